@@ -1,0 +1,16 @@
+// The library's log file: one line per failure or warning, stamped with the local time, in the
+// temporary folder under the module's title with ".log". Writing it never fails the caller.
+
+#pragma once
+
+#include <string>
+
+void qvxLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Request traces; written nowhere.
+void qvxTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The path that qvxLog writes to.
+std::string qvxLogFilePath();
+// Stamps a text as one line of the log: "%04d.%02d.%02d %02d:%02d:%02d.%03d %s\n".
+struct qvxOsLocalTime;
+std::string qvxFormatLogLine(const qvxOsLocalTime& time, const std::string& text);

@@ -1,0 +1,60 @@
+// An open file of the operating system, addressed by a UTF-8 path. The file accessors of the
+// foundation sit on it; nothing above this folder sees a descriptor or a handle.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+struct qvxOsFileOptions {
+  bool read = false;
+  bool write = false;          // created when missing, never emptied
+  bool random_access = false;  // a hint; sequential scanning otherwise
+  bool share_read = true;      // others may read while we write
+  bool share_write = false;    // others may write
+};
+
+enum class qvxOsSeekOrigin { kBegin, kCurrent, kEnd };
+
+// Moves only; closes itself when destroyed. Every operation returns an empty optional, or
+// false, when the system refuses it; LastError then tells the system's number for messages.
+class qvxOsFile {
+ public:
+  qvxOsFile() = default;
+  ~qvxOsFile();
+  qvxOsFile(qvxOsFile&& other) noexcept;
+  qvxOsFile& operator=(qvxOsFile&& other) noexcept;
+  qvxOsFile(const qvxOsFile&) = delete;
+  qvxOsFile& operator=(const qvxOsFile&) = delete;
+
+  // Opens the file; check IsOpen. A backslash separates folders like a slash.
+  static qvxOsFile Open(const std::string& path, const qvxOsFileOptions& options);
+
+  bool IsOpen() const;
+  // Transfers as many bytes as the system gives, retrying after interruptions and partial
+  // transfers; the count is short only at the end of the file or on an error.
+  size_t Read(std::span<uint8_t> bytes);
+  size_t Write(std::span<const uint8_t> bytes);
+  // The new position, or none when the system refuses (the position is then unchanged).
+  std::optional<int64_t> Seek(int64_t offset, qvxOsSeekOrigin origin);
+  std::optional<int64_t> Tell();
+  std::optional<int64_t> Size();
+  // Cuts or extends the file at the current position.
+  bool Truncate();
+  void Close();
+
+  // The system's error number of the last failed call on this thread.
+  static int LastError();
+
+ private:
+  explicit qvxOsFile(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_ = -1;
+};
+
+// True when a file or a folder exists at the path.
+bool qvxOsPathExists(const std::string& path);
+// Deletes a file; true on success.
+bool qvxOsDeleteFile(const std::string& path);
