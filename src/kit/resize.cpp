@@ -52,7 +52,7 @@ Layout LayoutOf(PixelType type, Window window, int dst_width, int dst_height,
   layout.y_bytes = AlignUp(layout.y.Bytes(dst_height));
   layout.rows_bytes = AlignUp(sizeof(const uint8_t*) * layout.y.stride);
   layout.row_samples =
-      static_cast<size_t>(layout.x.span + layout.x.stride + 4) * Channels(type) + 8;
+      (static_cast<size_t>(layout.x.span) + layout.x.stride + 4) * Channels(type) + 8;
   return layout;
 }
 
