@@ -4,10 +4,13 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
+#include "foundation/io/temp_files.h"
 #include "foundation/log.h"
 #include "platform/local_time.h"
 
@@ -67,35 +70,60 @@ TEST(ExceptionTest, XmlFormHoldsCodeTextAndInfoInOrder) {
   }
 }
 
-std::string ReadLog() {
-  std::string path = qvxLogFilePath();
-  std::replace(path.begin(), path.end(), '\\', '/');
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(LogTest, LinesAreStampedWithTheLocalTime) {
   const qvxOsLocalTime time{2020, 1, 31, 14, 5, 9, 42};
   EXPECT_EQ(qvxFormatLogLine(time, "Process start"), "2020.01.31 14:05:09.042 Process start\n");
 }
 
-TEST(LogTest, AnExceptionThatLogsWritesItsOwnTextOnce) {
-  const std::string before = ReadLog();
-  TableException error(1024);
-  const std::string after = ReadLog();
-  ASSERT_GT(after.size(), before.size());
-  const std::string added = after.substr(before.size());
-  EXPECT_TRUE(std::regex_search(
-      added, std::regex(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\.\d{3} )"
-                        R"(qvxException thrown with error 1024: Own text \(info\)\n$)")))
-      << added;
-  // The start line comes once per process, before the first line written.
-  const size_t start = after.rfind("Process start");
-  EXPECT_NE(start, std::string::npos);
+// Points the temporary folder, and so the log, at a folder of the test's own.
+class LogFolder {
+ public:
+  LogFolder() {
+    const char* previous = std::getenv("TMPDIR");
+    if (previous != nullptr) previous_ = previous;
+    setenv("TMPDIR", folder_.Path("").c_str(), 1);
+  }
+  ~LogFolder() {
+    if (previous_) {
+      setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  std::vector<std::string> Lines() const {
+    std::string path = qvxLogFilePath();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  TempFolder folder_;
+  std::optional<std::string> previous_;
+};
+
+TEST(LogTest, AnExceptionThatLogsWritesItsOwnTextAfterOneStartLine) {
+  LogFolder folder;
+  { TableException error(1024); }
   qvxLog("second %d", 2);
-  EXPECT_EQ(ReadLog().rfind("Process start"), start);
+  const std::vector<std::string> lines = folder.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  const std::string stamp = R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\.\d{3} )";
+  EXPECT_TRUE(std::regex_match(
+      lines[lines.size() - 2],
+      std::regex(stamp + R"(qvxException thrown with error 1024: Own text \(info\))")))
+      << lines[lines.size() - 2];
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(stamp + "second 2")));
+  // The start line comes once per process, before the first line written and with its stamp;
+  // an earlier test of the same process may have taken it already.
+  if (lines.size() == 3) {
+    EXPECT_EQ(lines[0].substr(24), "Process start");
+    EXPECT_EQ(lines[0].substr(0, 24), lines[1].substr(0, 24));
+  } else {
+    EXPECT_EQ(lines.size(), 2u);
+  }
 }
 
 }  // namespace
