@@ -1,0 +1,45 @@
+#include "api/host_text.h"
+
+#include "foundation/text_encoding.h"
+
+namespace {
+
+std::atomic<int32_t> encoding{static_cast<int32_t>(qvxrTextEncoding::kUtf16)};
+
+}  // namespace
+
+qvxrTextEncoding qvxrGetTextEncoding() {
+  return static_cast<qvxrTextEncoding>(encoding.load(std::memory_order_relaxed));
+}
+
+void qvxrSetTextEncoding(qvxrTextEncoding value) {
+  encoding.store(static_cast<int32_t>(value), std::memory_order_relaxed);
+}
+
+std::string qvxrDecodeName(const void* text) {
+  if (text == nullptr) return {};
+  switch (qvxrGetTextEncoding()) {
+    case qvxrTextEncoding::kUtf16:
+      return qvxWideToUtf8(static_cast<const char16_t*>(text));
+    case qvxrTextEncoding::kUtf8:
+      return static_cast<const char*>(text);
+    case qvxrTextEncoding::kAnsi:
+      return qvxAnsiToUtf8(static_cast<const char*>(text));
+  }
+  return {};
+}
+
+const void* qvxrEncodeInto(qvxrKeptText& kept, const std::string& text) {
+  switch (qvxrGetTextEncoding()) {
+    case qvxrTextEncoding::kUtf16:
+      kept.wide = qvxUtf8ToWide(text);
+      return kept.wide.c_str();
+    case qvxrTextEncoding::kUtf8:
+      kept.narrow = text;
+      return kept.narrow.c_str();
+    case qvxrTextEncoding::kAnsi:
+      kept.narrow = qvxUtf8ToAnsi(text);
+      return kept.narrow.c_str();
+  }
+  return kept.narrow.c_str();
+}
