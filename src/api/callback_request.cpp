@@ -5,7 +5,7 @@
 #include "api/callback_file.h"
 #include "api/exception.h"
 #include "api/image_registry.h"
-#include "image/factory.h"
+#include "image/image_factory.h"
 #include "image/image.h"
 
 int32_t qvxrInitCallbackImage::Execute(qvxrImageRegistry& images) {

@@ -12,6 +12,7 @@
 #include "api/request.h"
 #include "foundation/format.h"
 #include "foundation/variant.h"
+#include "image/image_exception.h"
 #include "kit/processor.h"
 
 namespace {
@@ -58,7 +59,7 @@ qvxVariant GetResult(int32_t id, const void* name) {
 
 int32_t SetProcessor(int32_t value) {
   if (kit::SelectProcessor(static_cast<kit::Processor>(value)) != kit::Status::kOk) {
-    throw qvxException(qvxErrorCode::kInvalidParameter, "CPU type", true);
+    throw qvxImageException(qvxErrorCode::kInvalidParameter, "CPU type");
   }
   return 0;
 }

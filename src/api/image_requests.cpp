@@ -12,7 +12,7 @@
 #include "foundation/io/local_file.h"
 #include "foundation/no_case.h"
 #include "foundation/property_key.h"
-#include "image/factory.h"
+#include "image/image_factory.h"
 #include "image/geometry.h"
 #include "image/image.h"
 #include "image/image_exception.h"

@@ -8,6 +8,7 @@
 #include "api/region_parameters.h"
 #include "foundation/color.h"
 #include "foundation/format.h"
+#include "foundation/measurement.h"
 #include "foundation/no_case.h"
 #include "image/image.h"
 #include "image/options.h"
