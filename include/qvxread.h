@@ -219,13 +219,15 @@ typedef uint16_t qvxrChar16;
 #define QVXR_IMAGE_SIGN_IN_FAILED 1040 /* "QVX.serve sign in failed" */
 #define QVXR_IMAGE_SERVER_TOO_OLD 1041 /* "The remote server version is too old" */
 #define QVXR_IMAGE_CONNECT_FAILED 1042 /* "Could not connect to server" */
-#define QVXR_IMAGE_NO_PROFILE 1043 /* no text of its own: "An unknown error has occurred (0x413)" \
-                                    */
+#define QVXR_IMAGE_NO_PROFILE                                         \
+  1043 /* no text of its own: "An unknown error has occurred (0x413)" \
+        */
 #define QVXR_IMAGE_COLOUR_TRANSFORM 1044 /* "Failed to create colour transform" */
 
-#define QVXR_NETWORK_NOT_SUPPORTED 0x3800 /* "This requested network operation is not supported" \
-                                           */
-#define QVXR_NETWORK_SERVER_ERROR 0x3801  /* "The remote server returned an error" */
+#define QVXR_NETWORK_NOT_SUPPORTED                                                              \
+  0x3800                                 /* "This requested network operation is not supported" \
+                                          */
+#define QVXR_NETWORK_SERVER_ERROR 0x3801 /* "The remote server returned an error" */
 #define QVXR_NETWORK_SERVER_UNSUPPORTED \
   0x3802 /* "The server that you are connected to doesn't support this operation" */
 #define QVXR_NETWORK_SIGN_IN_FAILED 0x3803   /* "QVX.serve sign in failed" */

@@ -4,12 +4,12 @@
 
 #include "api/exception.h"
 #include "api/jpeg_output.h"
+#include "api/output_image.h"
 #include "api/region_parameters.h"
 #include "foundation/no_case.h"
 #include "foundation/property_key.h"
 #include "image/image.h"
 #include "image/options.h"
-#include "api/output_image.h"
 
 int32_t qvxrGetMetaImage::DoExecute(qvxImage& image) {
   const qvxOptions& parameters = GetParams();

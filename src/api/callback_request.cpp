@@ -5,8 +5,8 @@
 #include "api/callback_file.h"
 #include "api/exception.h"
 #include "api/image_registry.h"
-#include "image/image_factory.h"
 #include "image/image.h"
+#include "image/image_factory.h"
 
 int32_t qvxrInitCallbackImage::Execute(qvxrImageRegistry& images) {
   const std::string name = GetParam("filename").ToString();

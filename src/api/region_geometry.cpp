@@ -1,8 +1,8 @@
 #include "api/region_geometry.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -16,8 +16,7 @@ int32_t Saturate(int64_t value) {
 qvxRect qvxRectFromCentre(qvxPoint centre, qvxSize size) {
   const int64_t left = int64_t{centre.x} - qvxRound(size.width * 0.5);
   const int64_t top = int64_t{centre.y} - qvxRound(size.height * 0.5);
-  return {Saturate(left), Saturate(top), Saturate(left + size.width),
-          Saturate(top + size.height)};
+  return {Saturate(left), Saturate(top), Saturate(left + size.width), Saturate(top + size.height)};
 }
 
 qvxRect qvxrRotateRect(const qvxRect& rect, double degrees) {

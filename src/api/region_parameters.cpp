@@ -26,7 +26,8 @@ float ReadFloat(const qvxOptions& parameters, const char* name, float fallback) 
 qvxrColourParams qvxrReadColourParams(const qvxOptions& parameters, qvxImage& image) {
   qvxrColourParams colour;
   if (IsDefault(parameters, "gamma")) {
-    colour.adjustment.gamma = image.GetMetadata(qvxImageKey::kDefaultGamma, qvxEmptyOptions()).ToFloat();
+    colour.adjustment.gamma =
+        image.GetMetadata(qvxImageKey::kDefaultGamma, qvxEmptyOptions()).ToFloat();
     if (colour.adjustment.gamma == 0.0f) colour.adjustment.gamma = 1.0f;
   } else {
     colour.adjustment.gamma = ReadFloat(parameters, "gamma", 1.0f);
@@ -42,10 +43,10 @@ qvxrColourParams qvxrReadColourParams(const qvxOptions& parameters, qvxImage& im
 }
 
 float qvxrReadAngle(const qvxOptions& parameters, qvxImage& image) {
-  const qvxVariant angle = IsDefault(parameters, "angle")
-                               ? image.GetMetadata(qvxImageKey::kDefaultViewingAngle,
-                                                   qvxEmptyOptions())
-                               : parameters.Get("angle");
+  const qvxVariant angle =
+      IsDefault(parameters, "angle")
+          ? image.GetMetadata(qvxImageKey::kDefaultViewingAngle, qvxEmptyOptions())
+          : parameters.Get("angle");
   return qvxNormalizeAngle(angle.ToFloat());
 }
 
@@ -77,8 +78,7 @@ qvxPixelFormat qvxrReadPixelFormat(const qvxOptions& parameters) {
   if (const qvxVariant* value = parameters.Find("rowalignment")) {
     const int32_t alignment = value->ToInt();
     if (alignment < 0) {
-      throw qvxrException(qvxrCode::kInvalidParameter,
-                          qvxFormat("rowalignment = %d", alignment));
+      throw qvxrException(qvxrCode::kInvalidParameter, qvxFormat("rowalignment = %d", alignment));
     }
     format.row_alignment = static_cast<uint32_t>(alignment);
   }

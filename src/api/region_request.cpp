@@ -4,6 +4,7 @@
 
 #include "api/exception.h"
 #include "api/jpeg_output.h"
+#include "api/output_image.h"
 #include "api/region_geometry.h"
 #include "api/region_parameters.h"
 #include "foundation/color.h"
@@ -13,15 +14,14 @@
 #include "image/image.h"
 #include "image/options.h"
 #include "image/property_keys.h"
-#include "api/output_image.h"
 
 namespace {
 
 // An int32 edge from host values whose sum may leave the range: -6 rather than a wrapped edge.
 int32_t Edge(int64_t value, const char* what) {
   if (value < INT32_MIN || value > INT32_MAX) {
-    throw qvxrException(qvxrCode::kInvalidParameter, qvxFormat("%s = %lld", what,
-                                                               static_cast<long long>(value)));
+    throw qvxrException(qvxrCode::kInvalidParameter,
+                        qvxFormat("%s = %lld", what, static_cast<long long>(value)));
   }
   return static_cast<int32_t>(value);
 }
@@ -84,15 +84,14 @@ int32_t qvxrGetRegion::DoExecute(qvxImage& image) {
   }
 
   // A plain JPEG request inside the image lets a JPEG-backed image copy its stored blocks.
-  const bool passthrough = jpeg && !rotated && !colour.sharpen && colour.IsDefaultColour() &&
-                           LiesWithin(source, bounds);
+  const bool passthrough =
+      jpeg && !rotated && !colour.sharpen && colour.IsDefaultColour() && LiesWithin(source, bounds);
   std::unique_ptr<qvxWritableImage> destination;
   std::unique_ptr<qvxrOutputImage> raw_destination;
   if (passthrough) {
     destination = qvxrCreateJpegDestination(working);
   } else {
-    raw_destination =
-        std::make_unique<qvxrOutputImage>(working, qvxrReadPixelFormat(parameters));
+    raw_destination = std::make_unique<qvxrOutputImage>(working, qvxrReadPixelFormat(parameters));
   }
   qvxWritableImage& target = passthrough ? *destination : *raw_destination;
 

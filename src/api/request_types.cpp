@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "api/associated_image_request.h"
 #include "api/callback_request.h"
 #include "api/exception.h"
 #include "api/image_requests.h"
 #include "api/region_request.h"
-#include "api/associated_image_request.h"
 #include "api/request.h"
 
 std::unique_ptr<qvxrRequest> qvxrCreateRequestOfType(int32_t type) {

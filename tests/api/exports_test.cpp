@@ -44,8 +44,8 @@ TEST(Exports, EveryInterfaceCodeIsRecordedWithItsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int32_t type = c.code == QVXR_ERROR_EXCEPTION ? QVXR_REQUEST_OPEN_TEST_IMAGE
-                                                          : QVXR_REQUEST_METADATA;
+    const int32_t type =
+        c.code == QVXR_ERROR_EXCEPTION ? QVXR_REQUEST_OPEN_TEST_IMAGE : QVXR_REQUEST_METADATA;
     Request request(type);
     c.provoke(request);
     EXPECT_EQ(request.LastCode(), c.code);

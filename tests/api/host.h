@@ -156,7 +156,9 @@ inline Request& Request::SetPointer(const std::string& name, void* value) {
   return *this;
 }
 
-inline int32_t Request::Int(const std::string& name) { return qvxrGetRequestInt(id_, HostText(name).Get()); }
+inline int32_t Request::Int(const std::string& name) {
+  return qvxrGetRequestInt(id_, HostText(name).Get());
+}
 
 inline int64_t Request::Int64(const std::string& name) {
   return qvxrGetRequestInt64(id_, HostText(name).Get());

@@ -80,12 +80,18 @@ TEST(ImageRequests, UnitsConvertBothWays) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"pixelx", 500, "physicalx", 0},          {"pixely", 250, "physicaly", 0},
-      {"pixelx", 0, "physicalx", -1500000},     {"pixely", 500, "physicaly", 750000},
-      {"physicalx", 0, "pixelx", 500},          {"physicaly", -750000, "pixely", 0},
-      {"physicalx", 3000, "pixelx", 501},       {"physicalx", 4500000, "pixelx", 2000},
-      {"pixelwidth", 10, "physicalwidth", 30000}, {"pixelheight", 3, "physicalheight", 9000},
-      {"physicalwidth", 30000, "pixelwidth", 10}, {"physicalheight", 4500, "pixelheight", 2},
+      {"pixelx", 500, "physicalx", 0},
+      {"pixely", 250, "physicaly", 0},
+      {"pixelx", 0, "physicalx", -1500000},
+      {"pixely", 500, "physicaly", 750000},
+      {"physicalx", 0, "pixelx", 500},
+      {"physicaly", -750000, "pixely", 0},
+      {"physicalx", 3000, "pixelx", 501},
+      {"physicalx", 4500000, "pixelx", 2000},
+      {"pixelwidth", 10, "physicalwidth", 30000},
+      {"pixelheight", 3, "physicalheight", 9000},
+      {"physicalwidth", 30000, "pixelwidth", 10},
+      {"physicalheight", 4500, "pixelheight", 2},
   };
   for (const Case& c : cases) {
     Request request(QVXR_REQUEST_CONVERT_UNITS);
@@ -121,9 +127,9 @@ TEST(ImageRequests, OpeningByPathChecksTheExtension) {
 }
 
 TEST(ImageRequests, ImageRequestsNeedAKnownImage) {
-  for (int32_t type : {QVXR_REQUEST_IMAGE_INFO, QVXR_REQUEST_METADATA, QVXR_REQUEST_REGION,
-                       QVXR_REQUEST_CONVERT_UNITS, QVXR_REQUEST_ASSOCIATED_IMAGE,
-                       QVXR_REQUEST_CLOSE_IMAGE}) {
+  for (int32_t type :
+       {QVXR_REQUEST_IMAGE_INFO, QVXR_REQUEST_METADATA, QVXR_REQUEST_REGION,
+        QVXR_REQUEST_CONVERT_UNITS, QVXR_REQUEST_ASSOCIATED_IMAGE, QVXR_REQUEST_CLOSE_IMAGE}) {
     Request request(type);
     EXPECT_EQ(request.Execute(), QVXR_ERROR_INVALID_IMAGE_ID) << type;
     EXPECT_EQ(request.LastText(), "Invalid image ID (0)");

@@ -117,9 +117,9 @@ TEST_F(RegionTest, EveryRawLayoutHoldsTheReferencePixels) {
 
     const size_t sample_bytes = layout.bits > 8 ? 2 : 1;
     const size_t used = sample_bytes * layout.channels * kW;
-    const size_t row = layout.alignment == 0 ? used
-                                             : (used + layout.alignment - 1) / layout.alignment *
-                                                   layout.alignment;
+    const size_t row = layout.alignment == 0
+                           ? used
+                           : (used + layout.alignment - 1) / layout.alignment * layout.alignment;
     ASSERT_EQ(region.bytes.size(), row * kH);
     for (int32_t y = 0; y < kH; ++y) {
       const uint8_t* line = region.bytes.data() + row * y;
@@ -235,12 +235,11 @@ TEST_F(RegionTest, ColourParametersChangeOnlyWhenTheyAreNotNeutral) {
     float value;
     bool changes;
   };
-  for (const Case& c : {Case{"gamma", 2.0f, true}, Case{"brightness", 0.25f, true},
-                        Case{"contrast", 1.5f, true}, Case{"red", 0.5f, true},
-                        Case{"green", 0.5f, true}, Case{"blue", 0.5f, true},
-                        Case{"sharpen", 1, true}, Case{"gamma", 1.0f, false},
-                        Case{"brightness", 0.0f, false}, Case{"blue", 1.0f, false},
-                        Case{"sharpen", 0, false}}) {
+  for (const Case& c :
+       {Case{"gamma", 2.0f, true}, Case{"brightness", 0.25f, true}, Case{"contrast", 1.5f, true},
+        Case{"red", 0.5f, true}, Case{"green", 0.5f, true}, Case{"blue", 0.5f, true},
+        Case{"sharpen", 1, true}, Case{"gamma", 1.0f, false}, Case{"brightness", 0.0f, false},
+        Case{"blue", 1.0f, false}, Case{"sharpen", 0, false}}) {
     Request request(QVXR_REQUEST_REGION);
     Corner(request, 40, 40, 64, 48).SetFloat(c.name, c.value);
     const Region region = Read(request);
@@ -277,32 +276,74 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
   };
   const Case cases[] = {
       {"no size", false, {}, nullptr, QVXR_ERROR_MISSING_PARAMETER, "Missing parameter (height)"},
-      {"no width", false, {{"height", 8}}, nullptr, QVXR_ERROR_MISSING_PARAMETER,
+      {"no width",
+       false,
+       {{"height", 8}},
+       nullptr,
+       QVXR_ERROR_MISSING_PARAMETER,
        "Missing parameter (width)"},
-      {"corner form", false, {{"height", 8}, {"width", 8}, {"top", 0}}, nullptr,
-       QVXR_ERROR_MISSING_PARAMETER, "Missing parameter (sourceheight)"},
-      {"corner form left", false,
+      {"corner form",
+       false,
+       {{"height", 8}, {"width", 8}, {"top", 0}},
+       nullptr,
+       QVXR_ERROR_MISSING_PARAMETER,
+       "Missing parameter (sourceheight)"},
+      {"corner form left",
+       false,
        {{"height", 8}, {"width", 8}, {"top", 0}, {"sourceheight", 8}, {"sourcewidth", 8}},
-       nullptr, QVXR_ERROR_MISSING_PARAMETER, "Missing parameter (left)"},
-      {"centre form", false,
-       {{"height", 8}, {"width", 8}, {"sourceheight", 8}, {"sourcewidth", 8}, {"y", 0}}, nullptr,
-       QVXR_ERROR_MISSING_PARAMETER, "Missing parameter (x)"},
-      {"empty size", true, {{"height", 0}, {"width", 0}}, nullptr, QVXR_ERROR_INVALID_PARAMETER,
+       nullptr,
+       QVXR_ERROR_MISSING_PARAMETER,
+       "Missing parameter (left)"},
+      {"centre form",
+       false,
+       {{"height", 8}, {"width", 8}, {"sourceheight", 8}, {"sourcewidth", 8}, {"y", 0}},
+       nullptr,
+       QVXR_ERROR_MISSING_PARAMETER,
+       "Missing parameter (x)"},
+      {"empty size",
+       true,
+       {{"height", 0}, {"width", 0}},
+       nullptr,
+       QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (Size = (0, 0))"},
       {"one side empty", true, {{"width", 0}}, nullptr, QVXR_ERROR_EXCEPTION, ""},
-      {"no bits", true, {{"bitsperchannel", 0}}, nullptr, QVXR_ERROR_INVALID_PARAMETER,
+      {"no bits",
+       true,
+       {{"bitsperchannel", 0}},
+       nullptr,
+       QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (bitsperchannel = 0)"},
-      {"too many bits", true, {{"bitsperchannel", 17}}, nullptr, QVXR_ERROR_INVALID_PARAMETER,
+      {"too many bits",
+       true,
+       {{"bitsperchannel", 17}},
+       nullptr,
+       QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (bitsperchannel = 17)"},
-      {"negative alignment", true, {{"rowalignment", -4}}, nullptr, QVXR_ERROR_INVALID_PARAMETER,
+      {"negative alignment",
+       true,
+       {{"rowalignment", -4}},
+       nullptr,
+       QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (rowalignment = -4)"},
-      {"unknown format", true, {}, "PNG", QVXR_ERROR_INVALID_PARAMETER,
+      {"unknown format",
+       true,
+       {},
+       "PNG",
+       QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (format = PNG)"},
-      {"JPEG without the codec", true, {}, "jpeg", QVXR_ERROR_INVALID_PARAMETER,
+      {"JPEG without the codec",
+       true,
+       {},
+       "jpeg",
+       QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (format = JPEG)"},
       {"JPEG with one side empty", true, {{"height", 0}}, "JPEG", QVXR_ERROR_EXCEPTION, ""},
-      {"edge beyond the range", true, {{"left", 2147483640}, {"sourcewidth", 100}}, nullptr,
-       QVXR_ERROR_INVALID_PARAMETER, "Invalid parameter (right = 2147483740)"},
+      {"edge beyond the range",
+       true,
+       {{"left", 2147483640}, {"sourcewidth", 100}},
+       nullptr,
+       QVXR_ERROR_INVALID_PARAMETER,
+       "Invalid parameter (right = 2147483740)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
