@@ -19,8 +19,14 @@ void qvxrSetTextEncoding(qvxrTextEncoding value) {
 std::string qvxrDecodeName(const void* text) {
   if (text == nullptr) return {};
   switch (qvxrGetTextEncoding()) {
-    case qvxrTextEncoding::kUtf16:
-      return qvxWideToUtf8(static_cast<const char16_t*>(text));
+    case qvxrTextEncoding::kUtf16: {
+      // The host's units are uint16_t, which are read as such and not through another type.
+      std::u16string wide;
+      for (const auto* unit = static_cast<const uint16_t*>(text); *unit != 0; ++unit) {
+        wide.push_back(static_cast<char16_t>(*unit));
+      }
+      return qvxWideToUtf8(wide);
+    }
     case qvxrTextEncoding::kUtf8:
       return static_cast<const char*>(text);
     case qvxrTextEncoding::kAnsi:
