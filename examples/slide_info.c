@@ -2,6 +2,7 @@
  * library knows of it and writes a picture of the whole slide, at most 1024 pixels on a side.
  *
  * Usage: slide_info [--callback] [slide] [output.bmp | output.ppm]
+ *   slide       a path; empty or absent for the test image
  *   --callback  reads the slide through the host read callback instead of by path, as a host that
  *               keeps slides in its own storage would.
  */
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
     ++arg;
   }
   if (arg < argc) slide = argv[arg++];
+  if (slide != NULL && slide[0] == '\0') slide = NULL; /* an empty name: the test image */
   if (arg < argc) output = argv[arg++];
   if (arg < argc || (through_callback && slide == NULL)) {
     fprintf(stderr, "Usage: %s [--callback] [slide] [output.bmp | output.ppm]\n", argv[0]);

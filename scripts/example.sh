@@ -6,8 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-slide=()
-if [[ -n ${1:-} ]]; then slide=("$(realpath "$1")"); fi
+slide=
+if [[ -n ${1:-} ]]; then slide=$(realpath "$1"); fi
 output=$(realpath -m "${2:-$root/build/slide.bmp}")
 
 cd "$root"
@@ -19,4 +19,4 @@ tests=()
 cmake --preset release "${tests[@]}" >/dev/null
 cmake --build --preset release --target slide_info
 mkdir -p "$(dirname "$output")"
-build/release/slide_info "${slide[@]}" "$output"
+build/release/slide_info "$slide" "$output"
