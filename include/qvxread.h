@@ -108,7 +108,8 @@ typedef uint16_t qvxrChar16;
  *   "width", "height" (required): the output size in pixels;
  *   the source rectangle in image pixels, either "left", "top", "sourcewidth", "sourceheight" or,
  *     without "top", the centre "x", "y" with "sourcewidth", "sourceheight";
- *   "format": "RGB", "BGR" or "Y" (grey) for raw rows (default BGR), or "JPEG";
+ *   "format": "RGB", "BGR" or "Y" (grey) for raw rows (default BGR), or "JPEG" (a build without
+ *     the JPEG encoder answers it with QVXR_ERROR_INVALID_PARAMETER);
  *   "bitsperchannel": 1 to 16 (default 8); "rowalignment": bytes, 0 or more (default 4); rows are
  *     padded with zeros to a multiple of it;
  *   "angle": rotation of the output in degrees (default 0; 0 or the text "default" reads
@@ -310,7 +311,8 @@ QVXR_API void* QVXR_CALL qvxrGetRequestPointer(int32_t request, const void* name
 QVXR_API int32_t QVXR_CALL qvxrGetLastErrorCode(int32_t request);
 
 /* The text of the recorded code with its detail in parentheses, for example
- * "Invalid request ID (12)"; "Invalid Request ID" when nothing is recorded. Kept by the library as
+ * "Invalid request ID (12)"; "Invalid Request ID" when nothing is recorded. After a successful
+ * open, whose recorded value is the image id, it reads "Unknown error". Kept by the library as
  * qvxrGetRequestString's texts are. */
 QVXR_API const void* QVXR_CALL qvxrGetLastErrorString(int32_t request);
 

@@ -80,7 +80,7 @@ struct Layout {
 };
 
 // The sample a format holds for an 8-bit BGR pixel: channels reordered or made grey, then the
-// depth changed by a plain shift (Part of the raw buffer's paste).
+// depth changed by a plain shift, as the raw buffer's paste does.
 uint32_t Expected(const Layout& layout, uint8_t b, uint8_t g, uint8_t r, int channel) {
   uint32_t value;
   if (layout.channels == 1) {
