@@ -9,6 +9,7 @@
 
 #include "annotations/annotation_state.h"
 #include "annotations/bitmap_annotation.h"
+#include "foundation/exception.h"
 #include "foundation/format.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_P(AnnotationKinds, ReadInBothFormsAndSurviveWritingAndReadingAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Annotations, AnnotationKinds, testing::ValuesIn(kKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<KindCase>& test) { return std::string(test.param.name); });
 
 TEST(AnnotationState, KeepsTextsOwnersAndFlagsThroughTheXml) {
   const std::string title = "He said \"<b>\" & 'Ünïcødé' — 日本";

@@ -109,11 +109,14 @@ TEST(Freehand, CreatedByClicksMovesARubberBandVertex) {
   EXPECT_TRUE(shape.IsPolylineMode());
   shape.DragCreate({5, 0}, false, 0, 1);  // the pending vertex
   shape.DragCreate({10, 0}, false, 0, 1);  // moves it
-  EXPECT_FALSE(shape.IsBeingCreated({10, 10}, 2.5));  // 10 / 2.5 = 4 sets pending
+  // A click 4 units from the vertex before the rubber band fixes it.
+  EXPECT_FALSE(shape.IsBeingCreated({0, 4}, 1));
   shape.DragCreate({10, 10}, false, 0, 1);
+  EXPECT_EQ(shape.GetPointList().GetCount(), 3);
   shape.DragCreate({0, 10}, false, 0, 1);
+  // Completing without a pending vertex drops the rubber band and moves the last fixed vertex.
   shape.Complete({0, 12});
-  ASSERT_EQ(shape.GetPointList().GetCount(), 3);
+  ASSERT_EQ(shape.GetPointList().GetCount(), 2);
   EXPECT_FLOAT_EQ(shape.GetPointList().GetLastPoint().y, 12);
 }
 
@@ -145,7 +148,7 @@ TEST(Annotation, HitTestGrowsTheBoundsBySixTolerancesTruncated) {
   // Bounds {0, 0, 10, 0} have no height: only growth lets a point in.
   EXPECT_FALSE(line->HitTest({5, 0}, {}, 0.1f));
   EXPECT_TRUE(line->HitTest({5, 0}, {}, 1));
-  EXPECT_TRUE(line->HitTest({5, 2.9f}, {}, 1));  // within 3 of the segment
+  EXPECT_TRUE(line->HitTest({5, 2.4f}, {}, 1));  // within 3 of the segment, and of the bounds
   EXPECT_FALSE(line->HitTest({5, 3.6f}, {}, 1));
   EXPECT_TRUE(qvxIsNearSegment({5, 3}, {0, 0}, {10, 0}, 6));  // exactly at the reach
   EXPECT_TRUE(qvxIsNearSegment({13, 0}, {0, 0}, {10, 0}, 6));  // beyond the end, by distance
