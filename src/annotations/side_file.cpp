@@ -2,116 +2,124 @@
 
 #include <tinyxml.h>
 
-#include "foundation/exception.h"
-#include "foundation/file_system.h"
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "annotations/side_file_document.h"
 #include "foundation/format.h"
-#include "foundation/io/local_file.h"
-#include "foundation/no_case.h"
-#include "foundation/xml.h"
-#include "platform/replace_file.h"
+#include "foundation/variant.h"
+#include "image/image_exception.h"
 
 namespace {
 
-constexpr char kRootName[] = "annotations";
 constexpr char kRecordName[] = "qvxviewstate";
-constexpr char kSideFileExtension[] = ".qvxa";
-constexpr char kTemporaryExtension[] = ".tmp";
-constexpr char kEncoding[] = "UTF-8";
-// Far above any file of views that people draw, and small enough to read whole.
-constexpr int64_t kMaxSideFileSize = int64_t{64} << 20;
+constexpr char kIdName[] = "id";
 
-[[noreturn]] void FailInvalid(const std::string& info) {
-  throw qvxException(qvxErrorCode::kUnexpected, "Invalid annotation XML (" + info + ")", true);
-}
-
-void FailTooDeep(const std::string& info) { FailInvalid(info); }
-
-std::string ReadSideFile(const std::string& path) {
-  qvxSimpleFile file(path, qvxFileMode::kRead);
-  if (file.GetSize() > kMaxSideFileSize) {
-    throw qvxException(qvxErrorCode::kFileTooLarge, path, true);
-  }
-  return qvxFileToString(file);
-}
-
-// The text is UTF-8 whatever the file held, and is written back as such.
-void DeclareUtf8(TiXmlDocument& document) {
-  TiXmlNode* first = document.FirstChild();
-  TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
-  if (!declaration || declaration->Encoding()[0] == '\0' ||
-      qvxEqualNoCase(declaration->Encoding(), kEncoding)) {
-    return;
-  }
-  document.ReplaceChild(
-      declaration, TiXmlDeclaration(declaration->Version(), kEncoding, declaration->Standalone()));
-}
-
-void DeleteSideFile(const std::string& path) {
-  if (!qvxFileExists(path)) return;
-  if (!qvxDeleteFile(path) && qvxFileExists(path)) {
-    throw qvxException(qvxErrorCode::kFileWrite, path + " (the side file cannot be deleted)", true);
+// The record's id as an integer; none when it is missing or beyond 32 bits. A text that is not
+// a number reads as 0, which no new id can take.
+std::optional<int32_t> IntegerId(const TiXmlElement& record) {
+  const char* text = record.Attribute(kIdName);
+  if (!text) return std::nullopt;
+  try {
+    return qvxVariant(text).ToInt();
+  } catch (const qvxException&) {
+    return std::nullopt;
   }
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  qvxSimpleFile file(path, qvxFileMode::kWrite);
-  file.Write(text, "annotations");
-  // A temporary left by an earlier crash may be longer.
-  file.SetEof();
-  file.Close();
+template <class Visit>
+void ForEachRecord(TiXmlElement& root, Visit visit) {
+  for (TiXmlElement* record = root.FirstChildElement(kRecordName); record;
+       record = record->NextSiblingElement(kRecordName)) {
+    if (!visit(*record)) return;
+  }
+}
+
+TiXmlElement* FindByIntegerId(TiXmlElement& root, int32_t id) {
+  TiXmlElement* found = nullptr;
+  ForEachRecord(root, [&](TiXmlElement& record) {
+    if (IntegerId(record) == id) found = &record;
+    return found == nullptr;
+  });
+  return found;
+}
+
+TiXmlElement* FindByTextId(TiXmlElement& root, const std::string& id) {
+  TiXmlElement* found = nullptr;
+  ForEachRecord(root, [&](TiXmlElement& record) {
+    const char* text = record.Attribute(kIdName);
+    if (text && id == text) found = &record;
+    return found == nullptr;
+  });
+  return found;
+}
+
+int64_t NextId(TiXmlElement& root) {
+  int64_t largest = 0;
+  ForEachRecord(root, [&](TiXmlElement& record) {
+    largest = std::max<int64_t>(largest, IntegerId(record).value_or(0));
+    return true;
+  });
+  return largest + 1;
 }
 
 }  // namespace
 
-std::string qvxAnnotationFileName(const std::string& slide_path) {
-  return slide_path + kSideFileExtension;
+qvxAnnotationSideFile::qvxAnnotationSideFile(std::string path) : path_(std::move(path)) {}
+
+qvxAnnotationSideFile::~qvxAnnotationSideFile() = default;
+
+TiXmlDocument& qvxAnnotationSideFile::GetDocument() {
+  if (!document_) document_ = qvxLoadAnnotationDocument(path_);
+  return *document_;
 }
 
-std::unique_ptr<TiXmlDocument> qvxNewAnnotationDocument() {
-  auto document = std::make_unique<TiXmlDocument>();
-  document->LinkEndChild(new TiXmlDeclaration("1.0", kEncoding, "yes"));
-  document->LinkEndChild(new TiXmlElement(kRootName));
-  return document;
+void qvxAnnotationSideFile::Commit(std::unique_ptr<TiXmlDocument> changed) {
+  qvxWriteAnnotationFile(*changed, path_);
+  document_ = std::move(changed);
 }
 
-std::unique_ptr<TiXmlDocument> qvxLoadAnnotationDocument(const std::string& path) {
-  if (!qvxFileExists(path)) return qvxNewAnnotationDocument();
-  const std::string text = ReadSideFile(path);
-  qvxCheckXmlDepth(text, FailTooDeep);
-  auto document = std::make_unique<TiXmlDocument>(path);
-  document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (document->Error()) {
-    FailInvalid(qvxFormat("%s at row %d, column %d", document->ErrorDesc(), document->ErrorRow(),
-                          document->ErrorCol()));
-  }
-  if (!document->FirstChildElement(kRootName)) FailInvalid("no annotations base tag found");
-  DeclareUtf8(*document);
-  return document;
+std::vector<std::unique_ptr<qvxAnnotationState>> qvxAnnotationSideFile::GetAnnotations(
+    const qvxAnnotationTransform& transform) {
+  std::vector<std::unique_ptr<qvxAnnotationState>> states;
+  ForEachRecord(qvxAnnotationRoot(GetDocument()), [&](TiXmlElement& record) {
+    auto state = std::make_unique<qvxAnnotationState>(record, transform);
+    if (state->annotation) states.push_back(std::move(state));
+    return true;
+  });
+  return states;
 }
 
-TiXmlElement& qvxAnnotationRoot(TiXmlDocument& document) {
-  TiXmlElement* root = document.FirstChildElement(kRootName);
-  if (!root) FailInvalid("no annotations base tag found");
-  return *root;
+std::string qvxAnnotationSideFile::SaveAnnotation(const qvxAnnotationState& state) {
+  auto changed = std::make_unique<TiXmlDocument>(GetDocument());
+  TiXmlElement& root = qvxAnnotationRoot(*changed);
+  std::unique_ptr<TiXmlElement> element = state.WriteXml(0);
+  std::string id;
+  if (state.id.empty()) {
+    id = qvxFormat("%lld", static_cast<long long>(NextId(root)));
+    element->SetAttribute(kIdName, id);
+    root.LinkEndChild(element.release());
+  } else {
+    const int32_t number = qvxVariant(state.id).ToInt();
+    TiXmlElement* existing = FindByIntegerId(root, number);
+    // Dropping the record silently would lose the user's work.
+    if (!existing) {
+      throw qvxImageException(qvxImageErrorCode::kAnnotationSave,
+                              "no saved annotation has the id " + state.id);
+    }
+    root.ReplaceChild(existing, *element);
+    id = qvxFormat("%d", number);
+  }
+  Commit(std::move(changed));
+  return id;
 }
 
-void qvxWriteAnnotationFile(const TiXmlDocument& document, const std::string& path) {
-  const TiXmlElement* root = document.FirstChildElement(kRootName);
-  if (!root || !root->FirstChildElement(kRecordName)) {
-    DeleteSideFile(path);
-    return;
+void qvxAnnotationSideFile::DeleteAnnotations(std::span<const std::string> ids) {
+  auto changed = std::make_unique<TiXmlDocument>(GetDocument());
+  TiXmlElement& root = qvxAnnotationRoot(*changed);
+  for (const std::string& id : ids) {
+    if (TiXmlElement* record = FindByTextId(root, id)) root.RemoveChild(record);
   }
-  TiXmlPrinter printer;
-  document.Accept(&printer);
-  const std::string temporary = path + kTemporaryExtension;
-  try {
-    WriteText(temporary, printer.Str());
-  } catch (...) {
-    qvxDeleteFile(temporary);
-    throw;
-  }
-  if (!qvxOsReplaceFile(temporary, path)) {
-    qvxDeleteFile(temporary);
-    throw qvxException(qvxErrorCode::kFileWrite, path, true);
-  }
+  Commit(std::move(changed));
 }

@@ -1,31 +1,43 @@
-// The XML side file that keeps a slide's annotations beside it: loading it without ever
-// mistaking a damaged file for an empty one, and replacing it in one step so that no failure
-// can leave half a file.
+// The annotation side file of one image file: the saved views with their annotations, listed,
+// saved and deleted. The parsed document is kept between calls, and every change is written to
+// the file before the document takes it, so the two never differ.
 
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "annotations/annotation_state.h"
 
 class TiXmlDocument;
 class TiXmlElement;
 
-// The slide file's full name with ".qvxa" appended.
-std::string qvxAnnotationFileName(const std::string& slide_path);
+class qvxAnnotationSideFile {
+ public:
+  // The side file itself, not the image file.
+  explicit qvxAnnotationSideFile(std::string path);
+  ~qvxAnnotationSideFile();
 
-// A new document with the declaration and an empty root "annotations".
-std::unique_ptr<TiXmlDocument> qvxNewAnnotationDocument();
+  const std::string& GetPath() const { return path_; }
 
-// The side file's document, or a new one when there is no side file. A file that exists but
-// cannot be read, is too large, is nested too deep, is not whole XML or has no root
-// "annotations" fails with code 1 (or the file layer's error); the caller keeps no document
-// then, so the file is never replaced.
-std::unique_ptr<TiXmlDocument> qvxLoadAnnotationDocument(const std::string& path);
+  // Every record that holds an annotation, read with the image's transform; records without
+  // one stay in the file.
+  std::vector<std::unique_ptr<qvxAnnotationState>> GetAnnotations(
+      const qvxAnnotationTransform& transform);
+  // A record without an id is added with the next id; one with an id replaces the record of
+  // that integer id, and an id that matches none fails with 1036. Returns the id in decimal.
+  std::string SaveAnnotation(const qvxAnnotationState& state);
+  // Removes the first record of each id (compared as text); the file goes with the last record.
+  void DeleteAnnotations(std::span<const std::string> ids);
 
-// The root "annotations" of a loaded document.
-TiXmlElement& qvxAnnotationRoot(TiXmlDocument& document);
+ private:
+  // The document, loaded on first use; a file that cannot be loaded fails every call.
+  TiXmlDocument& GetDocument();
+  // Writes the changed copy, and only then lets it replace the document.
+  void Commit(std::unique_ptr<TiXmlDocument> changed);
 
-// Writes the document through a temporary file beside the side file, renamed into place; or,
-// when the document holds no record, deletes the side file. Either failure is an error and
-// leaves the side file as it was.
-void qvxWriteAnnotationFile(const TiXmlDocument& document, const std::string& path);
+  std::string path_;
+  std::unique_ptr<TiXmlDocument> document_;
+};
