@@ -95,8 +95,9 @@ void qvxAnnotation::WriteX(TiXmlElement& element, const char* name, float x) con
   if (transform_.lens == 0) {
     qvxXmlAddElement(element, name, qvxVariant(x));
   } else {
-    qvxXmlAddElement(element, name,
-                     qvxVariant(qvxTruncateToNanometres(x, transform_.x_offset, transform_.x_scale)));
+    qvxXmlAddElement(
+        element, name,
+        qvxVariant(qvxTruncateToNanometres(x, transform_.x_offset, transform_.x_scale)));
   }
 }
 
@@ -104,8 +105,9 @@ void qvxAnnotation::WriteY(TiXmlElement& element, const char* name, float y) con
   if (transform_.lens == 0) {
     qvxXmlAddElement(element, name, qvxVariant(y));
   } else {
-    qvxXmlAddElement(element, name,
-                     qvxVariant(qvxTruncateToNanometres(y, transform_.y_offset, transform_.y_scale)));
+    qvxXmlAddElement(
+        element, name,
+        qvxVariant(qvxTruncateToNanometres(y, transform_.y_offset, transform_.y_scale)));
   }
 }
 

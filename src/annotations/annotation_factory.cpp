@@ -15,7 +15,8 @@ std::unique_ptr<qvxAnnotation> qvxCreateAnnotationFromXml(const TiXmlElement& el
                                                           bool pixels) {
   const char* attribute = element.Attribute("type");
   const std::string_view type = attribute ? attribute : "";
-  if (type == "freehand") return std::make_unique<qvxFreehandAnnotation>(element, transform, pixels);
+  if (type == "freehand")
+    return std::make_unique<qvxFreehandAnnotation>(element, transform, pixels);
   if (type == "rectangle") {
     return std::make_unique<qvxRectangleAnnotation>(element, transform, pixels);
   }

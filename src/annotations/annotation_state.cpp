@@ -77,10 +77,10 @@ std::unique_ptr<TiXmlElement> qvxAnnotationState::WriteXml(float angle) const {
   } else {
     qvxXmlAddElement(*e, "coordformat", qvxVariant(kNanometreForm));
     qvxXmlAddElement(*e, "lens", qvxVariant(transform.lens / scale));
-    qvxXmlAddElement(*e, "x", qvxVariant(qvxTruncateToNanometres(x, transform.x_offset,
-                                                                transform.x_scale)));
-    qvxXmlAddElement(*e, "y", qvxVariant(qvxTruncateToNanometres(y, transform.y_offset,
-                                                                transform.y_scale)));
+    qvxXmlAddElement(*e, "x",
+                     qvxVariant(qvxTruncateToNanometres(x, transform.x_offset, transform.x_scale)));
+    qvxXmlAddElement(*e, "y",
+                     qvxVariant(qvxTruncateToNanometres(y, transform.y_offset, transform.y_scale)));
   }
   qvxXmlAddElement(*e, "z", qvxVariant(z));
   if (angle != 0) qvxXmlAddElement(*e, "angle", qvxVariant(angle));

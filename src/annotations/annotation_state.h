@@ -17,6 +17,8 @@ class qvxAnnotationState {
   // Reads a "qvxviewstate" element. Integers beyond 32 bits raise code 9.
   qvxAnnotationState(const TiXmlElement& element, const qvxAnnotationTransform& image_transform);
   virtual ~qvxAnnotationState() = default;
+  qvxAnnotationState(qvxAnnotationState&&) noexcept = default;
+  qvxAnnotationState& operator=(qvxAnnotationState&&) noexcept = default;
 
   // The "qvxviewstate" element, in the pixel form when the transform has no lens, else in
   // nanometres. The angle is written only when it is not 0.

@@ -107,8 +107,7 @@ std::string qvxBitmapAnnotation::GetLengthLabel() const {
   return text;
 }
 
-void qvxBitmapAnnotation::BeginCreate(qvxPointF point, const qvxColor& /*colour*/,
-                                      bool drag_mode) {
+void qvxBitmapAnnotation::BeginCreate(qvxPointF point, const qvxColor& /*colour*/, bool drag_mode) {
   anchor_ = point;
   qvxAnnotation::BeginCreate(point, qvxColor(255, 255, 255, 8), drag_mode);
   Changed();
@@ -133,12 +132,12 @@ double qvxBitmapAnnotation::GetMeasurementValue(uint32_t /*kind*/, bool& /*is_ar
 std::unique_ptr<TiXmlElement> qvxBitmapAnnotation::WriteXml() const {
   std::unique_ptr<TiXmlElement> element = WriteXmlElement();
   // Integers through the transform in both coordinate forms.
-  qvxXmlAddElement(*element, "x",
-                   qvxVariant(qvxTruncateToNanometres(anchor_.x, transform_.x_offset,
-                                                      transform_.x_scale)));
-  qvxXmlAddElement(*element, "y",
-                   qvxVariant(qvxTruncateToNanometres(anchor_.y, transform_.y_offset,
-                                                      transform_.y_scale)));
+  qvxXmlAddElement(
+      *element, "x",
+      qvxVariant(qvxTruncateToNanometres(anchor_.x, transform_.x_offset, transform_.x_scale)));
+  qvxXmlAddElement(
+      *element, "y",
+      qvxVariant(qvxTruncateToNanometres(anchor_.y, transform_.y_offset, transform_.y_scale)));
   qvxXmlAddElement(*element, "icon", qvxVariant(icon_name_));
   qvxXmlAddElement(*element, "stricon", qvxVariant(std::string(kIconPrefix) + icon_name_));
   return element;
@@ -160,8 +159,7 @@ bool qvxBitmapAnnotation::IsNearAnchor(qvxPointF point) const {
   return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) < kHitRadius;
 }
 
-void qvxBitmapAnnotation::ChangeTransform(const qvxAnnotationTransform& transform,
-                                          qvxPoint shift) {
+void qvxBitmapAnnotation::ChangeTransform(const qvxAnnotationTransform& transform, qvxPoint shift) {
   anchor_ = Remap(anchor_, transform, shift);
   Changed();
 }

@@ -48,10 +48,8 @@ bool qvxCircleAnnotation::Contains(qvxPointF point) const {
 }
 
 qvxRect qvxCircleAnnotation::GetBounds() const {
-  return {qvxRound(std::floor(centre_.x - radius_)),
-          qvxRound(std::floor(centre_.y - radius_)),
-          qvxRound(std::ceil(centre_.x + radius_)),
-          qvxRound(std::ceil(centre_.y + radius_))};
+  return {qvxRound(std::floor(centre_.x - radius_)), qvxRound(std::floor(centre_.y - radius_)),
+          qvxRound(std::ceil(centre_.x + radius_)), qvxRound(std::ceil(centre_.y + radius_))};
 }
 
 std::string qvxCircleAnnotation::GetLengthLabel() const {
@@ -113,8 +111,7 @@ std::unique_ptr<TiXmlElement> qvxCircleAnnotation::WriteXml() const {
   if (transform_.lens == 0) {
     qvxXmlAddElement(*element, "radius", qvxVariant(radius_));
   } else {
-    qvxXmlAddElement(*element, "radius",
-                     qvxVariant(qvxTruncateToInt32(GetMeanScale() * radius_)));
+    qvxXmlAddElement(*element, "radius", qvxVariant(qvxTruncateToInt32(GetMeanScale() * radius_)));
   }
   qvxXmlAddElement(*element, "measuretype", qvxVariant(measure_type_));
   return element;
@@ -139,8 +136,7 @@ bool qvxCircleAnnotation::HitTestShape(qvxPointF point, float tolerance) const {
   return std::fabs(DistanceToCentre(point) - radius_) < kRimReach * tolerance;
 }
 
-void qvxCircleAnnotation::ChangeTransform(const qvxAnnotationTransform& transform,
-                                          qvxPoint shift) {
+void qvxCircleAnnotation::ChangeTransform(const qvxAnnotationTransform& transform, qvxPoint shift) {
   const float old_scale = GetMeanScale();
   const float new_scale = (transform.x_scale + transform.y_scale) * 0.5f;
   centre_ = Remap(centre_, transform, shift);

@@ -59,8 +59,8 @@ qvxPointF qvxFreehandAnnotation::GetAnchor() const {
 
 qvxRect qvxFreehandAnnotation::GetBounds() const {
   const qvxRectF b = points_.GetBounds();
-  return {qvxRound(std::floor(b.left)), qvxRound(std::floor(b.top)),
-          qvxRound(std::ceil(b.right)), qvxRound(std::ceil(b.bottom))};
+  return {qvxRound(std::floor(b.left)), qvxRound(std::floor(b.top)), qvxRound(std::ceil(b.right)),
+          qvxRound(std::ceil(b.bottom))};
 }
 
 std::string qvxFreehandAnnotation::GetLengthLabel() const {
@@ -233,8 +233,7 @@ qvxRectangleAnnotation::qvxRectangleAnnotation(const qvxAnnotationTransform& tra
     : qvxFreehandAnnotation(transform, true, SpecialType::kRectangle) {}
 
 qvxRectangleAnnotation::qvxRectangleAnnotation(const TiXmlElement& element,
-                                               const qvxAnnotationTransform& transform,
-                                               bool pixels)
+                                               const qvxAnnotationTransform& transform, bool pixels)
     : qvxFreehandAnnotation(transform, true, SpecialType::kRectangle) {
   ReadXmlAttributes(element);
   const float x1 = ReadX(element, "x1", pixels);
@@ -252,8 +251,7 @@ bool qvxRectangleAnnotation::IsBeingCreated(qvxPointF /*point*/, float /*scale*/
   return being_created_;
 }
 
-void qvxRectangleAnnotation::BeginCreate(qvxPointF point, const qvxColor& colour,
-                                         bool drag_mode) {
+void qvxRectangleAnnotation::BeginCreate(qvxPointF point, const qvxColor& colour, bool drag_mode) {
   qvxAnnotation::BeginCreate(point, colour, drag_mode);
   start_ = point;
   points_.Clear();
@@ -265,17 +263,17 @@ void qvxRectangleAnnotation::DragCreate(qvxPointF point, bool /*button_down*/, f
   const qvxPointF s = start_;
   points_.Clear();
   points_.AddPoint(s);
-  const float theta = static_cast<float>(std::atan2(point.y - s.y, point.x - s.x) * 180.0 /
-                                         std::numbers::pi);
+  const float theta =
+      static_cast<float>(std::atan2(point.y - s.y, point.x - s.x) * 180.0 / std::numbers::pi);
   const float phi_degrees = 180 - theta + 2 * view_angle;
   const double phi = phi_degrees * std::numbers::pi / 180.0;
   const double cx = static_cast<float>((point.x + s.x) * 0.5);
   const double cy = static_cast<float>((point.y + s.y) * 0.5);
   const double h = static_cast<float>(Distance(s, point)) * 0.5;
-  points_.AddPoint({static_cast<float>(cx + h * std::cos(phi)),
-                    static_cast<float>(cy + h * std::sin(phi))});
+  points_.AddPoint(
+      {static_cast<float>(cx + h * std::cos(phi)), static_cast<float>(cy + h * std::sin(phi))});
   points_.AddPoint(point);
-  points_.AddPoint({static_cast<float>(cx - h * std::cos(phi)),
-                    static_cast<float>(cy - h * std::sin(phi))});
+  points_.AddPoint(
+      {static_cast<float>(cx - h * std::cos(phi)), static_cast<float>(cy - h * std::sin(phi))});
   Changed();
 }

@@ -20,7 +20,9 @@ void qvxPointList::RemoveLastPoint() {
   bounds_valid_ = false;
 }
 
-void qvxPointList::Resize(int32_t count) { points_.resize(static_cast<size_t>(std::max(count, 0))); }
+void qvxPointList::Resize(int32_t count) {
+  points_.resize(static_cast<size_t>(std::max(count, 0)));
+}
 
 void qvxPointList::Clear() {
   points_.clear();

@@ -75,8 +75,7 @@ qvxRect qvxPointerAnnotation::GetBounds() const {
     right = std::max(right, p.x);
     bottom = std::max(bottom, p.y);
   }
-  const qvxRect bounds{qvxRound(left), qvxRound(top), qvxRound(right),
-                       qvxRound(bottom)};
+  const qvxRect bounds{qvxRound(left), qvxRound(top), qvxRound(right), qvxRound(bottom)};
   return qvxInflateBounds(bounds, qvxRound(std::ceil(2 * shape.half_width)));
 }
 
@@ -91,8 +90,8 @@ void qvxPointerAnnotation::BeginCreate(qvxPointF point, const qvxColor& colour, 
   Changed();
 }
 
-void qvxPointerAnnotation::DragCreate(qvxPointF point, bool /*button_down*/,
-                                      float /*view_angle*/, float /*scale*/) {
+void qvxPointerAnnotation::DragCreate(qvxPointF point, bool /*button_down*/, float /*view_angle*/,
+                                      float /*scale*/) {
   tail_ = point;
   if (tail_.x == tip_.x && tail_.y == tip_.y) {
     tail_ = {tip_.x + kDefaultTailOffset, tip_.y + kDefaultTailOffset};
@@ -153,11 +152,13 @@ std::vector<qvxPointF> qvxPointerAnnotation::BuildOutline() const {
   outline.reserve(636);
   AppendArc(outline, tip_, r, a + 45, a - 45, 90);
   AppendArc(outline, shape.barb1, r, a - 45, a - 225, 180);
-  outline.push_back(qvxLineIntersection(Polar(shape.barb1, r, a - 225.0f), Polar(tip_, r, a - 225.0f),
-                                        Polar(tip_, r, a - 90.0f), Polar(tail_, r, a - 90.0f)));
+  outline.push_back(qvxLineIntersection(Polar(shape.barb1, r, a - 225.0f),
+                                        Polar(tip_, r, a - 225.0f), Polar(tip_, r, a - 90.0f),
+                                        Polar(tail_, r, a - 90.0f)));
   AppendArc(outline, tail_, r, a - 90, a - 270, 180);
-  outline.push_back(qvxLineIntersection(Polar(shape.barb2, r, a - 135.0f), Polar(tip_, r, a - 135.0f),
-                                        Polar(tip_, r, a + 90.0f), Polar(tail_, r, a + 90.0f)));
+  outline.push_back(qvxLineIntersection(Polar(shape.barb2, r, a - 135.0f),
+                                        Polar(tip_, r, a - 135.0f), Polar(tip_, r, a + 90.0f),
+                                        Polar(tail_, r, a + 90.0f)));
   AppendArc(outline, shape.barb2, r, a - 135, a - 315, 180);
   return outline;
 }

@@ -134,8 +134,7 @@ bool qvxRulerAnnotation::HitTestShape(qvxPointF point, float tolerance) const {
   return qvxIsNearSegment(point, start_, end_, 6 * tolerance);
 }
 
-void qvxRulerAnnotation::ChangeTransform(const qvxAnnotationTransform& transform,
-                                         qvxPoint shift) {
+void qvxRulerAnnotation::ChangeTransform(const qvxAnnotationTransform& transform, qvxPoint shift) {
   start_ = Remap(start_, transform, shift);
   end_ = Remap(end_, transform, shift);
   Changed();

@@ -44,8 +44,7 @@ bool qvxIsNearSegment(qvxPointF point, qvxPointF a, qvxPointF b, float width) {
     const float across = ((a.y - point.y) * v.x - (a.x - point.x) * v.y) / length2;
     return half_width >= std::fabs(across) * std::sqrt(length2);
   }
-  return half_width >=
-         std::sqrt(std::min(SquaredDistance(point, a), SquaredDistance(point, b)));
+  return half_width >= std::sqrt(std::min(SquaredDistance(point, a), SquaredDistance(point, b)));
 }
 
 bool qvxIsNearPolyline(qvxPointF point, std::span<const qvxPointF> points, float width,

@@ -40,41 +40,75 @@ const KindCase kKinds[] = {
         <pointlist><point><x>1000</x><y>-2000</y></point><point><x>11000</x><y>-2000</y></point>
         <point><x>11000</x><y>8000</y></point><point><x>1000</x><y>8000</y></point></pointlist>
         </annotation>)",
-     "AnnotateFreehand", "annoFreehandW", {20, 20}, {0, 0, 40, 40}, "100 µm² / 40 µm",
+     "AnnotateFreehand",
+     "annoFreehandW",
+     {20, 20},
+     {0, 0, 40, 40},
+     "100 µm² / 40 µm",
      "100 µm² / 40 µm"},
     {"rectangle",
      R"(<annotation type="rectangle" color="green"><x1>0</x1><y1>0</y1><x2>40</x2><y2>20</y2>
         <measuretype>1</measuretype></annotation>)",
      R"(<annotation type="rectangle" color="green"><x1>1000</x1><y1>-2000</y1><x2>11000</x2>
         <y2>3000</y2><measuretype>1</measuretype></annotation>)",
-     "AnnotateRectangle", "annoRectangleW", {20, 10}, {0, 0, 40, 20}, "30 µm", "30 µm"},
+     "AnnotateRectangle",
+     "annoRectangleW",
+     {20, 10},
+     {0, 0, 40, 20},
+     "30 µm",
+     "30 µm"},
     {"circle",
      R"(<annotation type="circle" color="#0000ff"><x>10</x><y>20</y><radius>4</radius>
         <measuretype>3</measuretype></annotation>)",
      R"(<annotation type="circle" color="#0000ff"><x>3500</x><y>3000</y><radius>1000</radius>
         <measuretype>3</measuretype></annotation>)",
-     "AnnotateCircle", "annoCircleW", {10, 20}, {6, 16, 14, 24}, "3.14 µm² / 1 µm",
+     "AnnotateCircle",
+     "annoCircleW",
+     {10, 20},
+     {6, 16, 14, 24},
+     "3.14 µm² / 1 µm",
      "3.14 µm² / 1 µm"},
     {"ruler",
      R"(<annotation type="linearmeasure"><x1>0</x1><y1>0</y1><x2>30</x2><y2>40</y2></annotation>)",
      R"(<annotation type="linearmeasure"><x1>1000</x1><y1>-2000</y1><x2>8500</x2><y2>8000</y2>
         </annotation>)",
-     "AnnotateRuler", "annoRuler", {15, 20}, {0, 0, 30, 40}, "50 px", "12.5 µm"},
+     "AnnotateRuler",
+     "annoRuler",
+     {15, 20},
+     {0, 0, 30, 40},
+     "50 px",
+     "12.5 µm"},
     {"pointer",
      R"(<annotation type="pointer"><x1>10</x1><y1>10</y1><x2>110</x2><y2>10</y2></annotation>)",
      R"(<annotation type="pointer"><x1>3500</x1><y1>500</y1><x2>28500</x2><y2>500</y2>
         </annotation>)",
-     "AnnotatePointer", "annoPointer", {10, 10}, {5, -30, 115, 50}, "", ""},
+     "AnnotatePointer",
+     "annoPointer",
+     {10, 10},
+     {5, -30, 115, 50},
+     "",
+     ""},
     // Icons are placed in nanometres in both forms.
-    {"pin", R"(<annotation type="pin"><x>3500</x><y>3000</y><icon>placeblue</icon></annotation>)",
+    {"pin",
+     R"(<annotation type="pin"><x>3500</x><y>3000</y><icon>placeblue</icon></annotation>)",
      R"(<annotation type="pin"><x>3500</x><y>3000</y><icon></icon><stricon>iconplaceblue</stricon>
         </annotation>)",
-     "AnnotatePin", "annoLocB", {10, 20}, {0, 0, 0, 0}, "", ""},
+     "AnnotatePin",
+     "annoLocB",
+     {10, 20},
+     {0, 0, 0, 0},
+     "",
+     ""},
     {"counter",
      R"(<annotation type="counter" color="#0000ff"><x>3500</x><y>3000</y><icon>pinred</icon>
         </annotation>)",
      R"(<annotation type="counter" color="#0000ff"><x>3500</x><y>3000</y></annotation>)",
-     "AnnotateCounter", "countRed", {10, 20}, {0, 0, 0, 0}, "", ""},
+     "AnnotateCounter",
+     "countRed",
+     {10, 20},
+     {0, 0, 0, 0},
+     "",
+     ""},
 };
 
 std::string ViewState(bool pixels, const char* annotation) {
@@ -123,8 +157,8 @@ TEST_P(AnnotationKinds, ReadInBothFormsAndSurviveWritingAndReadingAgain) {
     SCOPED_TRACE(pixels ? "pixel form" : "nanometre form");
     const qvxAnnotationTransform& transform = pixels ? kNoLens : kLens;
     const char* label = pixels ? kind.pixel_label : kind.nanometre_label;
-    const auto state = Read(ViewState(pixels, pixels ? kind.pixel_xml : kind.nanometre_xml),
-                            transform);
+    const auto state =
+        Read(ViewState(pixels, pixels ? kind.pixel_xml : kind.nanometre_xml), transform);
     ExpectKind(kind, *state, label);
     EXPECT_FLOAT_EQ(state->scale, 0.5f);
     EXPECT_FLOAT_EQ(state->x, 12.5f);
@@ -144,7 +178,9 @@ TEST_P(AnnotationKinds, ReadInBothFormsAndSurviveWritingAndReadingAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Annotations, AnnotationKinds, testing::ValuesIn(kKinds),
-                         [](const testing::TestParamInfo<KindCase>& test) { return std::string(test.param.name); });
+                         [](const testing::TestParamInfo<KindCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST(AnnotationState, KeepsTextsOwnersAndFlagsThroughTheXml) {
   const std::string title = "He said \"<b>\" & 'Ünïcødé' — 日本";
@@ -168,8 +204,8 @@ TEST(AnnotationState, KeepsTextsOwnersAndFlagsThroughTheXml) {
   TiXmlPrinter printer;
   element.Accept(&printer);
 
-  for (const auto& state : {Read(printer.Str(), kNoLens), Read(Print(*Read(printer.Str(), kNoLens)),
-                                                               kNoLens)}) {
+  for (const auto& state :
+       {Read(printer.Str(), kNoLens), Read(Print(*Read(printer.Str(), kNoLens)), kNoLens)}) {
     EXPECT_EQ(state->id, "7");
     EXPECT_EQ(state->owner, "u<1>");
     EXPECT_EQ(state->owner_name, "Zoë");
@@ -213,9 +249,9 @@ TEST(AnnotationState, AnnotationOwnerSurvivesAndUnknownKindsReadAsNone) {
 
 TEST(AnnotationState, IntegersBeyond32BitsFail) {
   EXPECT_THROW(Read("<qvxviewstate><z>4294967296</z></qvxviewstate>", kNoLens), qvxException);
-  EXPECT_THROW(Read(ViewState(false, R"(<annotation type="pin"><x>3000000000</x></annotation>)"),
-                    kLens),
-               qvxException);
+  EXPECT_THROW(
+      Read(ViewState(false, R"(<annotation type="pin"><x>3000000000</x></annotation>)"), kLens),
+      qvxException);
 }
 
 }  // namespace

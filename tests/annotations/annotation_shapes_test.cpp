@@ -107,7 +107,7 @@ TEST(Freehand, CreatedByClicksMovesARubberBandVertex) {
   qvxFreehandAnnotation shape(kUnit, true);
   shape.BeginCreate({0, 0}, qvxColor(), false);
   EXPECT_TRUE(shape.IsPolylineMode());
-  shape.DragCreate({5, 0}, false, 0, 1);  // the pending vertex
+  shape.DragCreate({5, 0}, false, 0, 1);   // the pending vertex
   shape.DragCreate({10, 0}, false, 0, 1);  // moves it
   // A click 4 units from the vertex before the rubber band fixes it.
   EXPECT_FALSE(shape.IsBeingCreated({0, 4}, 1));
@@ -150,7 +150,7 @@ TEST(Annotation, HitTestGrowsTheBoundsBySixTolerancesTruncated) {
   EXPECT_TRUE(line->HitTest({5, 0}, {}, 1));
   EXPECT_TRUE(line->HitTest({5, 2.4f}, {}, 1));  // within 3 of the segment, and of the bounds
   EXPECT_FALSE(line->HitTest({5, 3.6f}, {}, 1));
-  EXPECT_TRUE(qvxIsNearSegment({5, 3}, {0, 0}, {10, 0}, 6));  // exactly at the reach
+  EXPECT_TRUE(qvxIsNearSegment({5, 3}, {0, 0}, {10, 0}, 6));   // exactly at the reach
   EXPECT_TRUE(qvxIsNearSegment({13, 0}, {0, 0}, {10, 0}, 6));  // beyond the end, by distance
   EXPECT_FALSE(qvxIsNearSegment({13.1f, 0}, {0, 0}, {10, 0}, 6));
 }
@@ -263,7 +263,8 @@ TEST(Icons, BoxesCellsAndResourcesByIconName) {
       {"<icon>Pinred</icon>", 0, "annoPinR", {0, -24, 24, 0}, 2},  // names are exact
   };
   for (const auto& c : cases) {
-    const auto pin = Parse(std::string(R"(<annotation type="pin">)") + c.icon_xml + "</annotation>");
+    const auto pin =
+        Parse(std::string(R"(<annotation type="pin">)") + c.icon_xml + "</annotation>");
     const auto& bitmap = static_cast<const qvxBitmapAnnotation&>(*pin);
     EXPECT_EQ(bitmap.GetIconIndex(), c.index) << c.icon_xml;
     EXPECT_EQ(bitmap.GetIconName(), c.resource);
@@ -321,7 +322,8 @@ TEST(Annotation, WrittenNanometresTruncateTowardZero) {
       std::string expected = c.expected;
       if (offset < 0) expected.insert(expected.find('>') + 1, "-");
       EXPECT_NE(Print(*annotation).find(expected), std::string::npos)
-          << c.type << " " << offset << "\n" << Print(*annotation);
+          << c.type << " " << offset << "\n"
+          << Print(*annotation);
     }
   }
 }

@@ -18,13 +18,10 @@ TEST(PointList, ContainsByEvenOddCrossings) {
     qvxPointF point;
     bool inside;
   } cases[] = {
-      {{5, 5}, true},
-      {{10, 5}, false},  // the crossing at 10 is not beyond 10
-      {{0, 5}, true},
-      {{5, 0}, false},   // every edge has both ends at y >= 0
-      {{5, 10}, true},   // only the vertical edges count, one crossing
-      {{-1, 5}, false},
-      {{11, 5}, false},
+      {{5, 5}, true},   {{10, 5}, false},  // the crossing at 10 is not beyond 10
+      {{0, 5}, true},   {{5, 0}, false},   // every edge has both ends at y >= 0
+      {{5, 10}, true},                     // only the vertical edges count, one crossing
+      {{-1, 5}, false}, {{11, 5}, false},
   };
   const qvxPointList square = Square();
   qvxPointList repeated = Square();

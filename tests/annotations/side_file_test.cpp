@@ -56,10 +56,11 @@ class SideFile : public testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    folder_ = fs::temp_directory_path() /
-              ("qvx_annotations_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + std::to_string(counter++) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() /
+        ("qvx_annotations_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + std::to_string(counter++) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
     slide_ = (folder_ / "case12.qvxi").string();
     WriteAll(slide_, "slide");
@@ -138,6 +139,7 @@ TEST_F(SideFile, SavesReplacesAndDeletesDownToTheFilesDisappearance) {
     EXPECT_NE(first.find(R"(<qvxviewstate id="1">)"), std::string::npos);
     EXPECT_NE(first.find(lens == 0 ? ">pixels<" : ">nanometers<"), std::string::npos);
     EXPECT_EQ(image->SaveAnnotation(Circle("second", 30, FrameOf(*image))), "2");
+    EXPECT_FALSE(fs::exists(side_ + ".tmp"));
 
     // Replacing compares ids as integers and returns the integer's text.
     qvxAnnotationState replacement = Circle("replaced", 50, FrameOf(*image));
@@ -228,12 +230,13 @@ TEST_F(SideFile, DamagedFilesAreRefusedAndNeverOverwritten) {
   const struct {
     const char* name;
     std::string bytes;
+    uint32_t code;  // 4: too short for the file layer to read
   } cases[] = {
-      {"cut short", kept + R"(<qvxviewstate id="2"><title>half)"},
-      {"no root", R"(<views><qvxviewstate id="1"/></views>)"},
-      {"not XML", "annotations, but not XML"},
-      {"empty", ""},
-      {"too deep", "<annotations>" + Nested(300) + "</annotations>"},
+      {"cut short", kept + R"(<qvxviewstate id="2"><title>half)", 1},
+      {"no root", R"(<views><qvxviewstate id="1"/></views>)", 1},
+      {"not XML", "annotations, but not XML", 1},
+      {"empty", "", 4},
+      {"too deep", "<annotations>" + Nested(300) + "</annotations>", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,21 +246,57 @@ TEST_F(SideFile, DamagedFilesAreRefusedAndNeverOverwritten) {
     try {
       image->GetAnnotations();
     } catch (const qvxException& e) {
-      EXPECT_EQ(e.GetCode(), 1u);
-      EXPECT_EQ(e.GetInfo().rfind("Invalid annotation XML (", 0), 0u) << e.GetInfo();
+      EXPECT_EQ(e.GetCode(), c.code);
+      if (c.code == 1) {
+        EXPECT_EQ(e.GetInfo().rfind("Invalid annotation XML (", 0), 0u);
+      }
     }
   }
 }
 
 TEST_F(SideFile, UnreadableFilesAreRefused) {
+  // A folder in the side file's place exists but reads as no file, even for the superuser.
+  fs::create_directory(side_);
+  fs::create_directory(fs::path(side_) / "inside");
+  auto image = Open();
+  EXPECT_THROW(image->GetAnnotations(), qvxException);
+  EXPECT_THROW(image->SaveAnnotation(Circle("new", 1)), qvxException);
+  EXPECT_THROW(image->DeleteAnnotation(std::string("1")), qvxException);
+  EXPECT_TRUE(fs::is_directory(fs::path(side_) / "inside"));
+
+  fs::remove_all(side_);
   const std::string bytes = R"(<annotations><qvxviewstate id="1"/></annotations>)";
   WriteAll(side_, bytes);
   fs::permissions(side_, fs::perms::none);
-  if (std::ifstream(side_).is_open()) GTEST_SKIP() << "permissions do not bind here";
+  if (!std::ifstream(side_).is_open()) {  // where permissions bind
+    ExpectRefused(*Open(), "");
+    fs::permissions(side_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadAll(side_), bytes);
+  }
+}
+
+TEST_F(SideFile, WritesThatCannotFinishLeaveFileAndDocumentAsTheyWere) {
   auto image = Open();
-  ExpectRefused(*image, "");
-  fs::permissions(side_, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadAll(side_), bytes);
+  ASSERT_EQ(image->SaveAnnotation(Circle("one", 1)), "1");
+  const std::string before = ReadAll(side_);
+
+  // The temporary cannot be written: a folder holds its name.
+  fs::create_directory(side_ + ".tmp");
+  EXPECT_THROW(image->SaveAnnotation(Circle("two", 2)), qvxException);
+  EXPECT_EQ(ReadAll(side_), before);
+  ASSERT_EQ(image->GetAnnotations().size(), 1u);
+  fs::remove(side_ + ".tmp");
+
+  // The side file cannot be deleted with its last record: a folder took its place.
+  fs::rename(side_, side_ + ".kept");
+  fs::create_directories(fs::path(side_) / "inside");
+  EXPECT_THROW(image->DeleteAnnotation(std::string("1")), qvxException);
+  ASSERT_EQ(image->GetAnnotations().size(), 1u) << "the document still holds the record";
+  fs::remove_all(side_);
+  fs::rename(side_ + ".kept", side_);
+
+  EXPECT_EQ(image->SaveAnnotation(Circle("two", 2)), "2");
+  EXPECT_EQ(Open()->GetAnnotations().size(), 2u);
 }
 
 TEST_F(SideFile, SavingAnUnknownIdFailsAndChangesNothing) {
@@ -276,7 +315,7 @@ TEST_F(SideFile, SavingAnUnknownIdFailsAndChangesNothing) {
   EXPECT_EQ(image->GetAnnotations().size(), 1u);
 }
 
-TEST_F(SideFile, FailedWritesAndDeletionsLeaveFileAndDocumentAsTheyWere) {
+TEST_F(SideFile, AReadOnlyFolderRefusesWritesAndDeletions) {
   auto image = Open();
   ASSERT_EQ(image->SaveAnnotation(Circle("one", 1)), "1");
   const std::string before = ReadAll(side_);
@@ -295,8 +334,6 @@ TEST_F(SideFile, FailedWritesAndDeletionsLeaveFileAndDocumentAsTheyWere) {
   fs::permissions(folder_, fs::perms::owner_all);
   EXPECT_EQ(image->SaveAnnotation(Circle("two", 2)), "2");
   EXPECT_EQ(Open()->GetAnnotations().size(), 2u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
-      << "no temporary is left behind";
 }
 
 TEST_F(SideFile, AnImageWithoutAFileKeepsNoAnnotations) {
