@@ -11,6 +11,12 @@
 #include "foundation/io/file.h"
 #include "image/image.h"
 
+class qvxAnnotationSideFile;
+// Frees the side file where its type is complete (with the annotations).
+struct qvxAnnotationSideFileDeleter {
+  void operator()(qvxAnnotationSideFile* side_file) const;
+};
+
 class qvxFileImage : public virtual qvxImage {
  public:
   ~qvxFileImage() override;
@@ -28,9 +34,24 @@ class qvxFileImage : public virtual qvxImage {
   void SetFile(std::unique_ptr<qvxFile> file);
   qvxFile* GetFile() const { return file_.get(); }
 
+  // Annotations in the side file beside the image's file: its name with ".qvxa" appended.
+  // Defined with the annotations.
+  std::string SaveAnnotation(const qvxAnnotationState& state) override;
+  qvxAnnotationList GetAnnotations() override;
+  void DeleteAnnotation(const qvxAnnotationState& state) override;
+  void DeleteAnnotation(const std::string& id) override;
+  void DeleteAnnotations(qvxAnnotationList states) override;
+  std::string GetAnnotationFileName() const;
+
  protected:
   void SetDataSize(uint64_t size) { data_size_ = size; }
 
   uint64_t data_size_ = 0;
   std::unique_ptr<qvxFile> file_;
+
+ private:
+  // The side file of the current file, loaded on first use.
+  qvxAnnotationSideFile& GetSideFile();
+
+  std::unique_ptr<qvxAnnotationSideFile, qvxAnnotationSideFileDeleter> side_file_;
 };

@@ -1,0 +1,11 @@
+// Replacing a file in one step, so that a reader sees either its old content or its new one,
+// and a crash or a full disk never leaves half of either.
+
+#pragma once
+
+#include <string>
+
+// Makes the content of source durable, then renames it over target (which may be missing).
+// False when the system refuses; the target is then as it was. A backslash in a path separates
+// folders like a slash.
+bool qvxOsReplaceFile(const std::string& source, const std::string& target);
