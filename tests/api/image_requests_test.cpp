@@ -119,7 +119,9 @@ TEST(ImageRequests, OpeningByPathChecksTheExtension) {
   for (const Case& c : cases) {
     Request open(QVXR_REQUEST_OPEN_FILE);
     EXPECT_EQ(open.Set("filename", c.name).Execute(), c.code) << c.name;
-    if (!c.text.empty()) EXPECT_EQ(open.LastText(), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(open.LastText(), c.text);
+    }
   }
   Request open(QVXR_REQUEST_OPEN_FILE);
   EXPECT_EQ(open.Execute(), QVXR_ERROR_MISSING_PARAMETER);
