@@ -251,7 +251,10 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
     result.error = static_cast<uint32_t>(code);
     result.error_text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
   }
-  pool.Release(key, std::move(handle));
+  // A connection on which the server asked in vain for a certificate would answer the next
+  // exchange without asking again; it is closed, so that the next one shakes hands anew.
+  if (!(result.certificate_requested && !exchange.certificate))
+    pool.Release(key, std::move(handle));
   return result;
 }
 
