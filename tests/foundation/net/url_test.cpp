@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,18 @@ struct ParseCase {
   const char* query;
   const char* fragment;
 };
+
+// Names the case by its text, control characters escaped.
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  for (const char* p = c.text; *p; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20) {
+      *out << "\\x" << std::hex << static_cast<int>(byte) << std::dec;
+    } else {
+      *out << *p;
+    }
+  }
+}
 
 class UrlParseTest : public testing::TestWithParam<ParseCase> {};
 
