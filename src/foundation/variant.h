@@ -4,11 +4,13 @@
 
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "foundation/buffer.h"
@@ -24,16 +26,11 @@ enum class qvxVariantType : uint32_t {
 class qvxVariant {
  public:
   qvxVariant() = default;
-  qvxVariant(int8_t value) { SetInt(value); }
-  qvxVariant(int16_t value) { SetInt(value); }
-  qvxVariant(int32_t value) { SetInt(value); }
-  qvxVariant(long value) { SetInt(static_cast<int64_t>(value)); }
-  qvxVariant(long long value) { SetInt(static_cast<int64_t>(value)); }
-  qvxVariant(uint8_t value) { SetInt(value); }
-  qvxVariant(uint16_t value) { SetInt(value); }
-  qvxVariant(uint32_t value) { SetInt(value); }
-  qvxVariant(unsigned long value) { SetInt(static_cast<uint64_t>(value)); }
-  qvxVariant(unsigned long long value) { SetInt(static_cast<uint64_t>(value)); }
+  // Integers of every width: signed ones sign-extended, unsigned ones zero-extended.
+  template <std::integral T>
+  qvxVariant(T value) {
+    SetInt(value);
+  }
   qvxVariant(float value) { SetFloat(value); }
   qvxVariant(double value) { SetDouble(value); }
   qvxVariant(bool value) { SetBool(value); }
@@ -48,15 +45,15 @@ class qvxVariant {
   qvxVariant& operator=(qvxVariant&& other) noexcept = default;
 
   void SetBool(bool value) { value_ = int64_t{value ? 1 : 0}; }
-  void SetInt(int64_t value) { value_ = value; }
-  // Kept bit for bit: values of 2^63 and above read back as negative.
-  void SetInt(uint64_t value) { value_ = static_cast<int64_t>(value); }
-  void SetInt(int32_t value) { value_ = int64_t{value}; }
-  void SetInt(uint32_t value) { value_ = int64_t{value}; }
-  void SetInt(int16_t value) { value_ = int64_t{value}; }
-  void SetInt(uint16_t value) { value_ = int64_t{value}; }
-  void SetInt(int8_t value) { value_ = int64_t{value}; }
-  void SetInt(uint8_t value) { value_ = int64_t{value}; }
+  // An unsigned 64-bit value is kept bit for bit: 2^63 and above read back as negative.
+  template <std::integral T>
+  void SetInt(T value) {
+    if constexpr (std::is_signed_v<T>) {
+      value_ = static_cast<int64_t>(value);
+    } else {
+      value_ = static_cast<int64_t>(static_cast<uint64_t>(value));
+    }
+  }
   void SetFloat(float value) { value_ = double{value}; }
   void SetDouble(double value) { value_ = value; }
   void SetText(std::string text) { value_ = std::move(text); }

@@ -43,6 +43,8 @@ int64_t qvxFileRegionAccessor::Clamp(int64_t position) const {
 }
 
 uint32_t qvxFileRegionAccessor::CutCount(uint32_t count) const {
+  // A position that the inner file refused to take lies outside the window: nothing to read.
+  if (position_ < offset_) return 0;
   if (!Bounded()) return count;
   const int64_t left = std::max<int64_t>(End() - position_, 0);
   return static_cast<uint32_t>(std::min<int64_t>(count, left));
@@ -74,6 +76,8 @@ void qvxFileRegionAccessor::Seek(int64_t offset, int origin) {
       base = offset_;  // an unknown origin counts from the start
       break;
   }
-  position_ = Clamp(AddSaturated(base, offset));
-  inner_->Seek(position_, 0);
+  inner_->Seek(Clamp(AddSaturated(base, offset)), 0);
+  // The inner file may refuse the position (before its start, beyond what it can address);
+  // the region then stands where the inner file does, so reads never take other bytes.
+  position_ = inner_->Tell();
 }

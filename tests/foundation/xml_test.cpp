@@ -1,0 +1,91 @@
+#include "foundation/xml.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include "foundation/error_matchers.h"
+
+namespace {
+
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+TEST(XmlDepthTest, MeasuresElementNesting) {
+  const struct {
+    std::string text;
+    int depth;
+  } cases[] = {
+      {"", 0},
+      {"<?xml version=\"1.0\"?><r/>", 1},
+      {"<r><a/><b><c x='>' y=\"/>\"/></b></r>", 3},
+      {"<r><!-- <a><a><a> --><![CDATA[<b><b>]]></r>", 1},
+      {"<!DOCTYPE r><r>text &lt; more</r>", 1},
+      {Nested(256), 256},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qvxXmlNestingDepth(c.text), c.depth) << c.text;
+}
+
+TEST(XmlDepthTest, RefusesDeepDocumentsBeforeParsing) {
+  qvxCheckXmlDepth(Nested(256));
+  EXPECT_QVX_ERROR(qvxCheckXmlDepth(Nested(257)), 8);
+  // Deep enough to overflow the parser's stack if it were reached.
+  TiXmlDocument document;
+  EXPECT_QVX_ERROR(qvxParseXml(document, Nested(200000)), 8);
+  EXPECT_TRUE(qvxParseXml(document, "<r><a>1</a></r>"));
+  EXPECT_FALSE(qvxParseXml(document, "<r><a>"));
+}
+
+[[noreturn]] void ThrowOwnCode(const std::string& info) { throw qvxException(1037, info); }
+
+TEST(XmlDepthTest, CallersChooseTheirException) {
+  EXPECT_QVX_ERROR(qvxCheckXmlDepth(Nested(300), ThrowOwnCode), 1037);
+}
+
+TEST(XmlValueTest, WritesValuesAsText) {
+  TiXmlElement parent("p");
+  qvxXmlAddElement(parent, "title", "abc");
+  qvxXmlAddElement(parent, "code", 3);
+  TiXmlElement* x = qvxXmlAddElement(parent, "x", 0.5);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->Parent(), &parent);
+  EXPECT_STREQ(parent.FirstChildElement("title")->GetText(), "abc");
+  EXPECT_STREQ(parent.FirstChildElement("code")->GetText(), "3");
+  EXPECT_STREQ(x->GetText(), "0.500000");
+  qvxBuffer bytes;
+  bytes.Assign("b", 1, "");
+  EXPECT_QVX_ERROR(qvxXmlAddElement(parent, "bin", qvxVariant(bytes)), 10);
+  EXPECT_EQ(parent.FirstChildElement("bin"), nullptr);
+}
+
+TEST(XmlValueTest, ReadersTellMissingFromEmptyElements) {
+  TiXmlDocument document;
+  ASSERT_TRUE(qvxParseXml(document,
+                          "<collection><view/><a><!--c-->text</a>"
+                          "<image><name>first</name></image><image><name>second</name></image>"
+                          "</collection>"));
+  const TiXmlElement* root = document.RootElement();
+  EXPECT_EQ(qvxXmlGetElementValue(root, "view").ToString(), "");
+  EXPECT_FALSE(qvxXmlGetElementValue(root, "view").IsEmpty());
+  EXPECT_TRUE(qvxXmlGetElementValue(root, "missing").IsEmpty());
+  EXPECT_EQ(qvxXmlGetElementValue(root, "a").ToString(), "");
+  EXPECT_FALSE(qvxXmlGetElementValue(root, "a").IsEmpty());
+
+  const std::string view[] = {"view"};
+  const std::string a[] = {"a"};
+  const std::string name[] = {"collection", "image", "name"};
+  const std::string missing[] = {"collection", "video"};
+  EXPECT_EQ(qvxXmlGetValueAtPath(root, view).ToString(), "");
+  EXPECT_FALSE(qvxXmlGetValueAtPath(root, view).IsEmpty());
+  EXPECT_TRUE(qvxXmlGetValueAtPath(root, a).IsEmpty());
+  EXPECT_EQ(qvxXmlGetValueAtPath(&document, name).ToString(), "first");
+  EXPECT_EQ(qvxXmlFollowPath(&document, missing), nullptr);
+  EXPECT_EQ(qvxXmlGetElementValue(root->FirstChildElement("image")->FirstChildElement("name"), "")
+                .ToString(),
+            "first");
+}
+
+}  // namespace
