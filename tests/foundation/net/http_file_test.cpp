@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/net/internet_exception.h"
@@ -152,6 +153,30 @@ TEST_P(RemoteSlideOverSchemeTest, EachReadIsOneGetAndSequentialReadsShareAConnec
   EXPECT_EQ(connections.size(), 1u);
   EXPECT_EQ(gets.back().range, "bytes=0-2097151");
   EXPECT_EQ(gets.back().body_bytes, 1u << 21);
+}
+
+TEST_P(RemoteSlideOverSchemeTest, AccessorsOfOneFileReadOnSeveralThreadsAtOnce) {
+  qvxHttpFile file(qvxUrl(SlideUrl()), "", static_cast<uint64_t>(content_.size()));
+  constexpr int kThreads = 4;
+  constexpr int kReads = 20;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      qvxFileAccessor accessor = file.OpenRead();
+      for (int i = 0; i < kReads; ++i) {
+        const int64_t offset = (t * 100003LL + i * 30011LL) % 3000000;
+        try {
+          if (ReadAt(accessor, offset, 5000) != content_.substr(offset, 5000)) ++mismatches[t];
+        } catch (const qvxException&) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(Gets().size(), static_cast<size_t>(kThreads * kReads));
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, RemoteSlideOverSchemeTest, testing::Bool(),
