@@ -17,6 +17,7 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr auto kLogTimeout = std::chrono::seconds(2);
 
 bool CanConnect(uint16_t port) {
   const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -175,7 +176,21 @@ void NginxServer::Stop() {
   pid_ = -1;
 }
 
-std::vector<AccessLogLine> NginxServer::ReadAccessLog() const {
+std::vector<AccessLogLine> NginxServer::ReadAccessLog(size_t at_least) const {
+  const auto deadline = std::chrono::steady_clock::now() + kLogTimeout;
+  std::vector<AccessLogLine> lines = ParseAccessLog();
+  while (lines.size() < at_least && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollInterval);
+    lines = ParseAccessLog();
+  }
+  if (at_least > 0) {
+    std::this_thread::sleep_for(kPollInterval);
+    lines = ParseAccessLog();
+  }
+  return lines;
+}
+
+std::vector<AccessLogLine> NginxServer::ParseAccessLog() const {
   std::vector<AccessLogLine> lines;
   std::ifstream log(prefix_ / "access.log");
   std::string text;

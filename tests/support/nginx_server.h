@@ -48,11 +48,15 @@ class NginxServer {
   std::string BaseUrl() const;
   // Puts a file in the served folder, under the path "/" + name.
   bool AddFile(const std::string& name, const std::string& bytes) const;
-  std::vector<AccessLogLine> ReadAccessLog() const;
+  // nginx writes a request's line just after its answer, so a client may be a moment ahead:
+  // this waits up to two seconds for at least the given number of lines, and a moment more for
+  // any beyond it.
+  std::vector<AccessLogLine> ReadAccessLog(size_t at_least = 0) const;
   // The server's own messages, for failure reports.
   std::string ReadErrorLog() const;
 
  private:
+  std::vector<AccessLogLine> ParseAccessLog() const;
   bool WriteConfiguration(const NginxOptions& options);
   bool Start(const std::string& program);
   void Stop();

@@ -77,9 +77,10 @@ class RemoteSlideTest : public testing::Test {
 
   std::string SlideUrl() const { return server_->BaseUrl() + kSlidePath; }
 
-  std::vector<AccessLogLine> Gets() const {
+  // The GET lines of the access log, once it holds at least the given number of lines.
+  std::vector<AccessLogLine> Gets(size_t at_least) const {
     std::vector<AccessLogLine> gets;
-    for (const AccessLogLine& line : server_->ReadAccessLog()) {
+    for (const AccessLogLine& line : server_->ReadAccessLog(at_least)) {
       if (line.method == "GET") gets.push_back(line);
     }
     return gets;
@@ -142,7 +143,7 @@ TEST_P(RemoteSlideOverSchemeTest, EachReadIsOneGetAndSequentialReadsShareAConnec
   }
   ASSERT_EQ(ReadAt(accessor, 0, 1 << 21).size(), 1u << 21);
 
-  const std::vector<AccessLogLine> gets = Gets();
+  const std::vector<AccessLogLine> gets = Gets(kRegions + 1);
   ASSERT_EQ(gets.size(), kRegions + 1u);
   std::set<uint64_t> connections;
   for (const AccessLogLine& get : gets) {
@@ -176,7 +177,7 @@ TEST_P(RemoteSlideOverSchemeTest, AccessorsOfOneFileReadOnSeveralThreadsAtOnce) 
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
-  EXPECT_EQ(Gets().size(), static_cast<size_t>(kThreads * kReads));
+  EXPECT_EQ(Gets(kThreads * kReads).size(), static_cast<size_t>(kThreads * kReads));
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, RemoteSlideOverSchemeTest, testing::Bool(),
@@ -215,7 +216,7 @@ TEST_F(RemoteSlideTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
   const CertificateFiles outsider = certificates_.MakeAuthority("outsider-ca", "/CN=Outsider");
   ASSERT_TRUE(in_store.MakeClient("1-outsider", "/CN=Outsider Client", outsider).IsValid());
   ASSERT_TRUE(in_store.MakeClient("2-member", "/CN=Member Client", members).IsValid());
-  const size_t before = server_->ReadAccessLog().size();
+  const size_t before = server_->ReadAccessLog(1).size();
 
   qvxInternetConnection connection(qvxUrl(server_->BaseUrl()), {});
   qvxRawInternetRequest request(qvxUrl(SlideUrl()), false);
@@ -228,7 +229,7 @@ TEST_F(RemoteSlideTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
   EXPECT_NE(connection.GetChosenCertificate()->subject.find("Member Client"), std::string::npos);
   // The body of the refusal gave way to the answer's.
   EXPECT_EQ(std::string(body.Bytes().begin(), body.Bytes().end()), content_.substr(0, 100));
-  std::vector<AccessLogLine> log = server_->ReadAccessLog();
+  std::vector<AccessLogLine> log = server_->ReadAccessLog(before + 3);
   ASSERT_EQ(log.size(), before + 3);
   EXPECT_EQ(log[before].status, 403);      // no certificate
   EXPECT_EQ(log[before + 1].status, 403);  // the outsider's
@@ -240,7 +241,7 @@ TEST_F(RemoteSlideTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
   for (int64_t offset : {0, 5000, 70000}) {
     EXPECT_EQ(ReadAt(accessor, offset, 3000), content_.substr(offset, 3000));
   }
-  log = server_->ReadAccessLog();
+  log = server_->ReadAccessLog(before + 3 + 5);
   ASSERT_EQ(log.size(), before + 3 + 5);
   for (size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_EQ(log[i].status, 206);
 }
