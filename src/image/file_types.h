@@ -7,3 +7,6 @@
 
 #include "foundation/io/file.h"
 #include "image/image.h"
+
+// A link file: the remote file that it names, opened through the factory again.
+std::unique_ptr<qvxImage> OpenLinkedImage(std::unique_ptr<qvxFile> link_file);
