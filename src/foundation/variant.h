@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -109,7 +110,8 @@ class qvxVariant {
   };
 
   [[noreturn]] static void FailBinary();
-  void CheckNotBinary() const;
+  void CheckBinary() const;
+  std::span<const uint8_t> BinaryBytes() const;
 
   std::variant<std::monostate, int64_t, double, std::string, BufferBox> value_;
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct qvxOsFileOptions {
   bool read = false;
@@ -58,3 +59,9 @@ class qvxOsFile {
 bool qvxOsPathExists(const std::string& path);
 // Deletes a file; true on success.
 bool qvxOsDeleteFile(const std::string& path);
+
+// Appends the text to a file that only its user may read, creating it so. A link is not
+// followed, and a file that is not a regular file of this user is left alone: a shared
+// temporary folder must not let others read or redirect what is written. False when nothing
+// was written.
+bool qvxOsAppendToPrivateFile(const std::string& path, std::string_view text);

@@ -47,7 +47,7 @@ class qvxFileRegionAccessor : public qvxFileAccessorBase {
 
  private:
   bool Bounded() const { return length_ > 0; }
-  int64_t End() const { return offset_ + length_; }
+  int64_t End() const;
   int64_t Clamp(int64_t position) const;
   uint32_t CutCount(uint32_t count) const;
 

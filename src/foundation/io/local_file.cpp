@@ -1,0 +1,107 @@
+// Local files over the platform's file, with the open modes and the failures of short reads.
+
+#include "foundation/io/local_file.h"
+
+#include "foundation/exception.h"
+#include "foundation/format.h"
+
+namespace {
+
+qvxOsFileOptions OptionsFor(uint32_t mode) {
+  qvxOsFileOptions options;
+  options.read = (mode & qvxFileMode::kRead) != 0;
+  options.write = (mode & qvxFileMode::kWrite) != 0;
+  options.random_access = (mode & qvxFileMode::kRandomAccess) != 0;
+  options.share_read = !options.write || (mode & qvxFileMode::kShareReadWhileWriting) != 0;
+  options.share_write = (mode & qvxFileMode::kShareWrite) != 0;
+  return options;
+}
+
+std::string NameWithContext(const std::string& name, const std::string& context) {
+  return context.empty() ? name : name + "#" + context;
+}
+
+}  // namespace
+
+std::unique_ptr<qvxFileAccessorBase> qvxLocalFile::CreateAccessor(uint32_t mode) {
+  return std::make_unique<qvxLocalFileAccessor>(path_, mode);
+}
+
+qvxLocalFileAccessor::qvxLocalFileAccessor(const std::string& path, uint32_t mode) : mode_(mode) {
+  file_ = qvxOsFile::Open(path, OptionsFor(mode));
+  if (file_.IsOpen()) {
+    name_ = path;
+  } else if (!HasMode(qvxFileMode::kTolerant)) {
+    throw qvxException(qvxErrorCode::kFileOpen, path, true);
+  }
+}
+
+uint32_t qvxLocalFileAccessor::Read(void* buffer, uint32_t count, const std::string& context) {
+  CheckOpen();
+  if (count == 0) return 0;
+  const size_t got = file_.Read({static_cast<uint8_t*>(buffer), count});
+  if (got < count && !HasMode(qvxFileMode::kTolerant)) {
+    throw qvxException(qvxErrorCode::kFileRead,
+                       qvxFormat("Reading %s failed with error %i",
+                                 NameWithContext(name_, context).c_str(), qvxOsFile::LastError()),
+                       true);
+  }
+  return static_cast<uint32_t>(got);
+}
+
+uint32_t qvxLocalFileAccessor::Write(const void* buffer, uint32_t count,
+                                     const std::string& context) {
+  CheckOpen();
+  if (count == 0) return 0;
+  const size_t done = file_.Write({static_cast<const uint8_t*>(buffer), count});
+  if (done < count && !HasMode(qvxFileMode::kTolerant)) {
+    throw qvxException(qvxErrorCode::kFileWrite, NameWithContext(name_, context), true);
+  }
+  return static_cast<uint32_t>(done);
+}
+
+void qvxLocalFileAccessor::Seek(int64_t offset, int origin) {
+  CheckOpen();
+  qvxOsSeekOrigin from;
+  switch (origin) {
+    case 0:
+      from = qvxOsSeekOrigin::kBegin;
+      break;
+    case 1:
+      from = qvxOsSeekOrigin::kCurrent;
+      break;
+    case 2:
+      from = qvxOsSeekOrigin::kEnd;
+      break;
+    default:
+      throw qvxException(qvxErrorCode::kInvalidParameter, "invalid seek type", true);
+  }
+  // A seek that the system refuses (before the start) leaves the position where it was.
+  file_.Seek(offset, from);
+}
+
+int64_t qvxLocalFileAccessor::Tell() {
+  CheckOpen();
+  return file_.Tell().value_or(0);
+}
+
+int64_t qvxLocalFileAccessor::GetSize() {
+  CheckOpen();
+  const std::optional<int64_t> size = file_.Size();
+  if (!size) throw qvxException(qvxErrorCode::kFile, name_, true);
+  return *size;
+}
+
+void qvxLocalFileAccessor::SetEof() {
+  CheckOpen();
+  if (!file_.Truncate()) throw qvxException(qvxErrorCode::kFileWrite, name_, true);
+}
+
+void qvxLocalFileAccessor::Close() {
+  file_.Close();
+  name_.clear();
+}
+
+qvxSimpleFile::qvxSimpleFile(const std::string& path, uint32_t mode) : qvxLocalFile(path) {
+  Attach(this, qvxLocalFile::CreateAccessor(mode));
+}
