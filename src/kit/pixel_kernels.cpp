@@ -1,0 +1,129 @@
+// Highway compiles this file once for each instruction set.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "kit/pixel_kernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/dispatch.h"
+#include "kit/pixel_kernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace kit {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  size_t i = 0;
+  for (; i + lanes <= bytes; i += lanes) {
+    const auto va = hn::LoadU(d, a + i);
+    hn::StoreU(hn::LoadU(d, b + i), d, a + i);
+    hn::StoreU(va, d, b + i);
+  }
+  for (; i < bytes; ++i) std::swap(a[i], b[i]);
+}
+
+// Sample i of a row, its neighbours being `step` samples away.
+template <typename Load>
+int32_t SharpenSample(Load load, const uint8_t* above, const uint8_t* row, const uint8_t* below,
+                      size_t i, size_t step) {
+  const int32_t around = load(above, i - step) + load(above, i) + load(above, i + step) +
+                         load(row, i - step) + load(row, i + step) + load(below, i - step) +
+                         load(below, i) + load(below, i + step);
+  return (16 * load(row, i) - around + 4) >> 3;
+}
+
+void SharpenRow8(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
+                 int channels, uint8_t* out) {
+  const size_t step = channels;
+  const size_t end = static_cast<size_t>(width - 1) * step;
+  size_t i = step;
+#if HWY_TARGET != HWY_SCALAR
+  // 16 * 255 + 4 and -8 * 255 fit in 16-bit words.
+  const hn::ScalableTag<int16_t> d16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const size_t lanes = hn::Lanes(d16);
+  const auto at = [&](const uint8_t* p, size_t k) {
+    return hn::PromoteTo(d16, hn::LoadU(d8, p + k));
+  };
+  for (; i + lanes <= end; i += lanes) {
+    const auto around = hn::Add(hn::Add(hn::Add(at(above, i - step), at(above, i)),
+                                        hn::Add(at(above, i + step), at(row, i - step))),
+                                hn::Add(hn::Add(at(row, i + step), at(below, i - step)),
+                                        hn::Add(at(below, i), at(below, i + step))));
+    const auto sharp =
+        hn::ShiftRight<3>(hn::Add(hn::Sub(hn::ShiftLeft<4>(at(row, i)), around), hn::Set(d16, 4)));
+    hn::StoreU(hn::DemoteTo(d8, sharp), d8, out + i);
+  }
+#endif
+  const auto load = [](const uint8_t* p, size_t k) { return static_cast<int32_t>(p[k]); };
+  for (; i < end; ++i) {
+    out[i] =
+        static_cast<uint8_t>(std::clamp(SharpenSample(load, above, row, below, i, step), 0, 255));
+  }
+}
+
+void SharpenRow16(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
+                  int channels, uint8_t* out) {
+  const size_t step = channels;
+  const size_t end = static_cast<size_t>(width - 1) * step;
+  size_t i = step;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<int32_t> d32;
+  const hn::Rebind<uint16_t, decltype(d32)> d16;
+  const size_t lanes = hn::Lanes(d32);
+  const auto at = [&](const uint8_t* p, size_t k) {
+    return hn::PromoteTo(d32, hn::LoadU(d16, reinterpret_cast<const uint16_t*>(p) + k));
+  };
+  for (; i + lanes <= end; i += lanes) {
+    const auto around = hn::Add(hn::Add(hn::Add(at(above, i - step), at(above, i)),
+                                        hn::Add(at(above, i + step), at(row, i - step))),
+                                hn::Add(hn::Add(at(row, i + step), at(below, i - step)),
+                                        hn::Add(at(below, i), at(below, i + step))));
+    const auto sharp =
+        hn::ShiftRight<3>(hn::Add(hn::Sub(hn::ShiftLeft<4>(at(row, i)), around), hn::Set(d32, 4)));
+    hn::StoreU(hn::DemoteTo(d16, sharp), d16, reinterpret_cast<uint16_t*>(out) + i);
+  }
+#endif
+  const auto load = [](const uint8_t* p, size_t k) {
+    uint16_t v;
+    std::memcpy(&v, p + 2 * k, sizeof(v));
+    return static_cast<int32_t>(v);
+  };
+  for (; i < end; ++i) {
+    const auto v = static_cast<uint16_t>(
+        std::clamp(SharpenSample(load, above, row, below, i, step), 0, 65535));
+    std::memcpy(out + 2 * i, &v, sizeof(v));
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kit
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kit {
+
+HWY_EXPORT(SwapRows);
+HWY_EXPORT(SharpenRow8);
+HWY_EXPORT(SharpenRow16);
+
+void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) { KIT_DISPATCH(SwapRows)(a, b, bytes); }
+
+void SharpenRow8(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
+                 int channels, uint8_t* out) {
+  KIT_DISPATCH(SharpenRow8)(above, row, below, width, channels, out);
+}
+
+void SharpenRow16(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
+                  int channels, uint8_t* out) {
+  KIT_DISPATCH(SharpenRow16)(above, row, below, width, channels, out);
+}
+
+}  // namespace kit
+#endif  // HWY_ONCE
