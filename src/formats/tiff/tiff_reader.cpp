@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "formats/tiff/tiff_tags.h"
 #include "foundation/byte_cursor.h"
 #include "foundation/format.h"
-#include "formats/tiff/tiff_tags.h"
 #include "image/image.h"
 #include "image/image_exception.h"
 
@@ -105,9 +105,9 @@ uint64_t qvxTiffReader::ReadIFD() {
     throw qvxImageException(qvxImageErrorCode::kInvalidFile, "the file holds no image directory");
   }
   if (!visited_.insert(ifd_offset_).second) {
-    throw qvxImageException(qvxImageErrorCode::kInvalidFile,
-                            qvxFormat("the image directories of '%s' form a loop",
-                                      file_.GetName().c_str()));
+    throw qvxImageException(
+        qvxImageErrorCode::kInvalidFile,
+        qvxFormat("the image directories of '%s' form a loop", file_.GetName().c_str()));
   }
   const auto order = little_endian_ ? qvxByteOrder::kLittle : qvxByteOrder::kBig;
   const bool extension = !big_tiff_ && file_size_ > kLargeClassicSize;

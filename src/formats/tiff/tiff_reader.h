@@ -11,11 +11,11 @@
 #include <set>
 #include <vector>
 
+#include "formats/tiff/tiff_compressed_tiles.h"
+#include "formats/tiff/tiff_ifd.h"
 #include "foundation/io/file.h"
 #include "foundation/io/file_region.h"
 #include "foundation/variant.h"
-#include "formats/tiff/tiff_compressed_tiles.h"
-#include "formats/tiff/tiff_ifd.h"
 
 class qvxByteCursor;
 class qvxImage;
