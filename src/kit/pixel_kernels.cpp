@@ -28,6 +28,32 @@ void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) {
   for (; i < bytes; ++i) std::swap(a[i], b[i]);
 }
 
+// The library's memcpy copies rows of a few kilobytes with a string instruction that some
+// processors run slowly when source and destination sit alike within their pages, as rows of
+// two images often do. Plain vector moves have no such case.
+void CopyRow(const uint8_t* from, uint8_t* to, size_t bytes) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  if (bytes < lanes) {
+    std::memcpy(to, from, bytes);
+    return;
+  }
+  size_t i = 0;
+  for (; i + 4 * lanes <= bytes; i += 4 * lanes) {
+    const auto a = hn::LoadU(d, from + i);
+    const auto b = hn::LoadU(d, from + i + lanes);
+    const auto c = hn::LoadU(d, from + i + 2 * lanes);
+    const auto e = hn::LoadU(d, from + i + 3 * lanes);
+    hn::StoreU(a, d, to + i);
+    hn::StoreU(b, d, to + i + lanes);
+    hn::StoreU(c, d, to + i + 2 * lanes);
+    hn::StoreU(e, d, to + i + 3 * lanes);
+  }
+  for (; i + lanes <= bytes; i += lanes) hn::StoreU(hn::LoadU(d, from + i), d, to + i);
+  // The last vector ends at the end of the row, and may write some bytes again.
+  if (i < bytes) hn::StoreU(hn::LoadU(d, from + bytes - lanes), d, to + bytes - lanes);
+}
+
 // Sample i of a row, its neighbours being `step` samples away.
 template <typename Load>
 int32_t SharpenSample(Load load, const uint8_t* above, const uint8_t* row, const uint8_t* below,
@@ -110,10 +136,15 @@ HWY_AFTER_NAMESPACE();
 namespace kit {
 
 HWY_EXPORT(SwapRows);
+HWY_EXPORT(CopyRow);
 HWY_EXPORT(SharpenRow8);
 HWY_EXPORT(SharpenRow16);
 
 void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) { KIT_DISPATCH(SwapRows)(a, b, bytes); }
+
+void CopyRow(const uint8_t* from, uint8_t* to, size_t bytes) {
+  KIT_DISPATCH(CopyRow)(from, to, bytes);
+}
 
 void SharpenRow8(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
                  int channels, uint8_t* out) {

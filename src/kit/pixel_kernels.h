@@ -7,6 +7,9 @@
 
 namespace kit {
 
+// Copies a row to another that it does not overlap.
+void CopyRow(const uint8_t* from, uint8_t* to, size_t bytes);
+
 // Exchanges `bytes` bytes of two rows that do not overlap.
 void SwapRows(uint8_t* a, uint8_t* b, size_t bytes);
 

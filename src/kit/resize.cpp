@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "kit/arguments.h"
+#include "kit/pixel_kernels.h"
 #include "kit/pixels.h"
 #include "kit/resize_kernels.h"
 #include "kit/resize_plan.h"
@@ -51,7 +52,7 @@ Layout LayoutOf(PixelType type, Window window, int dst_width, int dst_height,
   layout.y_bytes = AlignUp(layout.y.Bytes(dst_height));
   layout.rows_bytes = AlignUp(sizeof(const uint8_t*) * layout.y.stride);
   layout.row_samples =
-      static_cast<size_t>(layout.x.span + layout.x.stride + 4) * Channels(type) + 8;
+      (static_cast<size_t>(layout.x.span) + layout.x.stride + 4) * Channels(type) + 8;
   return layout;
 }
 
@@ -74,8 +75,7 @@ Status CheckResize(PixelType type, Window window, int dst_width, int dst_height,
 void CopyRows(PixelType type, ConstView src, int x, int y, View dst) {
   const size_t bytes = static_cast<size_t>(dst.width) * BytesPerPixel(type);
   for (int row = 0; row < dst.height; ++row) {
-    std::memcpy(dst.Row(row), src.Row(y + row) + static_cast<size_t>(x) * BytesPerPixel(type),
-                bytes);
+    CopyRow(src.Row(y + row) + static_cast<size_t>(x) * BytesPerPixel(type), dst.Row(row), bytes);
   }
 }
 

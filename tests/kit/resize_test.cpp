@@ -89,14 +89,24 @@ TEST(Resize, EqualSizesReproduceTheWindow) {
   }
 }
 
-TEST(Resize, OneAxisAtEqualSizeIsLeftAlone) {
-  const KitImage src = KitImage::Noise(PixelType::kColor8, 33, 20);
-  for (Interpolation interpolation : kAllInterpolations) {
-    const KitImage wide = Resized(src, 33, 9, interpolation);
-    const KitImage shrunk = Resized(src, 33, 9, interpolation);
-    const KitImage tall = Resized(src, 11, 20, interpolation);
-    EXPECT_EQ(wide.MaxDifference(shrunk), 0);
-    ASSERT_EQ(tall.height, 20);
+// With one side kept, each column (or row) is resampled on its own, as a window one pixel across.
+TEST(Resize, AKeptSideResamplesOnlyTheOther) {
+  for (PixelType type : {PixelType::kColor8, PixelType::kMono16}) {
+    const KitImage src = KitImage::Noise(type, 13, 11, 9);
+    for (Interpolation interpolation : kAllInterpolations) {
+      const KitImage rows = Resized(src, 13, 6, interpolation);
+      const KitImage columns = Resized(src, 5, 11, interpolation);
+      for (int x = 0; x < 13; ++x) {
+        const KitImage column = Resized(src, {x, 0, 1, 11}, 1, 6, interpolation);
+        for (int y = 0; y < 6; ++y)
+          for (int c = 0; c < src.Channels(); ++c) ASSERT_EQ(rows.At(x, y, c), column.At(0, y, c));
+      }
+      for (int y = 0; y < 11; ++y) {
+        const KitImage row = Resized(src, {0, y, 13, 1}, 5, 1, interpolation);
+        for (int x = 0; x < 5; ++x)
+          for (int c = 0; c < src.Channels(); ++c) ASSERT_EQ(columns.At(x, y, c), row.At(x, 0, c));
+      }
+    }
   }
 }
 
