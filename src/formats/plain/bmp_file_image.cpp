@@ -6,6 +6,7 @@
 #include "foundation/format.h"
 #include "foundation/io/file_region.h"
 #include "foundation/io/local_file.h"
+#include "image/file_types.h"
 #include "image/image_exception.h"
 #include "image/raw_buffer_image.h"
 

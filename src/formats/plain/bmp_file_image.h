@@ -36,6 +36,3 @@ class qvxBmpFileImage : public qvxRawFileImage {
 
   std::unique_ptr<qvxFile> bitmap_file_;
 };
-
-// The file-type factory's opener for "bmp" and "dib".
-std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);

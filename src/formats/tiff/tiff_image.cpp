@@ -2,6 +2,7 @@
 
 #include "formats/tiff/tiff_reader.h"
 #include "formats/tiff/tiff_writer.h"
+#include "image/file_types.h"
 #include "image/image_exception.h"
 #include "image/property_keys.h"
 

@@ -45,6 +45,3 @@ class qvxTiffImage : public qvxFileImage, public qvxWritableImage {
 
   std::unique_ptr<qvxImage> inner_;
 };
-
-// The file-type factory's opener for "tif" and "tiff".
-std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
