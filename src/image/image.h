@@ -154,6 +154,8 @@ class qvxImage : public qvxLightweightImage {
   // Attaches the manager and records its profile as ColourProfile; a manager without a loaded
   // profile fails with 1043 (the manager stays attached). Defined with the colour manager.
   void SetColourProfile(qvxColourManager* manager);
+  // Attaches without looking at the manager; pasting from this image then goes through it.
+  void AttachColourManager(qvxColourManager* manager) { colour_manager_ = manager; }
 
   const qvxOptions& GetMetadataMap() const { return metadata_; }
   // The cached background colour, if one was computed or set.
@@ -169,8 +171,6 @@ class qvxImage : public qvxLightweightImage {
     height_ = size.height;
   }
   void SetInitialised(bool initialised = true) { initialised_ = initialised; }
-  // Attaches without looking at the manager; pasting from this image then goes through it.
-  void AttachColourManager(qvxColourManager* manager) { colour_manager_ = manager; }
 
   // The road of the base front ends: this image converted into a new raw buffer image.
   std::unique_ptr<qvxRawBufferImage> ConvertToRawBuffer(const qvxOptions& options);

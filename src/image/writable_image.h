@@ -64,7 +64,7 @@ class qvxWritableImage : public virtual qvxImage {
 class qvxRawRegion {
  public:
   // Direct access: the owner itself, which needs no write-back.
-  explicit qvxRawRegion(qvxRawBufferImage& direct);
+  qvxRawRegion(qvxRawBufferImage& direct, qvxRect rect);
   // Through a temporary of `size` in `format`, pre-filled with the owner's pixels unless `rect`
   // covers the whole owner, and pasted back into `rect`.
   qvxRawRegion(qvxWritableImage& owner, qvxRect rect, const qvxPixelFormat& format, qvxSize size,
