@@ -214,3 +214,31 @@ TEST(TiffImage, PastingRewritesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TiffLayout Tiles(uint16_t compression, uint32_t size, uint16_t predictor = 1) {
+  TiffLayout layout;
+  layout.compression = compression;
+  layout.tile_width = size;
+  layout.tile_height = size;
+  layout.predictor = predictor;
+  return layout;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, LibtiffFixture,
+    testing::Values(FixtureCase{"raw_rgb_strips", 37, 23, 3, Strips(COMPRESSION_NONE, 5)},
+                    FixtureCase{"raw_grey_strips_bigtiff_be", 50, 33, 1,
+                                Variant(Strips(COMPRESSION_NONE, 8), true, true)},
+                    FixtureCase{"lzw_rgb_strips_predictor_be", 71, 40, 3,
+                                Variant(Strips(COMPRESSION_LZW, 7, 2), false, true)},
+                    FixtureCase{"lzw_grey_strips_bigtiff", 64, 65, 1,
+                                Variant(Strips(COMPRESSION_LZW, 16), true, false)},
+                    FixtureCase{"raw_rgb_tiles", 45, 35, 3, Tiles(COMPRESSION_NONE, 16)},
+                    FixtureCase{"lzw_rgb_tiles_predictor_bigtiff_be", 70, 50, 3,
+                                Variant(Tiles(COMPRESSION_LZW, 32, 2), true, true)},
+                    FixtureCase{"lzw_grey_tiles", 33, 47, 1, Tiles(COMPRESSION_LZW, 16)}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
