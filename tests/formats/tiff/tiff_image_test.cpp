@@ -142,12 +142,13 @@ TEST(TiffImage, UnsupportedSampleLayoutsFailWhenTheirPixelsAreAsked) {
 TEST(TiffImage, KeepsDescriptiveTagsAndThePhysicalSize) {
   const ClassicTiffBytes b(true);
   const auto build = [&](uint32_t strip_offset) {
-    return b.Build({{b.Long(256, {100}), b.Long(257, {50}), b.Short(258, {8}), b.Short(259, {1}),
-                     b.Short(262, {1}), b.Ascii(270, "a slide"), b.Ascii(271, "Maker"),
-                     b.Long(273, {strip_offset}), b.Long(278, {0xFFFFFFFF}), b.Long(279, {5000}),
-                     b.Rational(282, 10, 1), b.Rational(283, 10, 1), b.Short(296, {3}),
-                     b.Ascii(306, "2021:03:04 05:06:07")}},
-                   -1, Bytes(5000, 1));
+    // No Compression tag: the default, none.
+    return b.Build(
+        {{b.Long(256, {100}), b.Long(257, {50}), b.Short(258, {8}), b.Short(262, {1}),
+          b.Ascii(270, "a slide"), b.Ascii(271, "Maker"), b.Long(273, {strip_offset}),
+          b.Long(278, {0xFFFFFFFF}), b.Long(279, {5000}), b.Rational(282, 10, 1),
+          b.Rational(283, 10, 1), b.Short(296, {3}), b.Ascii(306, "2021:03:04 05:06:07")}},
+        -1, Bytes(5000, 1));
   };
   TempFile file("meta.tif");
   WriteBytes(file.path, build(static_cast<uint32_t>(build(0).size() - 5000)));
