@@ -8,7 +8,9 @@ namespace {
 
 // Tested in this order; the first row that holds the extension builds the image.
 constexpr std::array kFileTypes{
-    qvxFileType{{"qvxh"}, OpenLinkedImage},
+    qvxFileType{{"qvxh", "", ""}, qvxOpenLinkedImage},
+    qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+    qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
 };
 
 }  // namespace
