@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/composite/scaling_clip.h"
+#include "image/composite/whole_image.h"
 #include "image/raw_buffer_image.h"
 #include "image/writable_image.h"
 #include "image/zstack_image.h"
@@ -39,7 +40,7 @@ class SolidTile : public qvxZStackImage {
   qvxPixelFormat GetPixelFormat() const override { return kDefaultPixelFormat; }
   int32_t GetBitsPerChannel() const override { return bits_; }
   void ConvertTo(qvxWritableImage& destination, const qvxOptions& options) override {
-    ScaleFromROIToROI(destination, GetBounds(), destination.GetBounds(), options);
+    qvxDrawWholeImage(*this, destination, options);
   }
   void ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source, qvxRect destination_rect,
                          const qvxOptions& options) override {
