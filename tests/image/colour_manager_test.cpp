@@ -32,9 +32,9 @@ TEST(ColourManagerTest, ChoosesTheScannerProfileByMakerAndModel) {
     const char* model;
     const char* name;
   };
-  for (const Case& c : {Case{"KESTRAVIA", "t5501-xr", "QVX-KB.icm"}, Case{"", "T5504", "QVX-KC.icm"},
-                        Case{"kestravia", "T5502", "QVX-KA.icm"}, Case{"Other", "T5501", ""},
-                        Case{"", "T550", ""}}) {
+  for (const Case& c : {Case{"KESTRAVIA", "t5501-xr", "QVX-KB.icm"},
+                        Case{"", "T5504", "QVX-KC.icm"}, Case{"kestravia", "T5502", "QVX-KA.icm"},
+                        Case{"Other", "T5501", ""}, Case{"", "T550", ""}}) {
     qvxColourManager manager;
     EXPECT_FALSE(manager.SelectScannerProfile(c.maker, c.model));
     EXPECT_EQ(manager.GetProfileName(), c.name);
@@ -44,9 +44,9 @@ TEST(ColourManagerTest, ChoosesTheScannerProfileByMakerAndModel) {
 TEST(ColourManagerTest, WithoutAProfileNothingConverts) {
   qvxColourManager manager;
   qvxRawBufferImage a(4, 4), b(4, 4);
-  EXPECT_EQ(Failure([&] { manager.TransformColours(a, b, a.GetBounds()); }),
-            (std::pair<uint32_t, std::string>{1043,
-                                              "Cannot transform image with no colour profile"}));
+  EXPECT_EQ(
+      Failure([&] { manager.TransformColours(a, b, a.GetBounds()); }),
+      (std::pair<uint32_t, std::string>{1043, "Cannot transform image with no colour profile"}));
   EXPECT_EQ(Failure([&] { a.SetColourProfile(&manager); }),
             (std::pair<uint32_t, std::string>{1043, "No profile has been loaded"}));
   EXPECT_FALSE(a.GetMetadataMap().Contains(qvxImageKey::kColourProfile.GetText()));
@@ -67,8 +67,7 @@ TEST(ColourManagerTest, ConvertsAsTheColourLibraryDoes) {
   for (const Case& c :
        {Case{qvxPixelFormat(8, 3, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kRgb), TYPE_RGB_8},
         Case{qvxPixelFormat(8, 3, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kBgr), TYPE_BGR_8},
-        Case{qvxPixelFormat(16, 3, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kRgb),
-             TYPE_RGB_16},
+        Case{qvxPixelFormat(16, 3, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kRgb), TYPE_RGB_16},
         Case{qvxPixelFormat(16, 3, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kBgr),
              TYPE_BGR_16}}) {
     const qvxSize size{37, 11};
@@ -83,8 +82,8 @@ TEST(ColourManagerTest, ConvertsAsTheColourLibraryDoes) {
     manager.TransformColours(source, ours, source.GetBounds());
     cmsHPROFILE input = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
     cmsHPROFILE output = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(input, c.type, output, c.type,
-                                                 INTENT_PERCEPTUAL, 0);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(input, c.type, output, c.type, INTENT_PERCEPTUAL, 0);
     qvxRawBufferImage theirs(size, c.format);
     for (int y = 0; y < size.height; ++y) {
       cmsDoTransform(transform, source.GetPixelAddress({0, y}), theirs.GetPixelAddress({0, y}),

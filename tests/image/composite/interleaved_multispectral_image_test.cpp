@@ -29,7 +29,9 @@ TEST(InterleavedMultiSpectralImageTest, MixesTheFilterColoursByIntensityAndWeigh
            Case{{red, green, blue}, {200, 100, 50}, {}, {200, 100, 50}},
            Case{{Filter("G", 0, 1, 0), none, none}, {200, 100, 50}, {}, {0, 200, 0}},
            Case{{red, green, blue}, {200, 100, 50}, {{"subimage2", 0}}, {200, 100, 0}},
-           Case{{red, green, blue}, {200, 100, 50}, {{"subimage2", 2.0}, {"subimage0", 2.0}},
+           Case{{red, green, blue},
+                {200, 100, 50},
+                {{"subimage2", 2.0}, {"subimage0", 2.0}},
                 {255, 100, 100}},
            Case{{red, red, none}, {200, 100, 50}, {}, {255, 0, 0}},
            Case{{Filter("H", 0.5, 0, 0), none, none}, {3, 0, 0}, {}, {2, 0, 0}},
@@ -46,8 +48,8 @@ TEST(InterleavedMultiSpectralImageTest, MixesTheFilterColoursByIntensityAndWeigh
 
 TEST(InterleavedMultiSpectralImageTest, MixesOnlyTheDestinationRectangle) {
   qvxInterleavedMultiSpectralImage image;
-  image.SetImage(Stored(100, 0, 0), {Filter("G", 0, 1, 0), Filter("x", 0, 0, 0),
-                                     Filter("y", 0, 0, 0)});
+  image.SetImage(Stored(100, 0, 0),
+                 {Filter("G", 0, 1, 0), Filter("x", 0, 0, 0), Filter("y", 0, 0, 0)});
   qvxRawBufferImage destination({8, 6}, kRgb24PixelFormat);
   destination.Cls(qvxColor(90, 0, 0, 8));
   image.ScaleFromROIToROI(destination, {0, 0, 4, 6}, {0, 0, 4, 6}, {});
@@ -60,8 +62,9 @@ TEST(InterleavedMultiSpectralImageTest, RefusesWhatItCannotMix) {
   std::unique_ptr<qvxImage> stored = Stored(1, 2, 3);
   EXPECT_EQ(Failure([&] { image.SetImage(std::move(stored), {Filter("a", 1, 0, 0)}); }),
             (std::pair<uint32_t, std::string>{
-                8, "The number of wavelengths provided (1) does not match the number of image "
-                   "channels (3)"}));
+                8,
+                "The number of wavelengths provided (1) does not match the number of image "
+                "channels (3)"}));
   EXPECT_NE(stored, nullptr);  // still the caller's
   auto two = std::make_unique<qvxRawBufferImage>(
       qvxSize{4, 4}, qvxPixelFormat(8, 2, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kOther));
@@ -71,16 +74,16 @@ TEST(InterleavedMultiSpectralImageTest, RefusesWhatItCannotMix) {
   qvxRawBufferImage destination(4, 4);
   EXPECT_EQ(Failure([&] { image.MixFilterSets(destination, destination.GetBounds(), {}); }),
             (std::pair<uint32_t, std::string>{1028, "Unsupported number of filter sets (2)"}));
-  qvxRawBufferImage wide({4, 4}, qvxPixelFormat(16, 3, qvxPacking::kWholeBytes, 4,
-                                                qvxChannelOrder::kRgb));
+  qvxRawBufferImage wide({4, 4},
+                         qvxPixelFormat(16, 3, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kRgb));
   EXPECT_EQ(Failure([&] { image.MixFilterSets(wide, wide.GetBounds(), {}); }),
             (std::pair<uint32_t, std::string>{1028, "Unsupported bit-depth (16)"}));
 }
 
 TEST(InterleavedMultiSpectralImageTest, NamesItsFilterSets) {
   qvxInterleavedMultiSpectralImage image;
-  image.SetImage(Stored(1, 2, 3), {Filter("DAPI", 0, 0, 1), Filter("FITC", 0, 1, 0),
-                                   Filter("DAPI", 1, 0, 0)});
+  image.SetImage(Stored(1, 2, 3),
+                 {Filter("DAPI", 0, 0, 1), Filter("FITC", 0, 1, 0), Filter("DAPI", 1, 0, 0)});
   EXPECT_EQ(image.GetMetadata(qvxImageKey::kFilterSetName, {}).ToString(), "DAPI & FITC");
   EXPECT_EQ(image.GetMetadata(qvxImageKey::kNoSubImages, {}).ToInt(), 3);
   qvxPropertyKey key = qvxImageKey::kLens;

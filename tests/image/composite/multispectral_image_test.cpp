@@ -40,8 +40,8 @@ qvxOptions Options(std::vector<std::pair<const char*, qvxVariant>> entries) {
 }
 
 TEST(MultiSpectralImageTest, WeightTablesScaleAndClampEachDepth) {
-  qvxRawBufferImage bytes({256, 1}, qvxPixelFormat(8, 1, qvxPacking::kWholeBytes, 4,
-                                                   qvxChannelOrder::kGrey));
+  qvxRawBufferImage bytes({256, 1},
+                          qvxPixelFormat(8, 1, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kGrey));
   for (int i = 0; i < 256; ++i) SetPixel(bytes, i, 0, {static_cast<uint32_t>(i)});
   qvxRawBufferImage halved = bytes;
   qvxMultiSpectralImage::ApplySubImageLUT(bytes, 2.0f);
@@ -50,8 +50,8 @@ TEST(MultiSpectralImageTest, WeightTablesScaleAndClampEachDepth) {
     EXPECT_EQ(PixelAt(bytes, i, 0)[0], std::min(2 * i, 255u));
     EXPECT_EQ(PixelAt(halved, i, 0)[0], i / 2);
   }
-  qvxRawBufferImage words({3, 1}, qvxPixelFormat(12, 1, qvxPacking::kWholeBytes, 4,
-                                                 qvxChannelOrder::kGrey));
+  qvxRawBufferImage words(
+      {3, 1}, qvxPixelFormat(12, 1, qvxPacking::kWholeBytes, 4, qvxChannelOrder::kGrey));
   SetPixel(words, 0, 0, {3000});
   SetPixel(words, 1, 0, {4095});
   SetPixel(words, 2, 0, {5000});
@@ -74,14 +74,12 @@ TEST(MultiSpectralImageTest, SelectedChannelsCombineByMaximumAndOverlay) {
     base.Overlay(top, {});
     return PixelAt(base, 0, 0)[0];
   }();
-  for (const Case& c : {Case{{}, {0, 0, 0}, 200},
-                        Case{Options({{"subimage2", 0}}), {0, 0, 0}, 120},
-                        Case{Options({{"subimage0", 0.5}, {"subimage1", 0}, {"subimage2", 0}}),
-                             {0, 0, 0}, 30},
-                        Case{Options({{"subimage0", 0}, {"subimage1", 0}, {"subimage2", 0}}),
-                             {0, 0, 0}, 0},
-                        Case{Options({{"subimage1", 0}}), {0, 0, 7}, over},
-                        Case{Options({{"subimage0", 0}}), {0, 7, 7}, 200}}) {
+  for (const Case& c :
+       {Case{{}, {0, 0, 0}, 200}, Case{Options({{"subimage2", 0}}), {0, 0, 0}, 120},
+        Case{Options({{"subimage0", 0.5}, {"subimage1", 0}, {"subimage2", 0}}), {0, 0, 0}, 30},
+        Case{Options({{"subimage0", 0}, {"subimage1", 0}, {"subimage2", 0}}), {0, 0, 0}, 0},
+        Case{Options({{"subimage1", 0}}), {0, 0, 7}, over},
+        Case{Options({{"subimage0", 0}}), {0, 7, 7}, 200}}) {
     std::vector<std::unique_ptr<qvxImage>> channels;
     channels.push_back(Channel(60, 0, nullptr, c.modes[0]));
     channels.push_back(Channel(120, 1, nullptr, c.modes[1]));
@@ -117,10 +115,10 @@ TEST(MultiSpectralImageTest, EachChannelReceivesItsWavelength) {
   ChannelSet set(std::move(channels));
   set.SetWavelength(450);
   qvxRawBufferImage destination(20, 10);
-  set.ScaleFromROIToROI(destination, set.GetBounds(), destination.GetBounds(),
-                        Options({{"wavelength", 700},
-                                 {"subimagewavelength(FITC)", 520},
-                                 {"subimagewavelength2", 0}}));
+  set.ScaleFromROIToROI(
+      destination, set.GetBounds(), destination.GetBounds(),
+      Options(
+          {{"wavelength", 700}, {"subimagewavelength(FITC)", 520}, {"subimagewavelength2", 0}}));
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].options.Get("wavelength").ToFloat(), 450);
   EXPECT_EQ(log[1].options.Get("wavelength").ToFloat(), 520);
@@ -145,10 +143,10 @@ TEST(MultiSpectralImageTest, MetadataCombinesOrPicksTheChannels) {
   qvxColor blended(20, 200, 30, 8);
   blended.Overlay(qvxColor(90, 0, 0, 8));
   EXPECT_EQ(set.GetMetadata(qvxImageKey::kBackgroundColor, {}).ToDword(), blended.GetPackedRGB8());
-  EXPECT_EQ(set.GetMetadata(qvxImageKey::kBackgroundColor,
-                            Options({{"subimage0", 0}, {"subimage1", 0}}))
-                .ToDword(),
-            qvxColor(90, 0, 0, 8).GetPackedRGB8());
+  EXPECT_EQ(
+      set.GetMetadata(qvxImageKey::kBackgroundColor, Options({{"subimage0", 0}, {"subimage1", 0}}))
+          .ToDword(),
+      qvxColor(90, 0, 0, 8).GetPackedRGB8());
   EXPECT_EQ(set.GetMetadata(qvxImageKey::kFocusTime, {}).ToInt(), 15);
   EXPECT_EQ(set.GetMetadata(qvxImageKey::kFilterSetName, {}).ToString(), "A & B");
   qvxPropertyKey second = qvxImageKey::kFilterSetName;
@@ -165,8 +163,9 @@ TEST(SingleWavelengthImageTest, OffersItsChannelLayouts) {
   grey->SetPhysicalBounds({0, 0, 400, 400});
   qvxSingleWavelengthImage one(std::move(grey), 500);
   ASSERT_EQ(one.GetCompatiblePixelFormats().size(), 1u);
-  EXPECT_EQ(one.GetCompatiblePixelFormats()[0].maximum,
-            qvxPixelFormat(8, 1, qvxPacking::kWholeBytes, kAnyRowAlignment, qvxChannelOrder::kGrey));
+  EXPECT_EQ(
+      one.GetCompatiblePixelFormats()[0].maximum,
+      qvxPixelFormat(8, 1, qvxPacking::kWholeBytes, kAnyRowAlignment, qvxChannelOrder::kGrey));
   qvxSingleWavelengthImage three(Channel(1, 0, nullptr), 500);
   const qvxPixelFormatRanges ranges = three.GetCompatiblePixelFormats();
   ASSERT_EQ(ranges.size(), 2u);

@@ -28,8 +28,12 @@ TEST(OffsetTileImageTest, PlacesTilesByTheirBoundsLaterOnTop) {
   EXPECT_EQ(image.GetPixelSize(), (qvxSize{290, 103}));
   qvxRawBufferImage destination(290, 103);
   image.ScaleFromROIToROI(destination, image.GetBounds(), destination.GetBounds(), {});
-  for (auto [x, y, grey] : {std::tuple{50, 50, 10u}, {97, 50, 20u}, {192, 50, 30u},
-                            {150, 102, 20u}, {50, 0, 0u}, {250, 101, 0u}}) {
+  for (auto [x, y, grey] : {std::tuple{50, 50, 10u},
+                            {97, 50, 20u},
+                            {192, 50, 30u},
+                            {150, 102, 20u},
+                            {50, 0, 0u},
+                            {250, 101, 0u}}) {
     EXPECT_EQ(PixelAt(destination, x, y)[0], grey) << x << "," << y;
   }
 }
@@ -61,9 +65,9 @@ TEST(OffsetTileImageTest, TheSearchDrawsWhatDrawingEveryTileDraws) {
     std::uniform_int_distribution<int> at(-30, 900), side(1, 200);
     const int l = at(random), t = at(random);
     const qvxRect source{l, t, l + side(random), t + side(random)};
-    qvxRawBufferImage ours({static_cast<int32_t>(source.Width()),
-                            static_cast<int32_t>(source.Height())},
-                           kDefaultPixelFormat);
+    qvxRawBufferImage ours(
+        {static_cast<int32_t>(source.Width()), static_cast<int32_t>(source.Height())},
+        kDefaultPixelFormat);
     qvxRawBufferImage expected = ours;
     image.ScaleFromROIToROI(ours, source, ours.GetBounds(), {});
     qvxRect clipped = qvxIntersect(source, image.GetBounds());

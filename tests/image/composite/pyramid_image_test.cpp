@@ -23,8 +23,8 @@ std::vector<std::unique_ptr<qvxImage>> Levels(const std::vector<qvxSize>& sizes,
 
 TEST(PyramidImageTest, ChoosesTheSmallestLevelThatSuffices) {
   const std::vector<qvxSize> sizes = {{1024, 768}, {512, 384}, {256, 192}};
-  for (auto [scale, level] : {std::pair{2.0f, 0}, {1.0f, 0}, {0.5f, 1}, {0.49f, 1}, {0.3f, 1},
-                              {0.24f, 2}, {0.0f, 2}}) {
+  for (auto [scale, level] :
+       {std::pair{2.0f, 0}, {1.0f, 0}, {0.5f, 1}, {0.49f, 1}, {0.3f, 1}, {0.24f, 2}, {0.0f, 2}}) {
     EXPECT_EQ(qvxChooseLevel(sizes, sizes[0], scale), static_cast<size_t>(level)) << scale;
   }
   // Of two levels of the full size, the later answers full-scale requests.
@@ -61,8 +61,8 @@ TEST(PyramidImageTest, ARegionIsDrawnByOneLevelInItsOwnPixels) {
 }
 
 TEST(PyramidImageTest, StoresTheRatioOfTheFirstTwoLevels) {
-  for (auto [level1, ratio] : {std::pair{qvxSize{512, 384}, 2}, {qvxSize{256, 384}, 3},
-                               {qvxSize{512, 256}, 2}}) {
+  for (auto [level1, ratio] :
+       {std::pair{qvxSize{512, 384}, 2}, {qvxSize{256, 384}, 3}, {qvxSize{512, 256}, 2}}) {
     qvxPyramidImage pyramid(Levels({{1024, 768}, level1}, nullptr));
     EXPECT_EQ(pyramid.GetMetadata(qvxImageKey::kPyramidRatio, {}).ToInt(), ratio);
   }

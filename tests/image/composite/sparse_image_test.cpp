@@ -20,7 +20,6 @@ std::unique_ptr<SolidTile> Placed(qvxSize size, qvxRect bounds, uint8_t grey, in
   return tile;
 }
 
-
 TEST(SparseImageTest, TheViewHasTheResolutionOfItsFinestImage) {
   TileLog log;
   std::vector<std::unique_ptr<qvxImage>> images;
@@ -82,7 +81,8 @@ TEST(SparseImageTest, TranslatesFocalPlanesAndNumberedChannels) {
            Case{{{"zindex", 1}, {"physicalz", -2000}}, {{"physicalz", -2000}}},
            Case{{{"subimage1", 3}, {"subimagewavelength0", 4}, {"subimage5", 5}},
                 {{"subimage(FITC)", 3}, {"subimage5", 5}, {"subimagewavelength(DAPI)", 4}}},
-           Case{{{"subimage(DAPI)", 6}, {"subimagex", 7}}, {{"subimage(DAPI)", 6}, {"subimagex", 7}}},
+           Case{{{"subimage(DAPI)", 6}, {"subimagex", 7}},
+                {{"subimage(DAPI)", 6}, {"subimagex", 7}}},
        }) {
     qvxOptions options;
     for (const auto& [key, value] : c.given) options[key] = value;

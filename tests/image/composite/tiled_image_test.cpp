@@ -96,8 +96,8 @@ TEST(TiledImageTest, GoesStraightToTheTilesTheWalkWouldDraw) {
                            20 + any(random) % 80};
       log.clear();
       tiled.ScaleFromROIToROI(destination, source, target, {});
-      EXPECT_EQ(Calls(log), Calls(Walk(sizes, tiled.GetPixelSize(), source, target,
-                                       destination.GetBounds())));
+      EXPECT_EQ(Calls(log),
+                Calls(Walk(sizes, tiled.GetPixelSize(), source, target, destination.GetBounds())));
     }
   }
 }
@@ -151,9 +151,9 @@ TEST(TiledImageTest, AWindowEqualsTheSameCropOfTheWhole) {
   EXPECT_EQ(tiled.GetPixelSize(), (qvxSize{300, 220}));
   for (const qvxRect window : {qvxRect{0, 0, 300, 220}, qvxRect{60, 45, 190, 171},
                                qvxRect{255, 199, 300, 220}, qvxRect{63, 49, 65, 51}}) {
-    qvxRawBufferImage part({static_cast<int32_t>(window.Width()),
-                            static_cast<int32_t>(window.Height())},
-                           kDefaultPixelFormat);
+    qvxRawBufferImage part(
+        {static_cast<int32_t>(window.Width()), static_cast<int32_t>(window.Height())},
+        kDefaultPixelFormat);
     tiled.ScaleFromROIToROI(part, window, part.GetBounds(), {});
     EXPECT_EQ(MaxDifference(PictureOf(part),
                             Crop(picture, window.left, window.top, static_cast<int>(window.Width()),
@@ -168,8 +168,7 @@ TEST(TiledImageTest, AWindowEqualsTheSameCropOfTheWhole) {
 TEST(TiledImageTest, AGivenSizeClipsPaddedEdgeTiles) {
   TileLog log;
   qvxTiledImage tiled;
-  tiled.SetTiles(LoggedGrid({{{256, 256}, {256, 256}}, {{256, 256}, {256, 256}}}, log),
-                 {300, 300});
+  tiled.SetTiles(LoggedGrid({{{256, 256}, {256, 256}}, {{256, 256}, {256, 256}}}, log), {300, 300});
   EXPECT_EQ(tiled.GetPixelSize(), (qvxSize{300, 300}));
   qvxRawBufferImage destination(300, 300);
   tiled.ScaleFromROIToROI(destination, tiled.GetBounds(), destination.GetBounds(), {});
