@@ -76,7 +76,8 @@ TEST(ColourManagerTest, ConvertsAsTheColourLibraryDoes) {
     const uint32_t top = (1u << c.format.bits_per_channel) - 1;
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width; ++x) {
-        SetPixel(source, x, y, {random() & top, random() & top, random() & top});
+        const auto sample = [&] { return static_cast<uint32_t>(random()) & top; };
+        SetPixel(source, x, y, {sample(), sample(), sample()});
       }
     }
     manager.TransformColours(source, ours, source.GetBounds());
