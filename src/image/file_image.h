@@ -1,0 +1,36 @@
+// Images read from a file object that they own: every format reader, the JPEG file image and
+// the indexed JPEG image.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/io/file.h"
+#include "image/image.h"
+
+class qvxFileImage : public virtual qvxImage {
+ public:
+  ~qvxFileImage() override;
+
+  uint64_t GetDataSize() const override { return data_size_; }
+  // The file's name; empty without a file.
+  std::string GetFilename() const override;
+  // Releases the file, then the image's children.
+  void Close() override;
+  // The display name of the file type, such as "JPEG Image".
+  virtual std::string_view GetFileTypeName() const = 0;
+
+  // Takes the file, releasing one held before, and records its title (name without folder and
+  // extension) as Title.
+  void SetFile(std::unique_ptr<qvxFile> file);
+  qvxFile* GetFile() const { return file_.get(); }
+
+ protected:
+  void SetDataSize(uint64_t size) { data_size_ = size; }
+
+  uint64_t data_size_ = 0;
+  std::unique_ptr<qvxFile> file_;
+};

@@ -1,0 +1,9 @@
+// The openers of the file-type table, one per image class that the factory builds. Each is
+// defined beside its class.
+
+#pragma once
+
+#include <memory>
+
+#include "foundation/io/file.h"
+#include "image/image.h"
