@@ -79,7 +79,7 @@ void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<u
 }
 
 void ProgressiveCoder::Symbol(int symbol) {
-  if (table_ == nullptr) {
+  if (counts_ != nullptr) {
     ++(*counts_)[symbol];
   } else {
     writer_->Put(table_->code[symbol], table_->length[symbol]);
@@ -87,7 +87,7 @@ void ProgressiveCoder::Symbol(int symbol) {
 }
 
 void ProgressiveCoder::Bits(uint32_t value, int length) {
-  if (table_ != nullptr && length > 0) writer_->Put(value & ((1u << length) - 1), length);
+  if (counts_ == nullptr && length > 0) writer_->Put(value & ((1u << length) - 1), length);
 }
 
 void ProgressiveCoder::DcFirst(const int16_t* coefficients, int32_t& dc_predictor) {

@@ -25,7 +25,7 @@ void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<u
 // most kMaxBlockBytes plus, for refinement scans, the correction bits that it releases.
 class ProgressiveCoder {
  public:
-  // Null tables count symbols into `counts` instead of writing.
+  // With `counts`, symbols are counted instead of written, and `table` may be null.
   ProgressiveCoder(BitWriter* writer, const HuffmanEncodeTable* table,
                    std::array<uint32_t, 256>* counts, int ss, int se, int ah, int al)
       : writer_(writer), table_(table), counts_(counts), ss_(ss), se_(se), ah_(ah), al_(al) {}
