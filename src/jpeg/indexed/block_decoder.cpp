@@ -5,19 +5,24 @@
 #include "jpeg/indexed/header_parser.h"
 #include "kit/jpeg/idct.h"
 
-qvxJpegLayout qvxGetJpegLayout(const qvxJpegFrameInfo& frame) {
+std::optional<qvxJpegLayout> qvxFindJpegLayout(const qvxJpegFrameInfo& frame) {
   if (frame.components.size() == 1) return qvxJpegLayout::kGrey;
   const qvxJpegComponent& luma = frame.components[0];
-  const bool chroma_full = std::all_of(frame.components.begin() + 1, frame.components.end(),
-                                       [](const qvxJpegComponent& c) {
-                                         return c.horizontal == 1 && c.vertical == 1;
-                                       });
+  const bool chroma_full =
+      std::all_of(frame.components.begin() + 1, frame.components.end(),
+                  [](const qvxJpegComponent& c) { return c.horizontal == 1 && c.vertical == 1; });
   if (frame.components.size() == 3 && chroma_full) {
     if (luma.horizontal == 1 && luma.vertical == 1) return qvxJpegLayout::k444;
     if (luma.horizontal == 2 && luma.vertical == 1) return qvxJpegLayout::k422;
     if (luma.horizontal == 2 && luma.vertical == 2) return qvxJpegLayout::k420;
   }
-  qvxThrowJpegError("unsupported sampling layout");
+  return std::nullopt;
+}
+
+qvxJpegLayout qvxGetJpegLayout(const qvxJpegFrameInfo& frame) {
+  const std::optional<qvxJpegLayout> layout = qvxFindJpegLayout(frame);
+  if (!layout) qvxThrowJpegError("unsupported sampling layout");
+  return *layout;
 }
 
 namespace {
@@ -32,11 +37,16 @@ constexpr qvxBlockKind k422ChromaKinds[] = {qvxBlockKind::k8x8, qvxBlockKind::k8
 
 int Log2(uint32_t scale) {
   switch (scale) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: qvxThrowJpegError("invalid scale");
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    default:
+      qvxThrowJpegError("invalid scale");
   }
 }
 
@@ -75,7 +85,8 @@ std::vector<qvxBlockDecoder> qvxCreateBlockDecoders(const qvxJpegFrameInfo& fram
         decoder.x = (b % component.horizontal) * block_w;
         decoder.y = (b / component.horizontal) * block_w;
       } else {
-        decoder.kind = layout == qvxJpegLayout::k420 ? k420ChromaKinds[step] : k422ChromaKinds[step];
+        decoder.kind =
+            layout == qvxJpegLayout::k420 ? k420ChromaKinds[step] : k422ChromaKinds[step];
       }
       decoders.push_back(decoder);
     }
@@ -125,11 +136,22 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
     kit::jpeg::InverseDct(coefficients, s, 8);
   }
   switch (kind) {
-    case qvxBlockKind::k8x4: Average<1, 2>(s, out, stride); break;
-    case qvxBlockKind::k4x4: Average<2, 2>(s, out, stride); break;
-    case qvxBlockKind::k4x2: Average<2, 4>(s, out, stride); break;
-    case qvxBlockKind::k2x2: Average<4, 4>(s, out, stride); break;
-    case qvxBlockKind::k2x1: Average<4, 8>(s, out, stride); break;
-    default: break;
+    case qvxBlockKind::k8x4:
+      Average<1, 2>(s, out, stride);
+      break;
+    case qvxBlockKind::k4x4:
+      Average<2, 2>(s, out, stride);
+      break;
+    case qvxBlockKind::k4x2:
+      Average<2, 4>(s, out, stride);
+      break;
+    case qvxBlockKind::k2x2:
+      Average<4, 4>(s, out, stride);
+      break;
+    case qvxBlockKind::k2x1:
+      Average<4, 8>(s, out, stride);
+      break;
+    default:
+      break;
   }
 }

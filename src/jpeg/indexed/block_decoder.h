@@ -9,7 +9,9 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "jpeg/indexed/frame_info.h"
@@ -37,7 +39,9 @@ struct qvxPlaneGeometry {
 std::vector<qvxBlockDecoder> qvxCreateBlockDecoders(const qvxJpegFrameInfo& frame, uint32_t scale,
                                                     std::vector<qvxPlaneGeometry>& planes);
 
-// The layout of the frame, or none of the four (then 1025).
+// The layout of the frame, if it is one of the four.
+std::optional<qvxJpegLayout> qvxFindJpegLayout(const qvxJpegFrameInfo& frame);
+// The same, failing with 1025 for any other layout.
 qvxJpegLayout qvxGetJpegLayout(const qvxJpegFrameInfo& frame);
 
 // Turns dequantised, transposed coefficients into samples (centred on 0) at `out`, rows

@@ -63,16 +63,25 @@ void qvxJpegHeaderParser::Parse() {
     }
     const std::span<const uint8_t> payload = cursor.ReadBytes(length - 2u);
     switch (code) {
-      case kSof0: ReadFrameHeader(payload); break;
-      case kDht: ReadHuffmanTables(payload); break;
-      case kDqt: ReadQuantisationTables(payload); break;
-      case kDri: ReadRestartInterval(payload); break;
+      case kSof0:
+        ReadFrameHeader(payload);
+        break;
+      case kDht:
+        ReadHuffmanTables(payload);
+        break;
+      case kDqt:
+        ReadQuantisationTables(payload);
+        break;
+      case kDri:
+        ReadRestartInterval(payload);
+        break;
       case kSos:
         ReadScanHeader(payload);
         frame_.scan_data_offset = static_cast<uint32_t>(cursor.Position());
         CheckComplete();
         return;
-      default: break;  // APPn, COM and the rest: not needed here.
+      default:
+        break;  // APPn, COM and the rest: not needed here.
     }
   }
   if (!frame_seen_ || frame_.mcus_per_row == 0 || frame_.mcu_rows == 0) {

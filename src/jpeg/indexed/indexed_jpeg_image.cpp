@@ -2,6 +2,7 @@
 
 #include "foundation/io/file_region.h"
 #include "image/property_keys.h"
+#include "image/raw_buffer_image.h"
 #include "jpeg/indexed/header_parser.h"
 
 namespace {
@@ -84,6 +85,8 @@ void qvxIndexedJpegImage::ConvertTo(qvxWritableImage& destination, const qvxOpti
 void qvxIndexedJpegImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
                                             qvxRect target, const qvxOptions& options) {
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
+  // Without a stored size nothing could be mapped: the header gives it.
+  if (width_ <= 0 || height_ <= 0) EnsureJpegIndex();
   MapRectToRect(source, GetBounds(), target, destination.GetBounds());
   if (source.IsEmpty() || target.IsEmpty()) return;
   const bool whole = source == GetBounds() && target == destination.GetBounds();

@@ -14,8 +14,8 @@ namespace {
 constexpr uint32_t kInitialSize = 65536;
 constexpr std::string_view kComment = "Kestravia JPEG Library, version [2.0.18.50]";
 // SOI, APP0 (JFIF 1.01, aspect 1:1, no thumbnail) and COM.
-constexpr uint8_t kJfif[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I', 'F', 0x00,
-                             0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+constexpr uint8_t kJfif[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                             0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
 
 class HeaderWriter {
  public:
@@ -55,12 +55,8 @@ int DefinedTables(const qvxJpegFrameInfo& frame) {
 }  // namespace
 
 bool qvxPassthroughEncoder::CanDescribe(const qvxJpegFrameInfo& frame) {
-  if (frame.components.size() != 3) return false;
-  try {
-    return qvxGetJpegLayout(frame) != qvxJpegLayout::kGrey;
-  } catch (const qvxException&) {
-    return false;
-  }
+  const std::optional<qvxJpegLayout> layout = qvxFindJpegLayout(frame);
+  return layout && *layout != qvxJpegLayout::kGrey;
 }
 
 qvxPassthroughEncoder::qvxPassthroughEncoder(const qvxJpegFrameInfo& frame)
@@ -85,15 +81,13 @@ void qvxPassthroughEncoder::Reserve() {
 void qvxPassthroughEncoder::EncodeBlock(int component, const int16_t* coefficients) {
   Reserve();
   const int t = component == 0 ? 0 : 2;
-  kit::jpeg::EncodeBlock(writer_, coefficients, predictors_[component], tables_[t],
-                         tables_[t + 1]);
+  kit::jpeg::EncodeBlock(writer_, coefficients, predictors_[component], tables_[t], tables_[t + 1]);
 }
 
 qvxBuffer qvxPassthroughEncoder::Finish(qvxSize size) {
   Reserve();
   writer_.Flush();
-  const uint32_t data_size =
-      static_cast<uint32_t>(writer_.next - output_.GetPointer().Get());
+  const uint32_t data_size = static_cast<uint32_t>(writer_.next - output_.GetPointer().Get());
   qvxBuffer stream = WriteHeader(size, data_size);
   const uint32_t header_size = stream.GetSize() - data_size - 2;
   uint8_t* out = stream.GetPointer().Get() + header_size;

@@ -23,8 +23,7 @@ qvxBuffer ReadAll(qvxFile& file, const std::string& name) {
 }  // namespace
 
 qvxRstMarkerIndex::qvxRstMarkerIndex(qvxFile* stream, std::unique_ptr<qvxFile> low_words,
-                                     std::unique_ptr<qvxFile> high_words,
-                                     uint32_t stored_signature)
+                                     std::unique_ptr<qvxFile> high_words, uint32_t stored_signature)
     : stream_(stream),
       low_words_(std::move(low_words)),
       high_words_(std::move(high_words)),
