@@ -69,8 +69,8 @@ Contenders Race(int h, int v, int scale) {
       nullptr, 0);
   f->image = std::make_unique<qvxIndexedJpegImage>(std::move(file), std::move(index),
                                                    qvxSize{kStream, kStream});
-  f->canvas = std::make_unique<qvxRawBufferImage>(qvxSize{kSide / scale, kSide / scale},
-                                                  kRgb24PixelFormat);
+  f->canvas =
+      std::make_unique<qvxRawBufferImage>(qvxSize{kSide / scale, kSide / scale}, kRgb24PixelFormat);
   reference::Settings plain = settings;
   plain.restart_interval = 0;
   f->plain = reference::Encode(Crop(tissue, kLeft, kTop, kSide, kSide), plain);

@@ -7,7 +7,9 @@
 namespace {
 
 // Tested in this order; the first row that holds the extension builds the image.
-constexpr std::array<qvxFileType, 0> kFileTypes{};
+constexpr std::array<qvxFileType, 1> kFileTypes{{
+    {{"jpg", "jpeg", ""}, qvxOpenJpegFile},
+}};
 
 }  // namespace
 

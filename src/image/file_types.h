@@ -7,3 +7,6 @@
 
 #include "foundation/io/file.h"
 #include "image/image.h"
+
+// JPEG files (jpeg/images/jpeg_file_image.cpp).
+std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);

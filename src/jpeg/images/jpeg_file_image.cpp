@@ -65,10 +65,19 @@ uint64_t DataSizeOf(qvxFile& file) {
   if (const auto* region = dynamic_cast<const qvxFileRegion*>(&file)) {
     return static_cast<uint64_t>(std::max<int64_t>(region->GetLength(), 0));
   }
-  return static_cast<uint64_t>(file.OpenRead().GetSize());
+  // A file about to be written may not exist yet.
+  qvxFileAccessor reader = file.OpenRead(qvxFileMode::kTolerant);
+  return reader.IsOpen() ? static_cast<uint64_t>(reader.GetSize()) : 0;
 }
 
 }  // namespace
+
+void qvxJpegFileImage::RequireFile(std::string_view operation) const {
+  if (GetFile() == nullptr) {
+    throw qvxImageException(qvxImageErrorCode::kUninitialised,
+                            std::string(GetClassName()) + "::" + std::string(operation));
+  }
+}
 
 qvxJpegFileImage::qvxJpegFileImage(std::unique_ptr<qvxFile> file) {
   SetMetadata(qvxImageKey::kFormat, qvxVariant("JPEG Image (jpg)"));
@@ -128,7 +137,7 @@ ZdcIOType qvxJpegFileImage::GetZdcIOType(uint32_t reduction) const {
 }
 
 qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
-  CheckInitialised("ReadStream", GetFile() != nullptr);
+  RequireFile("ReadStream");
   qvxFileAccessor reader = GetFile()->OpenRead();
   const qvxBuffer stream = reader.ReadBuffer(name);
   return qvxCompleteJpegStream(stream.Bytes(), tables_.get(), name);
@@ -136,7 +145,7 @@ qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
 
 void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const {
   const ZdcIOType type = GetZdcIOType(reduction);
-  CheckInitialised("DecodeJpeg", GetFile() != nullptr);
+  RequireFile("DecodeJpeg");
   if (tables_) {
     // An abbreviated stream is decoded together with the tables it relies on.
     const qvxBuffer stream = ReadStream("JPEG Stream");
@@ -156,7 +165,7 @@ void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) c
 }
 
 void qvxJpegFileImage::EncodeJpeg(JPEG_PROPERTIES& record) {
-  CheckInitialised("EncodeJpeg", GetFile() != nullptr);
+  RequireFile("EncodeJpeg");
   FileSink sink(*GetFile());
   record.jpeg_sink = &sink;
   const int32_t status = zdcWrite(record, ZdcIOType::kWriteFile);
@@ -186,11 +195,12 @@ void qvxJpegFileImage::Paste(qvxImage& source, qvxRect rect, const qvxOptions& o
     return;
   }
   // Saving a JPEG file image as JPEG: its stream, made complete, is written as it is.
+  file->ReadHeader();
   const qvxBuffer stream = file->ReadStream("JFIF Stream");
   std::unique_ptr<qvxFile> kept = std::move(file_);
   Close();
   file_ = std::move(kept);
-  CheckInitialised("Paste", GetFile() != nullptr);
+  RequireFile("Paste");
   {
     qvxFileAccessor writer = GetFile()->OpenWrite();
     writer.Seek(int64_t{0});

@@ -49,6 +49,9 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
   bool HasHeaderInfo() const override { return header_known_; }
 
  private:
+  // 1029 for an image whose file was closed.
+  void RequireFile(std::string_view operation) const;
+
   bool header_known_ = false;
   std::unique_ptr<qvxRstMarkerIndex> index_;
 };

@@ -211,6 +211,22 @@ void qvxJpegImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect sour
   region.Finish();
 }
 
+qvxRawRegion qvxJpegImage::GetRawRegion(const qvxPixelFormatRanges& ranges, qvxRect rect,
+                                        qvxColourManager* colour_manager, qvxSize size,
+                                        const qvxOptions&) {
+  if (ranges.empty()) {
+    throw qvxImageException(qvxErrorCode::kInvalidParameter,
+                            std::string(GetClassName()) + "::GetRawRegion");
+  }
+  if (size.width == 0 && size.height == 0) size = GetPixelSize();
+  if (size.width < 1 || size.height < 1) size = {rect.right, rect.bottom};
+  auto temporary = std::make_unique<qvxRawBufferImage>(size, ranges.front().Preferred());
+  temporary->AttachColourManager(colour_manager);
+  // Pixels around the rectangle keep what the stream holds.
+  if (header_read_.load() && rect != qvxRectOfSize(size)) ConvertTo(*temporary, qvxEmptyOptions());
+  return qvxRawRegion(*this, rect, std::move(temporary));
+}
+
 void qvxJpegImage::Paste(qvxImage& source, qvxRect rect, const qvxOptions& options) {
   ConvertFrom(source, rect, options);
 }

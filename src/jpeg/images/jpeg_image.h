@@ -40,6 +40,11 @@ class qvxJpegImage : public qvxWritableImage {
   void ConvertTo(qvxWritableImage& destination, const qvxOptions& options) override;
   void ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source, qvxRect destination_rect,
                          const qvxOptions& options) override;
+  // A temporary of `size` (this image's size for {0, 0}), encoded into this image when the
+  // region is finished.
+  qvxRawRegion GetRawRegion(const qvxPixelFormatRanges& ranges, qvxRect rect,
+                            qvxColourManager* colour_manager, qvxSize size,
+                            const qvxOptions& options) override;
   using qvxWritableImage::Paste;
   // Encodes the source's pixels of the rectangle; JPEG sources are copied instead (see the
   // classes).
