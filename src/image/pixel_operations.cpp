@@ -14,10 +14,6 @@
 
 namespace {
 
-std::string Info(std::string_view operation) {
-  return std::string("qvxRawBufferImage::").append(operation);
-}
-
 uint32_t MaxSample(const qvxPixelFormat& format) {
   return format.bits_per_channel >= 32 ? 0xFFFFFFFFu : (1u << format.bits_per_channel) - 1;
 }

@@ -1,0 +1,62 @@
+#include "image/image_factory.h"
+
+#include <gtest/gtest.h>
+
+#include "image/file_image.h"
+#include "image/image_fixtures.h"
+#include "image/property_keys.h"
+
+namespace {
+
+// A file that records its release.
+class TracedFile : public qvxFile {
+ public:
+  TracedFile(std::string name, bool* released) : name_(std::move(name)), released_(released) {}
+  ~TracedFile() override { *released_ = true; }
+  std::unique_ptr<qvxFileAccessorBase> CreateAccessor(uint32_t) override { return nullptr; }
+  std::string GetName() const override { return name_; }
+
+ private:
+  std::string name_;
+  bool* released_;
+};
+
+TEST(ImageFactoryTest, UnknownExtensionsReleaseTheFile) {
+  for (const char* name : {"notes.txt", "slide", "slide.qvxi.bak", "/data/v1.2/slide"}) {
+    bool released = false;
+    EXPECT_EQ(CreateImageFromFile(std::make_unique<TracedFile>(name, &released), false), nullptr);
+    EXPECT_TRUE(released) << name;
+    released = false;
+    EXPECT_EQ(
+        Failure([&] { CreateImageFromFile(std::make_unique<TracedFile>(name, &released), true); }),
+        (std::pair<uint32_t, std::string>{1028, name}));
+    EXPECT_TRUE(released) << name;
+  }
+  EXPECT_EQ(OpenImageFromPath(qvxFilename("/nowhere/picture.xyz"), false), nullptr);
+}
+
+class PlainFileImage : public qvxFileImage {
+ public:
+  int32_t GetNoChannels() const override { return 3; }
+  std::string_view GetClassName() const override { return "PlainFileImage"; }
+  std::string_view GetFileTypeName() const override { return "Plain"; }
+  qvxPixelFormatRanges GetCompatiblePixelFormats() const override { return {}; }
+  qvxPixelFormat GetPixelFormat() const override { return {}; }
+  int32_t GetBitsPerChannel() const override { return 8; }
+  void ConvertTo(qvxWritableImage&, const qvxOptions&) override {}
+  void ScaleFromROIToROI(qvxWritableImage&, qvxRect, qvxRect, const qvxOptions&) override {}
+};
+
+TEST(ImageFactoryTest, FileImagesOwnTheirFileAndTakeItsTitle) {
+  bool released = false;
+  PlainFileImage image;
+  image.SetFile(std::make_unique<TracedFile>("/slides/case 7/scan.one.svs", &released));
+  EXPECT_EQ(image.GetFilename(), "/slides/case 7/scan.one.svs");
+  EXPECT_EQ(image.GetMetadataMap().Get("qvxImage.Title").ToString(), "scan.one");
+  // Never initialised, yet closing releases the file.
+  image.Close();
+  EXPECT_TRUE(released);
+  EXPECT_EQ(image.GetFilename(), "");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "image/image.h"
+
+#include <gtest/gtest.h>
+
+#include "image/image_fixtures.h"
+#include "image/property_keys.h"
+#include "image/raw_buffer_image.h"
+#include "image/zstack_image.h"
+
+namespace {
+
+// An image that is not a raw buffer: its pixels come only through ConvertTo, so the base front
+// ends are what answers.
+class DrawnImage : public qvxZStackImage {
+ public:
+  explicit DrawnImage(qvxSize size) {
+    SetPixelSize(size);
+    SetInitialised();
+  }
+  int32_t GetNoChannels() const override { return 3; }
+  uint64_t GetDataSize() const override { return 1234; }
+  std::string_view GetClassName() const override { return "DrawnImage"; }
+  qvxPixelFormatRanges GetCompatiblePixelFormats() const override {
+    return qvxExactFormat(kDefaultPixelFormat);
+  }
+  qvxPixelFormat GetPixelFormat() const override { return kDefaultPixelFormat; }
+  int32_t GetBitsPerChannel() const override { return 8; }
+  void ConvertTo(qvxWritableImage& destination, const qvxOptions&) override {
+    ++conversions;
+    qvxRawBufferImage pixels(GetPixelSize(), kDefaultPixelFormat);
+    pixels.Cls(qvxColor(200, 210, 220, 8));
+    destination.Paste(pixels, qvxEmptyOptions());
+  }
+  void ScaleFromROIToROI(qvxWritableImage&, qvxRect, qvxRect, const qvxOptions&) override {}
+  int conversions = 0;
+};
+
+TEST(ImageTest, ChecksNameTheClassAndOperation) {
+  DrawnImage image({4, 4});
+  EXPECT_EQ(Failure([&] { image.CheckInitialised("Resize", false); }),
+            (std::pair<uint32_t, std::string>{8, "DrawnImage::Resize"}));
+  qvxRawBufferImage empty;
+  EXPECT_EQ(Failure([&] { empty.GetBounds(); }),
+            (std::pair<uint32_t, std::string>{1029, "qvxRawBufferImage::GetBounds"}));
+  alignas(16) unsigned char state[16] = {};  // the base never looks at the state
+  EXPECT_EQ(Failure([&] { empty.SaveAnnotation(*reinterpret_cast<qvxAnnotationState*>(state)); }),
+            (std::pair<uint32_t, std::string>{
+                1036, "this type of image does not support saving annotations"}));
+  EXPECT_TRUE(empty.GetAnnotations().empty());
+}
+
+TEST(ImageTest, MetadataStoresNoEmptyValuesAndComputesTheRest) {
+  DrawnImage image({4, 4});
+  image.SetMetadata(qvxImageKey::kTitle, qvxVariant());
+  EXPECT_FALSE(image.GetMetadataMap().Contains("qvxImage.Title"));
+  image.SetMetadata(qvxImageKey::kLens, qvxVariant(20.0));
+  image.SetMetadata(qvxImageKey::kLens, qvxVariant());  // does not remove
+  EXPECT_EQ(image.GetMetadata(qvxPropertyKey("QVXIMAGE.LENS"), {}).ToDouble(), 20.0);
+  EXPECT_EQ(image.GetMetadata(qvxImageKey::kBitsPerChannel, {}).ToInt(), 8);
+  EXPECT_EQ(image.GetMetadata(qvxImageKey::kNoChannels, {}).ToInt(), 3);
+  EXPECT_EQ(image.GetMetadata(qvxImageKey::kDataSize, {}).ToInt64(), 1234);
+  EXPECT_TRUE(image.GetMetadata(qvxImageKey::kCreator, {}).IsEmpty());
+}
+
+TEST(ImageTest, BackgroundColorIsComputedOnceThroughARawBuffer) {
+  DrawnImage image({8, 8});
+  const uint32_t packed = qvxColor(200, 210, 220, 8).GetPackedRGB8();
+  EXPECT_EQ(image.GetMetadata(qvxImageKey::kBackgroundColor, {}).ToDword(), packed);
+  qvxOptions other;
+  other["zindex"] = qvxVariant(3);
+  EXPECT_EQ(image.GetMetadata(qvxImageKey::kBackgroundColor, other).ToDword(), packed);
+  EXPECT_EQ(image.conversions, 1);
+
+  DrawnImage stored({8, 8});
+  stored.SetMetadata(qvxImageKey::kBackgroundColor, qvxVariant(0));
+  EXPECT_EQ(stored.GetMetadata(qvxImageKey::kBackgroundColor, {}).ToInt(), 0);
+  EXPECT_EQ(stored.conversions, 0);
+}
+
+TEST(ImageTest, FrontEndsWorkOnTheConvertedPixels) {
+  DrawnImage image({6, 6});
+  EXPECT_DOUBLE_EQ(image.Variance({}), 0.0);
+  qvxRawBufferImage target(3, 3);
+  image.CopyFromROI(target, {1, 1}, {});  // the base scales nothing: target stays black
+  qvxRawBufferView view =
+      image.GetCompatibleRawBuffer({{kRgb24PixelFormat, kRgb24PixelFormat}}, {});
+  ASSERT_TRUE(view.converted);
+  EXPECT_EQ(PixelAt(view.Get(), 5, 5), (std::vector<uint32_t>{200, 210, 220}));
+  EXPECT_EQ(view.Get().GetPixelFormat().row_alignment, 0u);
+}
+
+TEST(ImageTest, SubImagesAreOwnedAndReplacedByName) {
+  DrawnImage image({4, 4});
+  image.AddSubImage(qvxImageKey::kLabelImage, std::make_unique<qvxRawBufferImage>(2, 2));
+  image.AddSubImage(qvxPropertyKey("qvximage.labelimage"),
+                    std::make_unique<qvxRawBufferImage>(3, 3));
+  ASSERT_NE(image.SubImage(qvxImageKey::kLabelImage), nullptr);
+  EXPECT_EQ(image.SubImage(qvxImageKey::kLabelImage)->GetPixelSize(), (qvxSize{3, 3}));
+  EXPECT_EQ(image.SubImage(qvxImageKey::kSlideImage), nullptr);
+  image.Close();
+  EXPECT_EQ(image.SubImage(qvxImageKey::kLabelImage), nullptr);
+  EXPECT_TRUE(image.IsInitialised());
+}
+
+TEST(ImageTest, PixelAndPhysicalCoordinatesConvertAboutTheCentre) {
+  DrawnImage image({3000, 3000});
+  image.SetPhysicalBounds({-1500000, -1500000, 1500000, 1500000});
+  EXPECT_EQ(image.PixelToPhysical({1500, 1500}), (qvxPoint{0, 0}));
+  EXPECT_EQ(image.PixelToPhysical({0, 0}), (qvxPoint{-1500000, -1500000}));
+  EXPECT_EQ(image.PixelToPhysicalSize({3, 10}), (qvxSize{3000, 10000}));
+  image.SetMetadata(qvxImageKey::kLens, qvxVariant(40.0f));
+  const qvxPhysicalInfo info = image.GetPhysicalInfo();
+  EXPECT_EQ(info.centre_x, 0);
+  EXPECT_FLOAT_EQ(info.nm_per_pixel_x, 1000.0f);
+  EXPECT_FLOAT_EQ(info.lens, 40.0f);
+}
+
+TEST(ImageTest, FocalPlanesAreSortedUniqueAndChosenByOption) {
+  DrawnImage image({1, 1});
+  for (int z : {3000, -1000, 1000, 1000, 0, 5000, 2000}) image.AddPlane(z);
+  EXPECT_EQ(image.GetPlanes(), (std::vector<int32_t>{-1000, 0, 1000, 2000, 3000, 5000}));
+  EXPECT_EQ(image.GetRequestedPhysicalZ({}), 0);
+  qvxOptions options;
+  options["zindex"] = qvxVariant(7);
+  EXPECT_EQ(image.GetRequestedPhysicalZ(options), 0);
+  options["zindex"] = qvxVariant(4);
+  EXPECT_EQ(image.GetRequestedPhysicalZ(options), 3000);
+  options["physicalz"] = qvxVariant(-2000);
+  EXPECT_EQ(image.GetRequestedPhysicalZ(options), -2000);
+
+  DrawnImage pair({1, 1});
+  pair.AddPlane(1000);
+  pair.AddPlane(-1000);
+  EXPECT_EQ(pair.GetPlaneNearestZero(), 0);
+}
+
+}  // namespace
