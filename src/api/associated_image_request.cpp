@@ -1,0 +1,45 @@
+#include "api/associated_image_request.h"
+
+#include <memory>
+
+#include "api/exception.h"
+#include "api/jpeg_output.h"
+#include "api/output_image.h"
+#include "api/region_parameters.h"
+#include "foundation/no_case.h"
+#include "foundation/property_key.h"
+#include "image/image.h"
+#include "image/options.h"
+
+int32_t qvxrGetMetaImage::DoExecute(qvxImage& image) {
+  const qvxOptions& parameters = GetParams();
+  const std::string name = GetParam("metaimagename").ToString();
+  qvxPropertyKey key(name);
+  for (const auto& [parameter, value] : parameters) {
+    if (qvxEqualNoCase(parameter, "metaimagename") || qvxEqualNoCase(parameter, "imageid") ||
+        qvxEqualNoCase(parameter, "format")) {
+      continue;
+    }
+    key.SetAttribute(parameter, value);
+  }
+
+  qvxImage* associated = image.SubImage(key);
+  if (associated == nullptr) throw qvxrException(qvxrCode::kMetaImageNotPresent, name);
+
+  if (qvxEqualNoCase(GetParam("format", {}).ToString(), "JPEG")) {
+    // Encoded as stored: colour parameters do not apply to JPEG output.
+    output_ = qvxrEncodeJpeg(*associated);
+  } else {
+    qvxrOutputImage raw;
+    raw.Paste(*associated, associated->GetBounds(), qvxEmptyOptions());
+    // The slide, not the associated image, answers "gamma" "default".
+    const qvxrColourParams colour = qvxrReadColourParams(parameters, image);
+    if (!colour.IsDefaultColour()) raw.ApplyColourCorrection(colour.adjustment);
+    if (colour.sharpen) raw.Sharpen();
+    output_ = raw.TakeBuffer();
+  }
+  SetPointerResult("imagebuffer", output_.GetPointer().Get());
+  SetResult("buffersize", int64_t{output_.GetSize()});
+  SetImageInfoResults(*associated);
+  return 0;
+}

@@ -1,0 +1,16 @@
+// The region request: any rectangle of an image, scaled to an output size, optionally rotated,
+// colour-adjusted and sharpened, as raw pixel rows or a JPEG stream.
+
+#pragma once
+
+#include "api/request.h"
+#include "foundation/buffer.h"
+
+class qvxrGetRegion : public qvxrImageRequest {
+ protected:
+  int32_t DoExecute(qvxImage& image) override;
+
+ private:
+  // The bytes handed to the host; replaced by the next execution that gets this far.
+  qvxBuffer output_;
+};
