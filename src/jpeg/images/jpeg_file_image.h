@@ -40,6 +40,7 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
   void InitFromInfo(std::unique_ptr<qvxFile> file, const qvxJpegInfo& info);
   // Restart-interval offsets of the stream, which a region read then starts from.
   void SetIndex(std::unique_ptr<qvxRstMarkerIndex> index);
+  bool IsHeaderKnown() const { return header_known_; }
   // The stream's bytes, made complete when it relies on shared tables.
   qvxBuffer ReadStream(const std::string& name) const;
 
