@@ -96,19 +96,54 @@ std::vector<qvxBlockDecoder> qvxCreateBlockDecoders(const qvxJpegFrameInfo& fram
 
 namespace {
 
-// Mean of a box of the full transform, truncated toward zero.
+// Mean of a box of the full transform, truncated toward zero. Columns are summed first, in a
+// loop over whole rows that the compiler vectorises.
 template <int kBoxW, int kBoxH>
 void Average(const int16_t* s, int16_t* out, ptrdiff_t stride) {
   constexpr int kOutW = 8 / kBoxW;
   constexpr int kOutH = 8 / kBoxH;
   for (int r = 0; r < kOutH; ++r) {
+    int32_t columns[8] = {};
+    for (int y = 0; y < kBoxH; ++y) {
+      for (int x = 0; x < 8; ++x) columns[x] += s[(r * kBoxH + y) * 8 + x];
+    }
     for (int c = 0; c < kOutW; ++c) {
       int32_t sum = 0;
-      for (int y = 0; y < kBoxH; ++y) {
-        for (int x = 0; x < kBoxW; ++x) sum += s[(r * kBoxH + y) * 8 + c * kBoxW + x];
-      }
+      for (int x = 0; x < kBoxW; ++x) sum += columns[c * kBoxW + x];
       out[r * stride + c] = static_cast<int16_t>(sum / (kBoxW * kBoxH));
     }
+  }
+}
+
+// The size of a kind's output.
+constexpr int OutputWidth(qvxBlockKind kind) {
+  switch (kind) {
+    case qvxBlockKind::k8x8:
+    case qvxBlockKind::k8x4:
+      return 8;
+    case qvxBlockKind::k4x4:
+    case qvxBlockKind::k4x2:
+      return 4;
+    case qvxBlockKind::k2x2:
+    case qvxBlockKind::k2x1:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+constexpr int OutputHeight(qvxBlockKind kind) {
+  switch (kind) {
+    case qvxBlockKind::k8x8:
+      return 8;
+    case qvxBlockKind::k8x4:
+    case qvxBlockKind::k4x4:
+      return 4;
+    case qvxBlockKind::k4x2:
+    case qvxBlockKind::k2x2:
+      return 2;
+    default:
+      return 1;
   }
 }
 
@@ -128,13 +163,16 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
     }
     return;
   }
-  alignas(32) int16_t s[64];
   if (last <= 1) {
-    // Every sample is the same, so every mean is too.
-    kit::jpeg::InverseDctDc(coefficients[0], s, 8);
-  } else {
-    kit::jpeg::InverseDct(coefficients, s, 8);
+    // Every sample is the DC one (as InverseDctDc gives it), so every mean is too.
+    const int16_t value = static_cast<int16_t>((coefficients[0] + 4) >> 3);
+    for (int y = 0; y < OutputHeight(kind); ++y) {
+      for (int x = 0; x < OutputWidth(kind); ++x) out[y * stride + x] = value;
+    }
+    return;
   }
+  alignas(32) int16_t s[64];
+  kit::jpeg::InverseDct(coefficients, s, 8);
   switch (kind) {
     case qvxBlockKind::k8x4:
       Average<1, 2>(s, out, stride);
