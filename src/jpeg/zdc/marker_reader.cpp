@@ -226,7 +226,7 @@ void ReadThumbnail(JPEG_PROPERTIES& properties, SegmentCursor& cursor, int width
     const int row = properties.image_height < 0 ? std::abs(properties.image_height) - 1 - y : y;
     uint8_t* out = properties.image_buffer + row * stride;
     for (int x = 0; x < width; ++x, out += 3) {
-      uint8_t rgb[3];
+      uint8_t rgb[3] = {};
       if (palette != nullptr) {
         uint8_t index = 0;
         cursor.Byte(index);

@@ -353,7 +353,7 @@ ZdcStatus zdcDecodeScan(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
+ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES& /*properties*/, ZdcCodecState& state) {
   const ZdcFrame& frame = state.frame;
   ZdcPixelWriter& writer = state.writer;
   alignas(32) int16_t block[64];
