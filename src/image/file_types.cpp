@@ -10,6 +10,8 @@ namespace {
 constexpr std::array kFileTypes{
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+    qvxFileType{{"png", "", ""}, qvxOpenPngFile},
+    qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
 };
 
 }  // namespace
