@@ -48,7 +48,8 @@ qvxJpegXrHeader ReadHeader(const ReadRange& read, uint64_t size, const std::stri
   }
   const uint64_t directory = header.ReadU32();
   if (directory < 8 || directory + 2 > size) Damaged(name, "directory outside the file");
-  qvxByteCursor count_cursor(read(directory, 2));
+  const std::vector<uint8_t> count_bytes = read(directory, 2);
+  qvxByteCursor count_cursor(count_bytes);
   const uint32_t count = count_cursor.ReadU16();
   if (count == 0 || count > kMaxEntries || directory + 2 + uint64_t{count} * kEntryBytes > size) {
     Damaged(name, "damaged directory");
