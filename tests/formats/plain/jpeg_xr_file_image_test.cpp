@@ -113,6 +113,22 @@ TEST(JpegXrFileImageTest, DecodesRgbAndDeepGreyAsJxrlibDoes) {
   }
 }
 
+TEST(JpegXrFileImageTest, DropsTheFourthByteOfThirtyTwoBitBgr) {
+  const Picture source = TissuePicture(19, 7);
+  Bytes rows;
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < source.width; ++x) {
+      const uint8_t* p = source.At(x, y);
+      rows.insert(rows.end(), {p[2], p[1], p[0], 0});
+    }
+  }
+  auto image = Open(EncodeJxr(GUID_PKPixelFormat32bppBGR, 19, 7, rows, 19 * 4, false), "p.wdp");
+  EXPECT_EQ(image->GetPixelFormat(), kDefaultPixelFormat);
+  qvxRawBufferImage out(image->GetPixelSize(), kRgb24PixelFormat);
+  image->ConvertTo(out, qvxEmptyOptions());
+  EXPECT_EQ(PictureOf(out), source);
+}
+
 TEST(JpegXrFileImageTest, ReadsAStreamInsideAnotherFile) {
   const Fixture fixture = RgbFixture(32, 16);
   Bytes container(11, 0xEE);
