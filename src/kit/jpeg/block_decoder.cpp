@@ -1,6 +1,10 @@
 #include "kit/jpeg/block_decoder.h"
 
+#include <cstring>
+
 #include "kit/jpeg/tables.h"
+
+#define HWY_KIT_INLINE inline __attribute__((always_inline))
 
 namespace kit::jpeg {
 namespace {
@@ -33,22 +37,84 @@ inline bool DecodeSymbol(BitReader& reader, const HuffmanDecodeTable& table, int
   return true;
 }
 
+// The bit buffer of a reader held in registers for the length of one block.
+struct LocalBits {
+  explicit LocalBits(BitReader& reader)
+      : reader_(reader),
+        bits(reader.state.bits),
+        count(reader.state.count),
+        next(reader.next),
+        end(reader.end),
+        marker(reader.state.marker) {}
+  ~LocalBits() { Store(); }
+
+  void Store() {
+    reader_.state.bits = bits;
+    reader_.state.count = count;
+    reader_.next = next;
+  }
+  void Load() {
+    bits = reader_.state.bits;
+    count = reader_.state.count;
+    next = reader_.next;
+    end = reader_.end;
+    marker = reader_.state.marker;
+  }
+
+  HWY_KIT_INLINE void Fill() {
+    if (count > 56) return;
+    if (end - next >= 8 && marker == 0) {
+      uint64_t word;
+      std::memcpy(&word, next, 8);
+      word = __builtin_bswap64(word);
+      const uint64_t inverse = ~word;
+      if (((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) == 0) {
+        bits |= word >> count;
+        next += (63 - count) >> 3;
+        count |= 56;
+        return;
+      }
+    }
+    Store();
+    reader_.FillSlowly();
+    Load();
+  }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(bits >> (64 - n)); }
+  void Skip(int n) {
+    bits <<= n;
+    count -= n;
+  }
+  uint32_t Take(int n) {
+    const uint32_t value = Peek(n);
+    Skip(n);
+    return value;
+  }
+
+  BitReader& reader_;
+  uint64_t bits;
+  int count;
+  const uint8_t* next;
+  const uint8_t* end;
+  int marker;
+};
+
 template <bool kStore>
 inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
                      const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
-  reader.Fill();
+  LocalBits in(reader);
+  in.Fill();
   int symbol;
   {
-    const int32_t entry = dc.lookup[reader.Peek(kBits)];
+    const int32_t entry = dc.lookup[in.Peek(kBits)];
     if ((entry & 32) != 0) {
-      reader.Skip(entry & 31);
+      in.Skip(entry & 31);
       dc_predictor += entry >> 16;
     } else {
-      if (!DecodeSymbol(reader, dc, symbol) || symbol > 11) return Status::kBadCode;
-      const int size = symbol;
-      if (size > 0) {
-        dc_predictor += BitReader::Extend(reader.Take(size), size);
-      }
+      in.Store();
+      const bool ok = DecodeSymbol(reader, dc, symbol) && symbol <= 11;
+      in.Load();
+      if (!ok) return Status::kBadCode;
+      if (symbol > 0) dc_predictor += BitReader::Extend(in.Take(symbol), symbol);
     }
   }
   if constexpr (kStore) {
@@ -56,10 +122,10 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
   }
   int k = 1;
   while (k < 64) {
-    reader.Fill();
-    const int32_t entry = ac.lookup[reader.Peek(kBits)];
+    in.Fill();
+    const int32_t entry = ac.lookup[in.Peek(kBits)];
     if ((entry & 32) != 0) {
-      reader.Skip(entry & 31);
+      in.Skip(entry & 31);
       k += (entry >> 12) & 15;
       if constexpr (kStore) {
         block[kZigZagTransposed[k]] = static_cast<int16_t>((entry >> 16) * dequantise[k & 63]);
@@ -69,10 +135,13 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
     }
     const int length = entry & 31;
     if (length != 0) {
-      reader.Skip(length);
+      in.Skip(length);
       symbol = (entry >> 8) & 255;
-    } else if (!DecodeLong(reader, ac, symbol)) {
-      return Status::kBadCode;
+    } else {
+      in.Store();
+      const bool ok = DecodeLong(reader, ac, symbol);
+      in.Load();
+      if (!ok) return Status::kBadCode;
     }
     const int run = symbol >> 4;
     const int size = symbol & 15;
@@ -82,7 +151,7 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
       continue;
     }
     k += run;
-    const int32_t value = BitReader::Extend(reader.Take(size), size);
+    const int32_t value = BitReader::Extend(in.Take(size), size);
     if constexpr (kStore) {
       block[kZigZagTransposed[k]] = static_cast<int16_t>(value * dequantise[k & 63]);
     }

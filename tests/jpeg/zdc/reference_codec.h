@@ -75,8 +75,10 @@ inline Bytes Encode(const Picture& picture, const Settings& settings = {}) {
   return stream;
 }
 
-// Accurate DCT; box up-sampling unless `fancy`; `scale_denominator` 1, 2, 4 or 8.
-inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denominator = 1) {
+// Accurate DCT; box up-sampling unless `fancy`; `scale_denominator` 1, 2, 4 or 8. Decodes into
+// `picture` when it has the output's shape already.
+inline void DecodeInto(const Bytes& stream, Picture& picture, bool fancy = false,
+                       int scale_denominator = 1) {
   jpeg_decompress_struct info{};
   detail::ErrorManager errors{};
   info.err = jpeg_std_error(&errors.base);
@@ -95,14 +97,23 @@ inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denomin
   info.scale_denom = static_cast<unsigned>(scale_denominator);
   if (info.num_components == 3) info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  Picture picture(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                  info.output_components);
+  if (picture.width != static_cast<int>(info.output_width) ||
+      picture.height != static_cast<int>(info.output_height) ||
+      picture.channels != info.output_components) {
+    picture = Picture(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                      info.output_components);
+  }
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = picture.At(0, static_cast<int>(info.output_scanline));
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+}
+
+inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denominator = 1) {
+  Picture picture;
+  DecodeInto(stream, picture, fancy, scale_denominator);
   return picture;
 }
 
