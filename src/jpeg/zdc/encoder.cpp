@@ -309,8 +309,8 @@ class BlockSource {
     row_ = row;
     if (properties_.coefficient_source == nullptr) input_.FillRow(row);
   }
-  // Block (bx, by) of the component inside MCU row `row_`.
-  void Block(int c, int bx, int v, int16_t* coefficients) {
+  // Block (bx, by) of the component inside MCU row `row_`; returns its mask of non-zero values.
+  uint64_t Block(int c, int bx, int v, int16_t* coefficients) {
     const ZdcComponent& component = plan_.frame.components[c];
     const auto& forward = forward_[component.quant_id];
     const ZdcCoefficientPlanes* planes = properties_.coefficient_source;
@@ -323,17 +323,18 @@ class BlockSource {
         for (int y = 0; y < 8; ++y) {
           for (int x = 0; x < 8; ++x) coefficients[x * 8 + y] = cell[y * stride + x];
         }
-      } else {
+        return kit::jpeg::NonZeroMask(coefficients);
+      }
+      {
         int16_t shifted[64];
         for (int y = 0; y < 8; ++y) {
           for (int x = 0; x < 8; ++x) shifted[y * 8 + x] = static_cast<int16_t>(cell[y * stride + x] - 128);
         }
-        kit::jpeg::ForwardDctQuantise(shifted, 8, forward, coefficients);
+        return kit::jpeg::ForwardDctQuantise(shifted, 8, forward, coefficients);
       }
-      return;
     }
     const int stride = input_.Stride(c);
-    kit::jpeg::ForwardDctQuantise(input_.Strip(c) + static_cast<ptrdiff_t>(v) * 8 * stride + bx * 8,
+    return kit::jpeg::ForwardDctQuantise(input_.Strip(c) + static_cast<ptrdiff_t>(v) * 8 * stride + bx * 8,
                                   stride, forward, coefficients);
   }
 
@@ -397,8 +398,10 @@ ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output
         const int table = std::min<int>(static_cast<int>(c), 1) % std::max(plan.huffman_count, 1);
         for (int v = 0; v < component.v; ++v) {
           for (int h = 0; h < component.h; ++h) {
-            source.Block(static_cast<int>(c), column * component.h + h, v, coefficients);
-            kit::jpeg::EncodeBlock(out.writer, coefficients, predictors[c], dc[table], ac[table]);
+            const uint64_t nonzero =
+                source.Block(static_cast<int>(c), column * component.h + h, v, coefficients);
+            kit::jpeg::EncodeBlock(out.writer, coefficients, nonzero, predictors[c], dc[table],
+                                   ac[table]);
           }
         }
       }

@@ -25,12 +25,18 @@ inline uint64_t Order(const int16_t* coefficients, int16_t* zigzag) {
 
 }  // namespace
 
-void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_predictor,
-                 const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac) {
-  int16_t zigzag[64];
-  uint64_t mask = Order(coefficients, zigzag);
-  const int32_t difference = zigzag[0] - dc_predictor;
-  dc_predictor = zigzag[0];
+void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
+                 int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac) {
+  // A local copy stays in registers: the byte stores could alias the caller's writer.
+  BitWriter writer = output;
+  // The non-zero AC coefficients in zig-zag order, from their positions: blocks are sparse, so
+  // this beats reordering all 64.
+  uint64_t mask = 0;
+  for (uint64_t bits = nonzero & ~uint64_t{1}; bits != 0; bits &= bits - 1) {
+    mask |= uint64_t{1} << kTransposedToZigZag[std::countr_zero(bits)];
+  }
+  const int32_t difference = coefficients[0] - dc_predictor;
+  dc_predictor = coefficients[0];
   {
     const uint32_t magnitude = static_cast<uint32_t>(std::abs(difference));
     const int size = BitCount(magnitude);
@@ -48,7 +54,7 @@ void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_pre
       writer.Put(ac.code[0xF0], ac.length[0xF0]);
       run -= 16;
     }
-    const int32_t value = zigzag[k];
+    const int32_t value = coefficients[kZigZagTransposed[k]];
     const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
     const int size = BitCount(magnitude);
     const uint32_t extra =
@@ -57,6 +63,7 @@ void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_pre
     writer.Put((static_cast<uint32_t>(ac.code[symbol]) << size) | extra, ac.length[symbol] + size);
   }
   if (previous != 63) writer.Put(ac.code[0], ac.length[0]);
+  output = writer;
 }
 
 void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<uint32_t, 256>& dc,

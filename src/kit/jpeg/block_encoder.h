@@ -13,8 +13,9 @@
 
 namespace kit::jpeg {
 
-void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_predictor,
-                 const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+// `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
+void EncodeBlock(BitWriter& writer, const int16_t* coefficients, uint64_t nonzero,
+                 int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
 
 // Counts the symbols that EncodeBlock would write.
 void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<uint32_t, 256>& dc,

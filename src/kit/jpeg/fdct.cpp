@@ -18,12 +18,13 @@ namespace kit::jpeg {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 #include "kit/jpeg/fdct_1d-inl.h"
+#include "kit/jpeg/transpose-inl.h"
 
 #if HWY_TARGET == HWY_SCALAR
 
-void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                      int16_t* coefficients) {
-  ForwardDctQuantiseScalar(samples, stride, table, coefficients);
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
+                          const ForwardQuantTable& table, int16_t* coefficients) {
+  return ForwardDctQuantiseScalar(samples, stride, table, coefficients);
 }
 
 #else
@@ -55,9 +56,43 @@ HWY_INLINE void Pass(const V32* in, V32* out) {
       });
 }
 
-void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                      int16_t* coefficients) {
+#if KIT_JPEG_WIDE
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
+                          const ForwardQuantTable& table, int16_t* coefficients) {
+  const DWide d32;
+  const hn::Rebind<int16_t, DWide> d16;
+  const hn::Rebind<float, DWide> df;
+  auto mul = [&](VWide v, int32_t c) { return hn::Mul(v, hn::Set(d32, c)); };
+  auto shl = [](VWide v) { return hn::ShiftLeft<fdct::kPass1Bits>(v); };
+  auto descale = [&](VWide v, int shift) {
+    return hn::ShiftRightSame(hn::Add(v, hn::Set(d32, (1 << shift) >> 1)), shift);
+  };
+  VWide rows[8];
+  VWide work[8];
+  for (int y = 0; y < 8; ++y) rows[y] = hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride));
+  fdct::Transform<true>(rows, work, mul, shl, descale);
+  Transpose8(work);
+  fdct::Transform<false>(work, rows, mul, shl, descale);
+  const auto half = hn::Set(df, 0.5f);
+  uint64_t mask = 0;
+  for (int u = 0; u < 8; ++u) {
+    const auto value = hn::ConvertTo(df, rows[u]);
+    const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, table.reciprocal.data() + u * 8));
+    const auto magnitude = hn::ConvertTo(d32, hn::Add(scaled, half));
+    const auto signed_value =
+        hn::IfThenElse(hn::Lt(rows[u], hn::Zero(d32)), hn::Neg(magnitude), magnitude);
+    hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients + u * 8);
+    uint8_t bits = 0;
+    hn::StoreMaskBits(d32, hn::Ne(magnitude, hn::Zero(d32)), &bits);
+    mask |= static_cast<uint64_t>(bits) << (u * 8);
+  }
+  return mask;
+}
+#else
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
+                          const ForwardQuantTable& table, int16_t* coefficients) {
   const D32 d32;
+  uint64_t mask = 0;
   const hn::Rebind<int16_t, D32> d16;
   const hn::Rebind<float, D32> df;
   // Pass over the rows y, for pixel columns in two halves: out[v] holds frequency v.
@@ -93,9 +128,14 @@ void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQua
       const auto signed_value = hn::IfThenElse(hn::Lt(out[u], hn::Zero(d32)),
                                                hn::Neg(magnitude), magnitude);
       hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients + index);
+      uint8_t bits = 0;
+      hn::StoreMaskBits(d32, hn::Ne(magnitude, hn::Zero(d32)), &bits);
+      mask |= static_cast<uint64_t>(bits & 15) << index;
     }
   }
+  return mask;
 }
+#endif
 
 #endif
 
@@ -119,13 +159,19 @@ ForwardQuantTable PrepareForwardQuant(const uint16_t* values) {
   return table;
 }
 
-void ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                        int16_t* coefficients) {
-  KIT_DISPATCH(ForwardDctTarget)(samples, stride, table, coefficients);
+uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
+                            const ForwardQuantTable& table, int16_t* coefficients) {
+  return KIT_DISPATCH(ForwardDctTarget)(samples, stride, table, coefficients);
 }
 
-void ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
-                              const ForwardQuantTable& table, int16_t* coefficients) {
+uint64_t NonZeroMask(const int16_t* coefficients) {
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(coefficients[i] != 0) << i;
+  return mask;
+}
+
+uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
+                                  const ForwardQuantTable& table, int16_t* coefficients) {
   auto mul = [](int32_t v, int32_t c) { return v * c; };
   auto shl = [](int32_t v) { return v << scalar::fdct::kPass1Bits; };
   auto descale = [](int32_t v, int shift) { return (v + ((1 << shift) >> 1)) >> shift; };
@@ -150,6 +196,7 @@ void ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
       coefficients[index] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
     }
   }
+  return NonZeroMask(coefficients);
 }
 
 }  // namespace kit::jpeg

@@ -18,10 +18,14 @@ struct ForwardQuantTable {
 // `values` are the 64 quantisation values in zig-zag order, each 1 to 65535.
 ForwardQuantTable PrepareForwardQuant(const uint16_t* values);
 
-// `samples` are level-shifted (value - 128), in rows `stride` values apart.
-void ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                        int16_t* coefficients);
-void ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
-                              const ForwardQuantTable& table, int16_t* coefficients);
+// `samples` are level-shifted (value - 128), in rows `stride` values apart. Returns the mask of
+// non-zero coefficients, bit i for coefficients[i].
+uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
+                            const ForwardQuantTable& table, int16_t* coefficients);
+uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
+                                  const ForwardQuantTable& table, int16_t* coefficients);
+
+// The same mask for coefficients from elsewhere.
+uint64_t NonZeroMask(const int16_t* coefficients);
 
 }  // namespace kit::jpeg
