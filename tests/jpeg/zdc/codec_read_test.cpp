@@ -95,3 +95,210 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 }  // namespace
+
+namespace {
+
+Bytes TissueStream(int width, int height, int h, int v, int restart = 0, bool progressive = false) {
+  reference::Settings settings;
+  settings.h = h;
+  settings.v = v;
+  settings.restart_interval = restart;
+  settings.progressive = progressive;
+  return reference::Encode(TissuePicture(width, height, 3, 5), settings);
+}
+
+TEST(ScaledRead, IsCloseToTheShrunkFullDecode) {
+  for (auto [h, v] : {std::pair{1, 1}, {2, 1}, {2, 2}}) {
+    const Bytes stream = TissueStream(203, 141, h, v);
+    const Decoded full = DecodeOurs(stream);
+    ASSERT_EQ(full.status, 0);
+    const std::pair<ZdcIOType, int> scales[] = {{ZdcIOType::kReadHalfMemory, 2},
+                                                {ZdcIOType::kReadQuarterMemory, 4},
+                                                {ZdcIOType::kReadEighthMemory, 8}};
+    for (auto [type, factor] : scales) {
+      const Decoded scaled = DecodeOurs(stream, type);
+      ASSERT_EQ(scaled.status, 0);
+      const Picture expected = Shrink(full.picture, factor);
+      const double psnr = Psnr(scaled.picture, expected);
+      std::printf("%dx%d at 1/%d: PSNR %.1f dB against the shrunk full decode\n", h, v, factor,
+                  psnr);
+      EXPECT_GE(psnr, 30.0) << h << "x" << v << " 1/" << factor;
+    }
+  }
+}
+
+TEST(RegionRead, EqualsTheCropOfTheWholeDecode) {
+  struct Stream {
+    Bytes bytes;
+    const char* name;
+  };
+  const Stream streams[] = {{TissueStream(301, 219, 2, 2), "420"},
+                            {TissueStream(301, 219, 1, 1, 5), "444 restarts"},
+                            {TissueStream(301, 219, 2, 1, 0, true), "422 progressive"}};
+  const ZdcRect regions[] = {{0, 0, 50, 40}, {17, 33, 120, 90}, {250, 180, 301, 219},
+                             {5, 200, 300, 219}};
+  for (const Stream& stream : streams) {
+    for (auto [type, factor] : {std::pair{ZdcIOType::kReadMemory, 1},
+                                {ZdcIOType::kReadHalfMemory, 2},
+                                {ZdcIOType::kReadEighthMemory, 8}}) {
+      const Decoded whole = DecodeOurs(stream.bytes, type);
+      ASSERT_EQ(whole.status, 0);
+      for (ZdcRect region : regions) {
+        region.left /= factor;
+        region.top /= factor;
+        region.right = (region.right + factor - 1) / factor;
+        region.bottom = (region.bottom + factor - 1) / factor;
+        const Decoded part = DecodeOurs(stream.bytes, type, 3, region);
+        ASSERT_TRUE(part.status == 0 || part.status == 2) << zdcGetErrorText(part.status);
+        EXPECT_EQ(part.picture, Crop(whole.picture, region.left, region.top,
+                                     region.right - region.left, region.bottom - region.top))
+            << stream.name << " 1/" << factor << " at " << region.left << "," << region.top;
+      }
+    }
+  }
+}
+
+// One record decodes many regions of a stream, walking each MCU row once.
+TEST(RegionRead, LaterRegionsStartAtSavedRows) {
+  const Bytes stream = TissueStream(400, 400, 2, 2);
+  const Decoded whole = DecodeOurs(stream);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  properties.image_color = ZdcColor::kRgb;
+  for (ZdcRect region : {ZdcRect{300, 350, 390, 400}, ZdcRect{10, 20, 60, 70},
+                         ZdcRect{100, 100, 300, 301}}) {
+    Picture part(region.right - region.left, region.bottom - region.top);
+    properties.image_buffer = part.samples.data();
+    properties.image_width = part.width;
+    properties.image_height = part.height;
+    properties.roi = region;
+    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
+    EXPECT_EQ(part, Crop(whole.picture, region.left, region.top, part.width, part.height));
+  }
+  zdcFree(properties);
+}
+
+// A table of restart-interval offsets lets a read start at any interval, also when intervals do
+// not divide the MCU rows.
+TEST(RegionRead, SeeksThroughRestartOffsets) {
+  const Bytes stream = TissueStream(200, 120, 2, 2, 5);  // 13 MCUs per row, intervals of 5.
+  const Decoded whole = DecodeOurs(stream);
+  std::vector<uint64_t> offsets;
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scan = i;
+  }
+  const size_t data = scan + 2 + (stream[scan + 2] << 8 | stream[scan + 3]);
+  offsets.push_back(data);
+  for (size_t i = data; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7) offsets.push_back(i + 2);
+  }
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  properties.image_color = ZdcColor::kRgb;
+  properties.restart_offsets = offsets;
+  const ZdcRect region{150, 70, 190, 110};
+  Picture part(40, 40);
+  properties.image_buffer = part.samples.data();
+  properties.image_width = properties.image_height = 40;
+  properties.roi = region;
+  ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
+  EXPECT_EQ(part, Crop(whole.picture, 150, 70, 40, 40));
+  zdcFree(properties);
+}
+
+TEST(CorruptStream, IsRefusedWithItsStatus) {
+  const Bytes good = TissueStream(64, 64, 2, 2);
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < good.size(); ++i) {
+    if (good[i] == 0xFF && good[i + 1] == 0xDA) scan = i;
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int32_t status;
+  };
+  Bytes truncated(good.begin(), good.begin() + static_cast<long>(scan + 40));
+  Bytes bad_code = good;
+  for (size_t i = scan + 20; i < scan + 28; ++i) bad_code[i] = 0xFE;  // All ones: no code.
+  Bytes no_quant = good;
+  for (size_t i = 0; i + 4 < no_quant.size(); ++i) {
+    if (no_quant[i] == 0xFF && no_quant[i + 1] == 0xDB) no_quant[i + 1] = 0xEF;  // Now APP15.
+  }
+  Bytes lossless = good;
+  for (size_t i = 0; i + 1 < lossless.size(); ++i) {
+    if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) lossless[i + 1] = 0xC3;
+  }
+  Bytes no_sof(good.begin(), good.begin() + 2);
+  no_sof.insert(no_sof.end(), {0xFF, 0xD9});
+  Bytes twelve_bit = good;
+  for (size_t i = 0; i + 4 < twelve_bit.size(); ++i) {
+    if (twelve_bit[i] == 0xFF && twelve_bit[i + 1] == 0xC0) twelve_bit[i + 4] = 12;
+  }
+  const Case cases[] = {{"truncated", truncated, -21},     {"invalid code", bad_code, -21},
+                        {"no quantisation", no_quant, -18}, {"lossless", lossless, -29},
+                        {"no frame", no_sof, -22},          {"12-bit", twelve_bit, -29}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeOurs(c.bytes, ZdcIOType::kReadMemory).status == 0
+                  ? 0
+                  : [&] {
+                      JPEG_PROPERTIES properties;
+                      zdcInit(properties);
+                      Picture picture(64, 64);
+                      properties.jpeg_buffer = const_cast<uint8_t*>(c.bytes.data());
+                      properties.jpeg_buffer_size = static_cast<uint32_t>(c.bytes.size());
+                      properties.image_buffer = picture.samples.data();
+                      properties.image_width = properties.image_height = 64;
+                      properties.image_color = ZdcColor::kRgb;
+                      const int32_t status = zdcRead(properties, ZdcIOType::kReadMemory);
+                      zdcFree(properties);
+                      return status;
+                    }(),
+              c.status)
+        << c.name;
+  }
+}
+
+// An embedded thumbnail's markers inside an APP segment are skipped by the segment's length.
+TEST(CorruptStream, SegmentsAreSkippedByTheirLength) {
+  const Bytes inner = TissueStream(16, 16, 1, 1);
+  const Bytes outer = TissueStream(48, 32, 2, 2);
+  Bytes stream(outer.begin(), outer.begin() + 2);
+  const size_t length = inner.size() + 2;
+  stream.insert(stream.end(), {0xFF, 0xE1, static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(length)});
+  stream.insert(stream.end(), inner.begin(), inner.end());
+  stream.insert(stream.end(), {0xFF, 0xFF});  // Fill bytes before the next marker.
+  stream.insert(stream.end(), outer.begin() + 2, outer.end());
+  const Decoded ours = DecodeOurs(stream);
+  ASSERT_EQ(ours.status, 0);
+  EXPECT_EQ(ours.picture.width, 48);
+  EXPECT_EQ(ours.picture, DecodeOurs(outer).picture);
+}
+
+TEST(Statuses, TextsAndChecks) {
+  EXPECT_STREQ(zdcGetErrorText(0), "Success");
+  EXPECT_STREQ(zdcGetErrorText(-99), "Reserved");
+  EXPECT_STREQ(zdcGetErrorText(-50), "Unknown error code");
+  EXPECT_STREQ(zdcGetErrorText(3), "Unknown error code");
+  EXPECT_STREQ(zdcGetErrorText(-28), "Output buffer too small");
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  EXPECT_EQ(zdcRead(properties, static_cast<ZdcIOType>(22)), -8);
+  EXPECT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), -8);  // No buffer.
+  properties.jpeg_file_name = "/nonexistent/picture.jpg";
+  uint8_t pixel[3];
+  properties.image_buffer = pixel;
+  properties.image_width = properties.image_height = 1;
+  EXPECT_EQ(zdcRead(properties, ZdcIOType::kReadFile), -10);
+  properties.image_color = ZdcColor::kGrey;
+  properties.image_channels = 1;
+  EXPECT_EQ(zdcRead(properties, ZdcIOType::kReadThumbnailFile), -27);
+  zdcFree(properties);
+}
+
+}  // namespace
