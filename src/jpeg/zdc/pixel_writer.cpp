@@ -82,6 +82,7 @@ ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFr
     full_heights_.push_back(component.height);
   }
   for (auto& row : rows_) row.assign(static_cast<size_t>(out_width_) + kMargin, 0);
+  cached_row_.fill(-1);
 
   // The buffer: rows top-down, or bottom-up for a negative height.
   image_width_ = properties.image_width;
@@ -120,7 +121,10 @@ ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFr
   return ZdcStatus::kSuccess;
 }
 
-void ZdcPixelWriter::BeginRow(int row) { current_row_ = row; }
+void ZdcPixelWriter::BeginRow(int row) {
+  current_row_ = row;
+  cached_row_.fill(-1);
+}
 
 void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* coefficients,
                               int last) {
@@ -261,7 +265,16 @@ void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
     } else if (plane.up_x == 1 && !(smooth_vertical_ && plane.up_y == 2)) {
       samples[c] = SampleRow(c, y / plane.up_y) + x_begin;
     } else {
-      UpsampleRow(c, y, x_begin, x_end, rows_[c].data());
+      // Box replication gives the same row for each output row of a sample row.
+      const bool box = !(smooth_ && plane.up_x == 2) && !(smooth_vertical_ && plane.up_y == 2);
+      const int key = box ? y / plane.up_y : -1;
+      if (key < 0 || key != cached_row_[c] || x_begin != cached_begin_[c] ||
+          x_end != cached_end_[c]) {
+        UpsampleRow(c, y, x_begin, x_end, rows_[c].data());
+        cached_row_[c] = key;
+        cached_begin_[c] = x_begin;
+        cached_end_[c] = x_end;
+      }
       samples[c] = rows_[c].data();
     }
   }

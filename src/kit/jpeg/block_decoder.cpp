@@ -61,8 +61,10 @@ struct LocalBits {
     marker = reader_.state.marker;
   }
 
+  // A code and its extra bits take at most 16 + 15 bits, so 31 bits suffice for one coefficient;
+  // refilling only below that keeps most coefficients free of a refill.
   HWY_KIT_INLINE void Fill() {
-    if (count > 56) return;
+    if (count >= 31) return;
     if (end - next >= 8 && marker == 0) {
       uint64_t word;
       std::memcpy(&word, next, 8);
