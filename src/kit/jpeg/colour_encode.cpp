@@ -32,6 +32,42 @@ void LumaTarget(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
   const D16 d16;
   const int n = static_cast<int>(hn::Lanes(d32));
   int x = 0;
+#if HWY_TARGET != HWY_SCALAR
+  // Sixteen pixels at a time in 16-bit lanes: 19595 R + 38470 G + 7471 B is formed from the high
+  // and low halves of unsigned 16-bit products, which cannot overflow 32 bits.
+  {
+    const hn::Full128<uint8_t> d8;
+    const hn::Rebind<uint16_t, decltype(hn::Half<decltype(d8)>())> du;  // 8 lanes
+    const hn::Rebind<int16_t, decltype(du)> ds;
+    for (; x + 16 <= width; x += 16) {
+      hn::Vec<decltype(d8)> v0, v1, v2;
+      hn::LoadInterleaved3(d8, rgb + 3 * x, v0, v1, v2);
+      const auto& red = bgr ? v2 : v0;
+      const auto& blue = bgr ? v0 : v2;
+      for (int half = 0; half < 2; ++half) {
+        const hn::Half<decltype(d8)> d8h;
+        const auto r = hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, red) : hn::UpperHalf(d8h, red));
+        const auto g = hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, v1) : hn::UpperHalf(d8h, v1));
+        const auto b = hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, blue) : hn::UpperHalf(d8h, blue));
+        // The sum is below 2^24: its high 16 bits are the high halves plus the carries of the
+        // low halves.
+        const auto cr = hn::Set(du, 19595);
+        const auto cg = hn::Set(du, 38470);
+        const auto cb = hn::Set(du, 7471);
+        const auto low_r = hn::Mul(r, cr);
+        const auto low_g = hn::Mul(g, cg);
+        const auto low_b = hn::Mul(b, cb);
+        auto high = hn::Add(hn::Add(hn::MulHigh(r, cr), hn::MulHigh(g, cg)), hn::MulHigh(b, cb));
+        const auto sum1 = hn::Add(low_r, low_g);
+        high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum1, low_r)));
+        const auto sum2 = hn::Add(sum1, low_b);
+        high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum2, sum1)));
+        const auto value = hn::Sub(hn::BitCast(ds, high), hn::Set(ds, 128));
+        hn::StoreU(value, ds, y + x + half * 8);
+      }
+    }
+  }
+#endif
   for (; x + n <= width; x += n) {
     hn::Vec<D32> r, g, b;
     Load(rgb + 3 * x, bgr, r, g, b);
