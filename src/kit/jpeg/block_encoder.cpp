@@ -26,7 +26,8 @@ inline uint64_t Order(const int16_t* coefficients, int16_t* zigzag) {
 }  // namespace
 
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
-                 int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac) {
+                 int32_t& dc_predictor, const HuffmanEncodeTable& dc,
+                 const HuffmanEncodeTable& ac) {
   // A local copy stays in registers: the byte stores could alias the caller's writer.
   BitWriter writer = output;
   // The non-zero AC coefficients in zig-zag order, from their positions: blocks are sparse, so
@@ -40,8 +41,8 @@ void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzer
   {
     const uint32_t magnitude = static_cast<uint32_t>(std::abs(difference));
     const int size = BitCount(magnitude);
-    const uint32_t extra = static_cast<uint32_t>(difference < 0 ? difference - 1 : difference) &
-                           ((1u << size) - 1);
+    const uint32_t extra =
+        static_cast<uint32_t>(difference < 0 ? difference - 1 : difference) & ((1u << size) - 1);
     writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra, dc.length[size] + size);
   }
   int previous = 0;

@@ -29,7 +29,9 @@ class ProgressiveCoder {
   // With `counts`, symbols are counted instead of written, and `table` may be null.
   ProgressiveCoder(BitWriter* writer, const HuffmanEncodeTable* table,
                    std::array<uint32_t, 256>* counts, int ss, int se, int ah, int al)
-      : writer_(writer), table_(table), counts_(counts), ss_(ss), se_(se), ah_(ah), al_(al) {}
+      : writer_(writer), table_(table), counts_(counts), ss_(ss), se_(se), al_(al) {
+    (void)ah;  // The caller picks the refinement calls; the coder needs only the low bit.
+  }
 
   void DcFirst(const int16_t* coefficients, int32_t& dc_predictor);
   void DcRefine(const int16_t* coefficients);
@@ -48,7 +50,7 @@ class ProgressiveCoder {
   BitWriter* writer_;
   const HuffmanEncodeTable* table_;
   std::array<uint32_t, 256>* counts_;
-  int ss_, se_, ah_, al_;
+  int ss_, se_, al_;
   int eob_run_ = 0;
   std::vector<uint8_t> corrections_;  // Correction bits held back with the end-of-band run.
 };

@@ -46,9 +46,12 @@ void LumaTarget(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
       const auto& blue = bgr ? v0 : v2;
       for (int half = 0; half < 2; ++half) {
         const hn::Half<decltype(d8)> d8h;
-        const auto r = hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, red) : hn::UpperHalf(d8h, red));
-        const auto g = hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, v1) : hn::UpperHalf(d8h, v1));
-        const auto b = hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, blue) : hn::UpperHalf(d8h, blue));
+        const auto r =
+            hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, red) : hn::UpperHalf(d8h, red));
+        const auto g =
+            hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, v1) : hn::UpperHalf(d8h, v1));
+        const auto b =
+            hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, blue) : hn::UpperHalf(d8h, blue));
         // The sum is below 2^24: its high 16 bits are the high halves plus the carries of the
         // low halves.
         const auto cr = hn::Set(du, 19595);
@@ -131,8 +134,8 @@ void ChromaTarget(const uint8_t* rgb0, const uint8_t* rgb1, int count, int acros
     hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(red, shift)), d16, cr + i);
   }
   if (i < count) {
-    RgbToChromaRowScalar(rgb0 + 3 * i * across, rgb1 + 3 * i * across, count - i, across, down,
-                         bgr, cb + i, cr + i);
+    RgbToChromaRowScalar(rgb0 + 3 * i * across, rgb1 + 3 * i * across, count - i, across, down, bgr,
+                         cb + i, cr + i);
   }
 }
 #endif
@@ -165,8 +168,8 @@ void RgbToLumaRowScalar(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
   }
 }
 
-void RgbToChromaRowScalar(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across,
-                          int down, bool bgr, int16_t* cb, int16_t* cr) {
+void RgbToChromaRowScalar(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across, int down,
+                          bool bgr, int16_t* cb, int16_t* cr) {
   const int shift = 16 + (across == 2 ? 1 : 0) + (down == 2 ? 1 : 0);
   for (int i = 0; i < count; ++i) {
     int32_t r = 0, g = 0, b = 0;

@@ -19,7 +19,7 @@ void RgbToChromaRow(const uint8_t* rgb0, const uint8_t* rgb1, int count, int acr
                     bool bgr, int16_t* cb, int16_t* cr);
 
 void RgbToLumaRowScalar(const uint8_t* rgb, int width, bool bgr, int16_t* y);
-void RgbToChromaRowScalar(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across,
-                          int down, bool bgr, int16_t* cb, int16_t* cr);
+void RgbToChromaRowScalar(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across, int down,
+                          bool bgr, int16_t* cb, int16_t* cr);
 
 }  // namespace kit::jpeg

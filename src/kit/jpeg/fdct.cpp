@@ -11,8 +11,6 @@
 #include "kit/dispatch.h"
 #include "kit/jpeg/tables.h"
 
-
-
 HWY_BEFORE_NAMESPACE();
 namespace kit::jpeg {
 namespace HWY_NAMESPACE {
@@ -22,8 +20,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
 
-uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
-                          const ForwardQuantTable& table, int16_t* coefficients) {
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
+                          int16_t* coefficients) {
   return ForwardDctQuantiseScalar(samples, stride, table, coefficients);
 }
 
@@ -57,8 +55,8 @@ HWY_INLINE void Pass(const V32* in, V32* out) {
 }
 
 #if KIT_JPEG_WIDE
-uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
-                          const ForwardQuantTable& table, int16_t* coefficients) {
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
+                          int16_t* coefficients) {
   const DWide d32;
   const hn::Rebind<int16_t, DWide> d16;
   const hn::Rebind<float, DWide> df;
@@ -89,8 +87,8 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
   return mask;
 }
 #else
-uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
-                          const ForwardQuantTable& table, int16_t* coefficients) {
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
+                          int16_t* coefficients) {
   const D32 d32;
   uint64_t mask = 0;
   const hn::Rebind<int16_t, D32> d16;
@@ -99,7 +97,8 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
   V32 pass1[2][8];
   for (int half = 0; half < 2; ++half) {
     V32 in[8];
-    for (int y = 0; y < 8; ++y) in[y] = hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride + half * 4));
+    for (int y = 0; y < 8; ++y)
+      in[y] = hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride + half * 4));
     Pass<true>(in, pass1[half]);
   }
   V32 columns[2][8];  // columns[vhalf][x]: frequencies 4 vhalf + 0..3 of pixel column x.
@@ -125,8 +124,8 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride,
       const auto value = hn::ConvertTo(df, out[u]);
       const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, table.reciprocal.data() + index));
       const auto magnitude = hn::ConvertTo(d32, hn::Add(scaled, half));
-      const auto signed_value = hn::IfThenElse(hn::Lt(out[u], hn::Zero(d32)),
-                                               hn::Neg(magnitude), magnitude);
+      const auto signed_value =
+          hn::IfThenElse(hn::Lt(out[u], hn::Zero(d32)), hn::Neg(magnitude), magnitude);
       hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients + index);
       uint8_t bits = 0;
       hn::StoreMaskBits(d32, hn::Ne(magnitude, hn::Zero(d32)), &bits);

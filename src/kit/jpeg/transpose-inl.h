@@ -2,6 +2,7 @@
 // inverse transforms. Included inside the namespace of each target; no include guard.
 
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+#undef KIT_JPEG_WIDE
 #define KIT_JPEG_WIDE 1
 using DWide = hn::FixedTag<int32_t, 8>;
 using VWide = hn::Vec<DWide>;
@@ -32,5 +33,6 @@ HWY_INLINE void Transpose8(VWide* v) {
   }
 }
 #else
+#undef KIT_JPEG_WIDE
 #define KIT_JPEG_WIDE 0
 #endif

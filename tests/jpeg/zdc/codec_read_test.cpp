@@ -78,21 +78,22 @@ TEST_P(ReadsReferenceStreams, PixelsMatchTheReferenceDecoder) {
   std::printf("%s: max difference %d, PSNR %.1f dB\n", c.name, difference, psnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codec, ReadsReferenceStreams,
-    testing::Values(Case{"baseline444", 160, 96, 1, 1, 0, false, 3},
-                    Case{"baseline422", 160, 96, 2, 1, 0, false, 3},
-                    Case{"baseline420", 160, 96, 2, 2, 0, false, 3},
-                    Case{"grey", 150, 90, 1, 1, 0, false, 1},
-                    Case{"restarts420", 161, 97, 2, 2, 3, false, 3},
-                    Case{"restarts444_odd", 77, 45, 1, 1, 7, false, 3},
-                    Case{"progressive420", 161, 97, 2, 2, 0, true, 3},
-                    Case{"progressive444", 64, 48, 1, 1, 0, true, 3},
-                    Case{"progressive_grey", 99, 37, 1, 1, 0, true, 1},
-                    Case{"progressive_restarts", 131, 67, 2, 2, 5, true, 3},
-                    Case{"odd420", 1, 1, 2, 2, 0, false, 3},
-                    Case{"odd422", 37, 19, 2, 1, 0, false, 3}),
-    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codec, ReadsReferenceStreams,
+                         testing::Values(Case{"baseline444", 160, 96, 1, 1, 0, false, 3},
+                                         Case{"baseline422", 160, 96, 2, 1, 0, false, 3},
+                                         Case{"baseline420", 160, 96, 2, 2, 0, false, 3},
+                                         Case{"grey", 150, 90, 1, 1, 0, false, 1},
+                                         Case{"restarts420", 161, 97, 2, 2, 3, false, 3},
+                                         Case{"restarts444_odd", 77, 45, 1, 1, 7, false, 3},
+                                         Case{"progressive420", 161, 97, 2, 2, 0, true, 3},
+                                         Case{"progressive444", 64, 48, 1, 1, 0, true, 3},
+                                         Case{"progressive_grey", 99, 37, 1, 1, 0, true, 1},
+                                         Case{"progressive_restarts", 131, 67, 2, 2, 5, true, 3},
+                                         Case{"odd420", 1, 1, 2, 2, 0, false, 3},
+                                         Case{"odd422", 37, 19, 2, 1, 0, false, 3}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 
@@ -135,8 +136,8 @@ TEST(RegionRead, EqualsTheCropOfTheWholeDecode) {
   const Stream streams[] = {{TissueStream(301, 219, 2, 2), "420"},
                             {TissueStream(301, 219, 1, 1, 5), "444 restarts"},
                             {TissueStream(301, 219, 2, 1, 0, true), "422 progressive"}};
-  const ZdcRect regions[] = {{0, 0, 50, 40}, {17, 33, 120, 90}, {250, 180, 301, 219},
-                             {5, 200, 300, 219}};
+  const ZdcRect regions[] = {
+      {0, 0, 50, 40}, {17, 33, 120, 90}, {250, 180, 301, 219}, {5, 200, 300, 219}};
   for (const Stream& stream : streams) {
     for (auto [type, factor] : {std::pair{ZdcIOType::kReadMemory, 1},
                                 {ZdcIOType::kReadHalfMemory, 2},
@@ -167,8 +168,8 @@ TEST(RegionRead, LaterRegionsStartAtSavedRows) {
   properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
   properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
   properties.image_color = ZdcColor::kRgb;
-  for (ZdcRect region : {ZdcRect{300, 350, 390, 400}, ZdcRect{10, 20, 60, 70},
-                         ZdcRect{100, 100, 300, 301}}) {
+  for (ZdcRect region :
+       {ZdcRect{300, 350, 390, 400}, ZdcRect{10, 20, 60, 70}, ZdcRect{100, 100, 300, 301}}) {
     Picture part(region.right - region.left, region.bottom - region.top);
     properties.image_buffer = part.samples.data();
     properties.image_width = part.width;
@@ -193,7 +194,8 @@ TEST(RegionRead, SeeksThroughRestartOffsets) {
   const size_t data = scan + 2 + (stream[scan + 2] << 8 | stream[scan + 3]);
   offsets.push_back(data);
   for (size_t i = data; i + 1 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7) offsets.push_back(i + 2);
+    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7)
+      offsets.push_back(i + 2);
   }
   JPEG_PROPERTIES properties;
   zdcInit(properties);
@@ -217,7 +219,7 @@ TEST(CorruptStream, IsRefusedWithItsStatus) {
   for (size_t i = 0; i + 1 < good.size(); ++i) {
     if (good[i] == 0xFF && good[i + 1] == 0xDA) scan = i;
   }
-  struct Case {
+  struct Corruption {
     const char* name;
     Bytes bytes;
     int32_t status;
@@ -239,10 +241,10 @@ TEST(CorruptStream, IsRefusedWithItsStatus) {
   for (size_t i = 0; i + 4 < twelve_bit.size(); ++i) {
     if (twelve_bit[i] == 0xFF && twelve_bit[i + 1] == 0xC0) twelve_bit[i + 4] = 12;
   }
-  const Case cases[] = {{"truncated", truncated, -21},     {"invalid code", bad_code, -21},
-                        {"no quantisation", no_quant, -18}, {"lossless", lossless, -29},
-                        {"no frame", no_sof, -22},          {"12-bit", twelve_bit, -29}};
-  for (const Case& c : cases) {
+  const Corruption cases[] = {{"truncated", truncated, -21},      {"invalid code", bad_code, -21},
+                              {"no quantisation", no_quant, -18}, {"lossless", lossless, -29},
+                              {"no frame", no_sof, -22},          {"12-bit", twelve_bit, -29}};
+  for (const Corruption& c : cases) {
     EXPECT_EQ(DecodeOurs(c.bytes, ZdcIOType::kReadMemory).status == 0
                   ? 0
                   : [&] {
@@ -269,8 +271,8 @@ TEST(CorruptStream, SegmentsAreSkippedByTheirLength) {
   const Bytes outer = TissueStream(48, 32, 2, 2);
   Bytes stream(outer.begin(), outer.begin() + 2);
   const size_t length = inner.size() + 2;
-  stream.insert(stream.end(), {0xFF, 0xE1, static_cast<uint8_t>(length >> 8),
-                               static_cast<uint8_t>(length)});
+  stream.insert(stream.end(),
+                {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
   stream.insert(stream.end(), inner.begin(), inner.end());
   stream.insert(stream.end(), {0xFF, 0xFF});  // Fill bytes before the next marker.
   stream.insert(stream.end(), outer.begin() + 2, outer.end());

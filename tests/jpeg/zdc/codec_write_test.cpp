@@ -70,26 +70,27 @@ TEST_P(ReferenceReadsOurStreams, WithHighFidelity) {
   zdcFree(properties);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codec, ReferenceReadsOurStreams,
-    testing::Values(Case{"baseline444", 160, 96, 3, 0, false, 0},
-                    Case{"baseline422", 161, 95, 3, 2, false, 0},
-                    Case{"baseline420", 163, 97, 3, 1, false, 0},
-                    Case{"baseline_grey", 99, 45, 1, 0, false, 0},
-                    Case{"restarts420", 163, 97, 3, 1, false, 4},
-                    Case{"progressive444", 160, 96, 3, 0, true, 0},
-                    Case{"progressive422", 161, 95, 3, 2, true, 0},
-                    Case{"progressive420", 163, 97, 3, 1, true, 0},
-                    Case{"progressive_grey", 99, 45, 1, 0, true, 0},
-                    Case{"progressive_restarts", 163, 97, 3, 1, true, 3}),
-    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codec, ReferenceReadsOurStreams,
+                         testing::Values(Case{"baseline444", 160, 96, 3, 0, false, 0},
+                                         Case{"baseline422", 161, 95, 3, 2, false, 0},
+                                         Case{"baseline420", 163, 97, 3, 1, false, 0},
+                                         Case{"baseline_grey", 99, 45, 1, 0, false, 0},
+                                         Case{"restarts420", 163, 97, 3, 1, false, 4},
+                                         Case{"progressive444", 160, 96, 3, 0, true, 0},
+                                         Case{"progressive422", 161, 95, 3, 2, true, 0},
+                                         Case{"progressive420", 163, 97, 3, 1, true, 0},
+                                         Case{"progressive_grey", 99, 45, 1, 0, true, 0},
+                                         Case{"progressive_restarts", 163, 97, 3, 1, true, 3}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return param.param.name;
+                         });
 
 TEST(Writer, DefaultHeaderOfAGreyImage) {
   const Picture grey(16, 16, 1, 128);
   const Bytes stream = EncodeOurs(grey, 0, false, 75);
   ASSERT_GT(stream.size(), 200u);
-  const uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
-                           0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+  const uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                           0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
   EXPECT_TRUE(std::equal(std::begin(start), std::end(start), stream.begin()));
   const uint8_t comment[] = {0xFF, 0xFE, 0x00, 46};
   EXPECT_TRUE(std::equal(std::begin(comment), std::end(comment), stream.begin() + 20));

@@ -64,8 +64,8 @@ TEST(InverseDct, MeetsTheAccuracyLimitsOfIeee1180) {
                      std::cos((2 * y + 1) * v * pi / 16);
             }
           }
-          coefficients[u * 8 + v] = static_cast<int16_t>(
-              std::clamp(std::lround(sum * c(u) * c(v) / 4), -2048l, 2047l));
+          coefficients[u * 8 + v] =
+              static_cast<int16_t>(std::clamp(std::lround(sum * c(u) * c(v) / 4), -2048l, 2047l));
         }
       }
       for (int y = 0; y < 8; ++y) {
