@@ -91,6 +91,16 @@ ZdcRect NormaliseRegion(ZdcRect roi) {
   return roi;
 }
 
+// After status 1 the region's right and bottom give the pixels reached, the MCU's far edges.
+void ReportInterrupt(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
+  const int width = (state.frame.width + state.scale - 1) / state.scale;
+  const int height = (state.frame.height + state.scale - 1) / state.scale;
+  const int mcu_width = 8 * state.frame.max_h / state.scale;
+  const int mcu_height = 8 * state.frame.max_v / state.scale;
+  properties.roi.right = std::min((properties.roi.right + 1) * mcu_width, width);
+  properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
+}
+
 ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   ZdcCodecState& state = *properties.state;
   state.io_type = type;
@@ -104,7 +114,12 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
       state.scan.reset();
       status = zdcReadMarkers(properties, state);
     }
-    if (status != ZdcStatus::kInterruptSuccess) state.scan.reset();
+    if (status == ZdcStatus::kInterruptSuccess) {
+      ReportInterrupt(properties, state);
+    } else {
+      state.scan.reset();
+      state.input.Close();
+    }
     return status;
   }
   state.scan.reset();
@@ -155,12 +170,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
 
   ZdcStatus status = zdcReadMarkers(properties, state);
   if (status == ZdcStatus::kInterruptSuccess) {
-    const int width = (static_cast<int>(state.frame.width) + state.scale - 1) / state.scale;
-    const int height = (static_cast<int>(state.frame.height) + state.scale - 1) / state.scale;
-    const int mcu_width = 8 * state.frame.max_h / state.scale;
-    const int mcu_height = 8 * state.frame.max_v / state.scale;
-    properties.roi.right = std::min((properties.roi.right + 1) * mcu_width, width);
-    properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
+    ReportInterrupt(properties, state);
     return status;
   }
   if (status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) {

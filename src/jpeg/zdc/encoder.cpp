@@ -355,16 +355,16 @@ ZdcStatus RestartMarker(Output& out, int& number) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out) {
-  const ZdcFrame& frame = plan.frame;
+// One DHT segment with every table of the plan, and their encoding tables.
+ZdcStatus WriteHuffmanTables(const EncodePlan& plan, Output& out,
+                             std::array<kit::jpeg::HuffmanEncodeTable, 4>& dc,
+                             std::array<kit::jpeg::HuffmanEncodeTable, 4>& ac) {
   ZDC_TRY(out.Marker(0xC4));
   int length = 2;
   for (int i = 0; i < plan.huffman_count; ++i) {
     length += 34 + static_cast<int>(plan.dc[i].symbols.size() + plan.ac[i].symbols.size());
   }
   ZDC_TRY(out.Word(static_cast<uint16_t>(length)));
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
   for (int i = 0; i < plan.huffman_count; ++i) {
     ZDC_TRY(WriteHuffman(out, 0, i, plan.dc[i]));
     ZDC_TRY(WriteHuffman(out, 1, i, plan.ac[i]));
@@ -375,6 +375,14 @@ ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output
       return ZdcStatus::kBadHuffmanTable;
     }
   }
+  return ZdcStatus::kSuccess;
+}
+
+ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out) {
+  const ZdcFrame& frame = plan.frame;
+  std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
+  std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
+  ZDC_TRY(WriteHuffmanTables(plan, out, dc, ac));
   ZDC_TRY(WriteFrameHeader(p, plan, out));
   std::vector<int> all;
   for (size_t i = 0; i < frame.components.size(); ++i) all.push_back(static_cast<int>(i));
@@ -593,6 +601,9 @@ ZdcStatus zdcEncode(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcByteSi
   const int type = static_cast<int>(state.io_type);
   ZDC_TRY(WriteHeader(properties, plan, out));
   if (type == 10 || type == 11) {
+    std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
+    std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
+    ZDC_TRY(WriteHuffmanTables(plan, out, dc, ac));
     ZDC_TRY(out.Marker(0xD9));
   } else if (properties.progressive != 0) {
     ZDC_TRY(WriteProgressive(properties, plan, out));

@@ -134,7 +134,7 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
     int16_t* base = coefficient_planes_->planes[c];
     if (base == nullptr) return;
     const ptrdiff_t stride =
-        static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) / plane.block * 8;
+        static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
     int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;
     Transform(plane, block_row, coefficients, last, cell, stride);
@@ -168,7 +168,7 @@ void ZdcPixelWriter::PutQuantised(int c, int column, int h, int v, const int16_t
   int16_t* base = coefficient_planes_->planes[c];
   if (base == nullptr) return;
   const ptrdiff_t stride =
-      static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) / plane.block * 8;
+      static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
   const int block_row = current_row_ * plane.v + v;
   int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                   (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;
