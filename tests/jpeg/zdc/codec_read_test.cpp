@@ -54,6 +54,7 @@ struct Case {
   int width, height, h, v, restart;
   bool progressive;
   int channels;
+  bool separate = false;
 };
 
 class ReadsReferenceStreams : public testing::TestWithParam<Case> {};
@@ -66,6 +67,7 @@ TEST_P(ReadsReferenceStreams, PixelsMatchTheReferenceDecoder) {
   settings.v = c.v;
   settings.restart_interval = c.restart;
   settings.progressive = c.progressive;
+  settings.separate_scans = c.separate;
   const Bytes stream = reference::Encode(source, settings);
   const Picture expected = reference::Decode(stream);
   const Decoded ours = DecodeOurs(stream, ZdcIOType::kReadMemory, c.channels);
@@ -90,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Codec, ReadsReferenceStreams,
                                          Case{"progressive_grey", 99, 37, 1, 1, 0, true, 1},
                                          Case{"progressive_restarts", 131, 67, 2, 2, 5, true, 3},
                                          Case{"odd420", 1, 1, 2, 2, 0, false, 3},
-                                         Case{"odd422", 37, 19, 2, 1, 0, false, 3}),
+                                         Case{"odd422", 37, 19, 2, 1, 0, false, 3},
+                    Case{"separate_scans420", 99, 61, 2, 2, 0, false, 3, true},
+                    Case{"separate_scans_restarts", 99, 61, 2, 1, 2, false, 3, true},
+                    Case{"progressive_separate_dc420", 99, 61, 2, 2, 0, true, 3, true}),
                          [](const testing::TestParamInfo<Case>& param) {
                            return param.param.name;
                          });
@@ -280,6 +285,24 @@ TEST(CorruptStream, SegmentsAreSkippedByTheirLength) {
   ASSERT_EQ(ours.status, 0);
   EXPECT_EQ(ours.picture.width, 48);
   EXPECT_EQ(ours.picture, DecodeOurs(outer).picture);
+}
+
+// A progressive stream cut after its first scans still gives the picture those scans hold.
+TEST(CorruptStream, UnfinishedProgressiveStreamYieldsItsScans) {
+  const Bytes stream = TissueStream(120, 80, 2, 2, 0, true);
+  std::vector<size_t> scans;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scans.push_back(i);
+  }
+  ASSERT_GE(scans.size(), 4u);
+  Bytes partial(stream.begin(), stream.begin() + static_cast<long>(scans[3]));
+  partial.insert(partial.end(), {0xFF, 0xD9});
+  const Decoded full = DecodeOurs(stream);
+  const Decoded early = DecodeOurs(partial);
+  ASSERT_EQ(early.status, 0) << zdcGetErrorText(early.status);
+  const double psnr = Psnr(early.picture, full.picture);
+  EXPECT_GT(psnr, 20.0);
+  EXPECT_LT(psnr, 99.0);
 }
 
 TEST(Statuses, TextsAndChecks) {

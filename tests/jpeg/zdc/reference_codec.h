@@ -21,6 +21,8 @@ struct Settings {
   int restart_interval = 0;  // MCUs.
   bool progressive = false;
   bool optimise = false;
+  // Each component in scans of its own: sequential scans, or progressive DC and AC scans.
+  bool separate_scans = false;
 };
 
 namespace detail {
@@ -62,7 +64,22 @@ inline Bytes Encode(const Picture& picture, const Settings& settings = {}) {
   }
   info.restart_interval = static_cast<unsigned>(settings.restart_interval);
   info.optimize_coding = settings.optimise ? TRUE : FALSE;
-  if (settings.progressive) jpeg_simple_progression(&info);
+  std::vector<jpeg_scan_info> scans;
+  if (settings.separate_scans && picture.channels == 3) {
+    for (int c = 0; c < 3; ++c) {
+      if (settings.progressive) {
+        scans.push_back({1, {c}, 0, 0, 0, 1});
+        scans.push_back({1, {c}, 1, 63, 0, 0});
+        scans.push_back({1, {c}, 0, 0, 1, 0});
+      } else {
+        scans.push_back({1, {c}, 0, 63, 0, 0});
+      }
+    }
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  } else if (settings.progressive) {
+    jpeg_simple_progression(&info);
+  }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(picture.At(0, static_cast<int>(info.next_scanline)));
