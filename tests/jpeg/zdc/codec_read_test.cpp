@@ -5,6 +5,7 @@
 #include "jpeg/zdc/codec.h"
 #include "jpeg/zdc/reference_codec.h"
 #include "support/picture.h"
+#include "support/processors.h"
 
 namespace {
 
@@ -303,6 +304,71 @@ TEST(CorruptStream, UnfinishedProgressiveStreamYieldsItsScans) {
   const double psnr = Psnr(early.picture, full.picture);
   EXPECT_GT(psnr, 20.0);
   EXPECT_LT(psnr, 99.0);
+}
+
+TEST(ReadOnEveryProcessor, GivesTheScalarPixels) {
+  const Bytes stream = TissueStream(133, 77, 2, 2);
+  const Bytes grey = reference::Encode(TissuePicture(61, 33, 1, 2));
+  Picture expected;
+  Picture expected_half;
+  Picture expected_grey;
+  ForEachProcessor([&](kit::Processor processor) {
+    const Decoded full = DecodeOurs(stream);
+    const Decoded half = DecodeOurs(stream, ZdcIOType::kReadHalfMemory);
+    const Decoded mono = DecodeOurs(grey, ZdcIOType::kReadMemory, 1);
+    ASSERT_EQ(full.status, 0);
+    if (processor == kit::Processor::kScalar) {
+      expected = full.picture;
+      expected_half = half.picture;
+      expected_grey = mono.picture;
+    }
+    EXPECT_EQ(full.picture, expected) << static_cast<int>(processor);
+    EXPECT_EQ(half.picture, expected_half) << static_cast<int>(processor);
+    EXPECT_EQ(mono.picture, expected_grey) << static_cast<int>(processor);
+  });
+}
+
+// Row positions from an index are taken only for rows that begin a restart interval; a wrong
+// position for any other row cannot mislead the decoder.
+TEST(RegionRead, RowOffsetsOnlyForRowsThatBeginAnInterval) {
+  const Bytes stream = TissueStream(96, 96, 1, 1, 8);  // 12 MCUs per row, intervals of 8.
+  const Decoded whole = DecodeOurs(stream);
+  std::vector<uint64_t> data_offsets;
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scan = i;
+  }
+  data_offsets.push_back(scan + 2 + (stream[scan + 2] << 8 | stream[scan + 3]));
+  for (size_t i = data_offsets[0]; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7) {
+      data_offsets.push_back(i + 2);
+    }
+  }
+  // Rows 0, 2, 4 ... begin intervals 0, 3, 6 ...; the odd rows get nonsense.
+  std::vector<uint64_t> rows;
+  for (int row = 0; row < 12; ++row) {
+    rows.push_back(row % 2 == 0 ? data_offsets[static_cast<size_t>(row / 2 * 3)] : 5);
+  }
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  uint8_t probe[3];
+  properties.image_buffer = probe;
+  properties.image_width = properties.image_height = 1;
+  properties.image_color = ZdcColor::kRgb;
+  ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadParamsMemory), 0);
+  ASSERT_EQ(zdcSetRowOffsets(properties, rows), 0);
+  for (ZdcRect region : {ZdcRect{8, 24, 40, 40}, ZdcRect{0, 64, 96, 80}}) {
+    Picture part(region.right - region.left, region.bottom - region.top);
+    properties.image_buffer = part.samples.data();
+    properties.image_width = part.width;
+    properties.image_height = part.height;
+    properties.roi = region;
+    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
+    EXPECT_EQ(part, Crop(whole.picture, region.left, region.top, part.width, part.height));
+  }
+  zdcFree(properties);
 }
 
 TEST(Statuses, TextsAndChecks) {

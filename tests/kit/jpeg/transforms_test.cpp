@@ -191,6 +191,9 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
     ASSERT_EQ(luma, luma_expected);
     ASSERT_TRUE(std::equal(blue.begin(), blue.begin() + kWidth / 2 - 1, cb_expected.begin()));
     ASSERT_TRUE(std::equal(red.begin(), red.begin() + kWidth / 2 - 1, cr_expected.begin()));
+    std::vector<uint8_t> shifted(kWidth);
+    LevelShiftRow(y.data(), shifted.data(), kWidth);
+    for (int i = 0; i < kWidth; ++i) ASSERT_EQ(shifted[i], std::clamp(y[i] + 128, 0, 255));
     std::vector<int16_t> twice(kWidth + 1);
     ReplicateRow(y.data(), twice.data(), kWidth);
     for (int i = 0; i < kWidth; ++i) ASSERT_EQ(twice[i], y[i / 2]);
