@@ -6,6 +6,7 @@
 #include "jpeg/zdc/codec_state.h"
 #include "jpeg/zdc/decoder.h"
 #include "jpeg/zdc/encoder.h"
+#include "kit/jpeg/tables.h"
 
 void ZdcStateDeleter::operator()(ZdcCodecState* state) const { delete state; }
 
@@ -91,6 +92,40 @@ ZdcRect NormaliseRegion(ZdcRect roi) {
   return roi;
 }
 
+// Tables that the caller hands over, as from a JPEGTables stream read elsewhere.
+ZdcStatus InstallGivenTables(const JPEG_PROPERTIES& properties, ZdcCodecState& state) {
+  if (properties.use_given_quant_tables != 0) {
+    for (const ZdcGivenQuantTable& given : properties.given_quant_tables) {
+      if (given.values == nullptr || given.id > 3) continue;
+      ZdcQuantTable& table = state.quant[given.id];
+      for (int k = 0; k < 64; ++k) {
+        const int16_t value = static_cast<int16_t>(std::max<int>(given.values[k], 1));
+        table.values[k] = static_cast<uint16_t>(value);
+        table.zigzag[k] = value;
+        table.transposed[kit::jpeg::kZigZagTransposed[k]] = value;
+      }
+      table.defined = true;
+    }
+  }
+  if (properties.use_given_huffman_tables != 0) {
+    for (const ZdcGivenHuffmanTable& given : properties.given_huffman_tables) {
+      if (given.bits == nullptr || given.values == nullptr || given.id < 0 || given.id > 3) {
+        continue;
+      }
+      int total = 0;
+      for (int i = 0; i < 16; ++i) total += given.bits[i];
+      auto& table = given.table_class == 0 ? state.dc_tables[given.id] : state.ac_tables[given.id];
+      if (total > 256 ||
+          kit::jpeg::BuildDecodeTable(std::span<const uint8_t, 16>(given.bits, 16),
+                                      std::span<const uint8_t>(given.values, total),
+                                      given.table_class != 0, table) != kit::jpeg::Status::kOk) {
+        return ZdcStatus::kBadHuffmanTable;
+      }
+    }
+  }
+  return ZdcStatus::kSuccess;
+}
+
 // After status 1 the region's right and bottom give the pixels reached, the MCU's far edges.
 void ReportInterrupt(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
   const int width = (state.frame.width + state.scale - 1) / state.scale;
@@ -128,6 +163,11 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
     for (auto& table : state.ac_tables) table.defined = false;
     for (auto& table : state.quant) table.defined = false;
     state.quant_tables_read = state.dc_tables_read = state.ac_tables_read = 0;
+  }
+  if (IsPixelType(type)) {
+    if (ZdcStatus status = InstallGivenTables(properties, state); status != ZdcStatus::kSuccess) {
+      return status;
+    }
   }
   state.no_frame_yet = true;
   state.jfif_seen = false;

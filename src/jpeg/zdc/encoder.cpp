@@ -206,9 +206,12 @@ ZdcStatus Plan(const JPEG_PROPERTIES& p, EncodePlan& plan) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus WriteHeader(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out) {
+// `tables_only_elsewhere`: an entropy-only write, whose tables a header-only write gave before.
+ZdcStatus WriteHeader(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out,
+                      bool tables_elsewhere) {
   using enum ZdcColor;
   ZDC_TRY(out.Marker(0xD8));
+  if (tables_elsewhere) return ZdcStatus::kSuccess;
   if (p.jpeg_color == kRgb || p.jpeg_color == kCmyk || p.jpeg_color == kYcck) {
     ZDC_TRY(out.Marker(0xEE));
     ZDC_TRY(out.Word(14));
@@ -358,16 +361,20 @@ ZdcStatus RestartMarker(Output& out, int& number) {
 // One DHT segment with every table of the plan, and their encoding tables.
 ZdcStatus WriteHuffmanTables(const EncodePlan& plan, Output& out,
                              std::array<kit::jpeg::HuffmanEncodeTable, 4>& dc,
-                             std::array<kit::jpeg::HuffmanEncodeTable, 4>& ac) {
-  ZDC_TRY(out.Marker(0xC4));
+                             std::array<kit::jpeg::HuffmanEncodeTable, 4>& ac, bool write = true) {
   int length = 2;
   for (int i = 0; i < plan.huffman_count; ++i) {
     length += 34 + static_cast<int>(plan.dc[i].symbols.size() + plan.ac[i].symbols.size());
   }
-  ZDC_TRY(out.Word(static_cast<uint16_t>(length)));
+  if (write) {
+    ZDC_TRY(out.Marker(0xC4));
+    ZDC_TRY(out.Word(static_cast<uint16_t>(length)));
+  }
   for (int i = 0; i < plan.huffman_count; ++i) {
-    ZDC_TRY(WriteHuffman(out, 0, i, plan.dc[i]));
-    ZDC_TRY(WriteHuffman(out, 1, i, plan.ac[i]));
+    if (write) {
+      ZDC_TRY(WriteHuffman(out, 0, i, plan.dc[i]));
+      ZDC_TRY(WriteHuffman(out, 1, i, plan.ac[i]));
+    }
     if (kit::jpeg::BuildEncodeTable(plan.dc[i].counts, plan.dc[i].symbols, dc[i]) !=
             kit::jpeg::Status::kOk ||
         kit::jpeg::BuildEncodeTable(plan.ac[i].counts, plan.ac[i].symbols, ac[i]) !=
@@ -378,11 +385,12 @@ ZdcStatus WriteHuffmanTables(const EncodePlan& plan, Output& out,
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out) {
+ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out,
+                        bool tables_elsewhere) {
   const ZdcFrame& frame = plan.frame;
   std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
   std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
-  ZDC_TRY(WriteHuffmanTables(plan, out, dc, ac));
+  ZDC_TRY(WriteHuffmanTables(plan, out, dc, ac, !tables_elsewhere));
   ZDC_TRY(WriteFrameHeader(p, plan, out));
   std::vector<int> all;
   for (size_t i = 0; i < frame.components.size(); ++i) all.push_back(static_cast<int>(i));
@@ -599,7 +607,8 @@ ZdcStatus zdcEncode(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcByteSi
   ZDC_TRY(Plan(properties, plan));
   Output out(properties, sink, memory);
   const int type = static_cast<int>(state.io_type);
-  ZDC_TRY(WriteHeader(properties, plan, out));
+  const bool tables_elsewhere = type == 12 || type == 13;
+  ZDC_TRY(WriteHeader(properties, plan, out, tables_elsewhere));
   if (type == 10 || type == 11) {
     std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
     std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
@@ -609,7 +618,7 @@ ZdcStatus zdcEncode(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcByteSi
     ZDC_TRY(WriteProgressive(properties, plan, out));
     ZDC_TRY(out.Marker(0xD9));
   } else {
-    ZDC_TRY(WriteBaseline(properties, plan, out));
+    ZDC_TRY(WriteBaseline(properties, plan, out, tables_elsewhere));
     ZDC_TRY(out.Marker(0xD9));
   }
   ZDC_TRY(out.Drain());

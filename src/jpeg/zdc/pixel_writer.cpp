@@ -133,8 +133,7 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
   if (coefficient_planes_ != nullptr) {
     int16_t* base = coefficient_planes_->planes[c];
     if (base == nullptr) return;
-    const ptrdiff_t stride =
-        static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
     int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;
     Transform(plane, block_row, coefficients, last, cell, stride);
@@ -167,8 +166,7 @@ void ZdcPixelWriter::PutQuantised(int c, int column, int h, int v, const int16_t
   Plane& plane = components_[c];
   int16_t* base = coefficient_planes_->planes[c];
   if (base == nullptr) return;
-  const ptrdiff_t stride =
-      static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
   const int block_row = current_row_ * plane.v + v;
   int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                   (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;

@@ -41,8 +41,8 @@ struct Writer {
     Bytes stream(static_cast<size_t>(picture.width) * picture.height * 8 + 8192);
     properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
     properties.image_width = picture.width;
-    properties.image_height = properties.image_height == 0 ? picture.height
-                                                           : properties.image_height;
+    properties.image_height =
+        properties.image_height == 0 ? picture.height : properties.image_height;
     properties.image_channels = picture.channels;
     properties.image_color = colour;
     properties.jpeg_buffer = stream.data();
@@ -137,8 +137,10 @@ TEST(FourComponents, CmykAndYcckRoundTrip) {
       cmyk.At(x, y)[3] = static_cast<uint8_t>(x * 6);
     }
   }
-  for (auto [colour, sampling] : {std::pair{ZdcColor::kCmyk, 0u}, {ZdcColor::kYcck, 0u},
-                                  {ZdcColor::kYcck, 3u}, {ZdcColor::kYcck, 4u}}) {
+  for (auto [colour, sampling] : {std::pair{ZdcColor::kCmyk, 0u},
+                                  {ZdcColor::kYcck, 0u},
+                                  {ZdcColor::kYcck, 3u},
+                                  {ZdcColor::kYcck, 4u}}) {
     Writer writer;
     const Bytes stream = writer.Write(cmyk, ZdcColor::kCmyk, colour, 4, sampling);
     Reader reader(stream);
@@ -249,8 +251,8 @@ TEST(CoefficientPlanes, CarryBlocksThroughUnchanged) {
 TEST(Thumbnails, JfifThumbnailIsRead) {
   Bytes stream = Tissue420(32, 16);
   // Replace the JFIF segment by one holding a 2 x 1 RGB thumbnail.
-  const Bytes app0 = {0xFF, 0xE0, 0x00, 0x16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1,
-                      2,    1,    10,   20,   30,  40,  50,  60};
+  const Bytes app0 = {0xFF, 0xE0, 0x00, 0x16, 'J', 'F', 'I', 'F', 0,  1,  1,  0,
+                      0,    1,    0,    1,    2,   1,   10,  20,  30, 40, 50, 60};
   const size_t old_length = static_cast<size_t>(stream[4] << 8 | stream[5]);
   stream.erase(stream.begin() + 2, stream.begin() + 4 + static_cast<long>(old_length));
   stream.insert(stream.begin() + 2, app0.begin(), app0.end());

@@ -81,25 +81,24 @@ TEST_P(ReadsReferenceStreams, PixelsMatchTheReferenceDecoder) {
   std::printf("%s: max difference %d, PSNR %.1f dB\n", c.name, difference, psnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codec, ReadsReferenceStreams,
-                         testing::Values(Case{"baseline444", 160, 96, 1, 1, 0, false, 3},
-                                         Case{"baseline422", 160, 96, 2, 1, 0, false, 3},
-                                         Case{"baseline420", 160, 96, 2, 2, 0, false, 3},
-                                         Case{"grey", 150, 90, 1, 1, 0, false, 1},
-                                         Case{"restarts420", 161, 97, 2, 2, 3, false, 3},
-                                         Case{"restarts444_odd", 77, 45, 1, 1, 7, false, 3},
-                                         Case{"progressive420", 161, 97, 2, 2, 0, true, 3},
-                                         Case{"progressive444", 64, 48, 1, 1, 0, true, 3},
-                                         Case{"progressive_grey", 99, 37, 1, 1, 0, true, 1},
-                                         Case{"progressive_restarts", 131, 67, 2, 2, 5, true, 3},
-                                         Case{"odd420", 1, 1, 2, 2, 0, false, 3},
-                                         Case{"odd422", 37, 19, 2, 1, 0, false, 3},
+INSTANTIATE_TEST_SUITE_P(
+    Codec, ReadsReferenceStreams,
+    testing::Values(Case{"baseline444", 160, 96, 1, 1, 0, false, 3},
+                    Case{"baseline422", 160, 96, 2, 1, 0, false, 3},
+                    Case{"baseline420", 160, 96, 2, 2, 0, false, 3},
+                    Case{"grey", 150, 90, 1, 1, 0, false, 1},
+                    Case{"restarts420", 161, 97, 2, 2, 3, false, 3},
+                    Case{"restarts444_odd", 77, 45, 1, 1, 7, false, 3},
+                    Case{"progressive420", 161, 97, 2, 2, 0, true, 3},
+                    Case{"progressive444", 64, 48, 1, 1, 0, true, 3},
+                    Case{"progressive_grey", 99, 37, 1, 1, 0, true, 1},
+                    Case{"progressive_restarts", 131, 67, 2, 2, 5, true, 3},
+                    Case{"odd420", 1, 1, 2, 2, 0, false, 3},
+                    Case{"odd422", 37, 19, 2, 1, 0, false, 3},
                     Case{"separate_scans420", 99, 61, 2, 2, 0, false, 3, true},
                     Case{"separate_scans_restarts", 99, 61, 2, 1, 2, false, 3, true},
                     Case{"progressive_separate_dc420", 99, 61, 2, 2, 0, true, 3, true}),
-                         [](const testing::TestParamInfo<Case>& param) {
-                           return param.param.name;
-                         });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 }  // namespace
 

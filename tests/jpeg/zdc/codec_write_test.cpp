@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "jpeg/zdc/codec.h"
 #include "jpeg/zdc/reference_codec.h"
 #include "support/picture.h"
@@ -136,6 +138,53 @@ TEST(Writer, RefusesSamplingsTheComponentsCannotHave) {
   properties.jpeg_subsampling = 3;
   EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -3);
   zdcFree(properties);
+}
+
+}  // namespace
+
+namespace {
+
+// A tables-only stream and an entropy-only one, as tiled files keep them, decode together.
+TEST(Writer, TablesAndEntropyApart) {
+  const Picture picture = TissuePicture(48, 32);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  Bytes tables(4096);
+  Bytes entropy(65536);
+  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+  properties.image_width = 48;
+  properties.image_height = 32;
+  properties.image_color = ZdcColor::kRgb;
+  properties.jpeg_width = 48;
+  properties.jpeg_height = 32;
+  properties.jpeg_buffer = tables.data();
+  properties.jpeg_buffer_size = 4096;
+  ASSERT_EQ(zdcWrite(properties, ZdcIOType::kWriteHeaderMemory), 0);
+  tables.resize(properties.jpeg_buffer_size);
+  properties.jpeg_buffer = entropy.data();
+  properties.jpeg_buffer_size = 65536;
+  ASSERT_EQ(zdcWrite(properties, ZdcIOType::kWriteEntropyMemory), 0);
+  entropy.resize(properties.jpeg_buffer_size);
+  zdcFree(properties);
+  EXPECT_EQ(std::count(tables.begin(), tables.end(), 0xDB), 2);
+  EXPECT_EQ(entropy[2], 0xFF);
+  EXPECT_EQ(entropy[3], 0xC0) << "the frame follows the start of image at once";
+
+  JPEG_PROPERTIES reader;
+  zdcInit(reader);
+  Picture decoded(48, 32);
+  reader.image_buffer = decoded.samples.data();
+  reader.image_width = 48;
+  reader.image_height = 32;
+  reader.image_color = ZdcColor::kRgb;
+  reader.jpeg_buffer = tables.data();
+  reader.jpeg_buffer_size = static_cast<uint32_t>(tables.size());
+  ASSERT_EQ(zdcRead(reader, ZdcIOType::kReadHeaderMemory), 0);
+  reader.jpeg_buffer = entropy.data();
+  reader.jpeg_buffer_size = static_cast<uint32_t>(entropy.size());
+  ASSERT_EQ(zdcRead(reader, ZdcIOType::kReadEntropyMemory), 0);
+  EXPECT_GE(Psnr(decoded, picture), 32.0);
+  zdcFree(reader);
 }
 
 }  // namespace
