@@ -32,9 +32,13 @@ void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzer
   BitWriter writer = output;
   // The non-zero AC coefficients in zig-zag order, from their positions: blocks are sparse, so
   // this beats reordering all 64.
+  int16_t zigzag[64];
   uint64_t mask = 0;
   for (uint64_t bits = nonzero & ~uint64_t{1}; bits != 0; bits &= bits - 1) {
-    mask |= uint64_t{1} << kTransposedToZigZag[std::countr_zero(bits)];
+    const int t = std::countr_zero(bits);
+    const int k = kTransposedToZigZag[t];
+    mask |= uint64_t{1} << k;
+    zigzag[k] = coefficients[t];
   }
   const int32_t difference = coefficients[0] - dc_predictor;
   dc_predictor = coefficients[0];
@@ -55,7 +59,7 @@ void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzer
       writer.Put(ac.code[0xF0], ac.length[0xF0]);
       run -= 16;
     }
-    const int32_t value = coefficients[kZigZagTransposed[k]];
+    const int32_t value = zigzag[k];
     const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
     const int size = BitCount(magnitude);
     const uint32_t extra =
