@@ -25,9 +25,9 @@ ByteRgb ConvertBytes(int32_t y, int32_t cb, int32_t cr) {
 
 // The 16-bit formula of the MCU conversions, on centred samples.
 ByteRgb ConvertSamples(int32_t y, int32_t cb, int32_t cr) {
-  y = std::clamp(y, -1024, 1023) + 128;
-  cb = std::clamp(cb, -1024, 1023);
-  cr = std::clamp(cr, -1024, 1023);
+  y = std::clamp(y, -128, 127) + 128;
+  cb = std::clamp(cb, -128, 127);
+  cr = std::clamp(cr, -128, 127);
   return {Clamp(y + ((91881 * cr) >> 16)), Clamp(y + ((-22554 * cb - 46802 * cr) >> 16)),
           Clamp(y + ((116130 * cb) >> 16))};
 }

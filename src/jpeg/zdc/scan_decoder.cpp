@@ -13,6 +13,9 @@ namespace {
 
 using kit::jpeg::BitReader;
 
+// Whole-image coefficients of multi-scan streams: at most 4 GiB of them.
+constexpr uint64_t kMaxCoefficients = uint64_t{1} << 31;
+
 constexpr std::array<int16_t, 64> kOnes = [] {
   std::array<int16_t, 64> ones{};
   ones.fill(1);
@@ -252,6 +255,12 @@ ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
   const ZdcFrame& frame = state.frame;
   BitReader& reader = state.reader;
   if (state.coefficients.empty()) {
+    // Checked before allocating: a small stream may claim a frame of 65535 x 65535.
+    uint64_t total = 0;
+    for (const ZdcComponent& component : frame.components) {
+      total += static_cast<uint64_t>(component.blocks_wide) * component.blocks_high * 64;
+    }
+    if (total > kMaxCoefficients) return ZdcStatus::kMemoryError;
     for (const ZdcComponent& component : frame.components) {
       state.coefficients.emplace_back(
           static_cast<size_t>(component.blocks_wide) * component.blocks_high * 64, 0);

@@ -11,6 +11,11 @@ namespace {
 
 constexpr int kBits = HuffmanDecodeTable::kLookupBits;
 
+// DC predictors of corrupt data may run beyond 32 bits; they wrap instead of overflowing.
+inline int32_t Wrap(int32_t predictor, int32_t difference) {
+  return static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
+}
+
 // Decodes a code longer than the lookup, or fails. The buffer holds at least 16 bits.
 inline bool DecodeLong(BitReader& reader, const HuffmanDecodeTable& table, int& symbol) {
   const uint32_t code = reader.Peek(16);
@@ -110,17 +115,18 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
     const int32_t entry = dc.lookup[in.Peek(kBits)];
     if ((entry & 32) != 0) {
       in.Skip(entry & 31);
-      dc_predictor += entry >> 16;
+      dc_predictor = Wrap(dc_predictor, entry >> 16);
     } else {
       in.Store();
       const bool ok = DecodeSymbol(reader, dc, symbol) && symbol <= 11;
       in.Load();
       if (!ok) return Status::kBadCode;
-      if (symbol > 0) dc_predictor += BitReader::Extend(in.Take(symbol), symbol);
+      if (symbol > 0) dc_predictor = Wrap(dc_predictor, BitReader::Extend(in.Take(symbol), symbol));
     }
   }
   if constexpr (kStore) {
-    block[0] = static_cast<int16_t>(dc_predictor * dequantise[0]);
+    block[0] = static_cast<int16_t>(static_cast<uint32_t>(dc_predictor) *
+                                    static_cast<uint32_t>(dequantise[0]));
   }
   int k = 1;
   while (k < 64) {
@@ -183,7 +189,7 @@ Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al, in
   reader.Fill();
   int symbol;
   if (!DecodeSymbol(reader, dc, symbol) || symbol > 11) return Status::kBadCode;
-  if (symbol > 0) dc_predictor += BitReader::Extend(reader.Take(symbol), symbol);
+  if (symbol > 0) dc_predictor = Wrap(dc_predictor, BitReader::Extend(reader.Take(symbol), symbol));
   block[0] = static_cast<int16_t>(static_cast<uint32_t>(dc_predictor) << al);
   return Status::kOk;
 }

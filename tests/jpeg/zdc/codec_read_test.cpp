@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "jpeg/zdc/codec.h"
 #include "jpeg/zdc/reference_codec.h"
@@ -389,6 +390,33 @@ TEST(Statuses, TextsAndChecks) {
   properties.image_channels = 1;
   EXPECT_EQ(zdcRead(properties, ZdcIOType::kReadThumbnailFile), -27);
   zdcFree(properties);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged streams are decoded or refused, never read or written out of bounds (run under ASan).
+TEST(CorruptStream, RandomDamageIsSurvived) {
+  const Bytes streams[] = {TissueStream(67, 45, 2, 2, 3), TissueStream(67, 45, 2, 1, 0, true),
+                           reference::Encode(TissuePicture(33, 17, 1, 4))};
+  std::mt19937 random(12);
+  int refused = 0;
+  for (const Bytes& stream : streams) {
+    for (int round = 0; round < 150; ++round) {
+      Bytes damaged = stream;
+      const int changes = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < changes; ++i) {
+        damaged[2 + random() % (damaged.size() - 2)] = static_cast<uint8_t>(random());
+      }
+      if (random() % 4 == 0) damaged.resize(2 + random() % (damaged.size() - 2));
+      for (ZdcIOType type : {ZdcIOType::kReadMemory, ZdcIOType::kReadQuarterMemory}) {
+        const Decoded decoded = DecodeOurs(damaged, type, 3);
+        refused += decoded.status < 0;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
