@@ -128,29 +128,28 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
     const int row = current_ / frame_.mcus_per_row;
     if (state_.row_entries[row].position == ZdcMcuRowEntry::kUnknown) SaveEntry(row);
   }
+  kit::jpeg::BlockToDecode list[10];
+  int last[10];
   for (int i = 0; i < count_; ++i) {
     const BlockOfMcu& block = blocks_[i];
-    int32_t& predictor = scan_.dc_predictors[block.predictor];
-    if (!output) {
-      if (ZdcStatus status =
-              FromKit(kit::jpeg::SkipBlock(reader_, *block.dc, *block.ac, predictor));
-          status != ZdcStatus::kSuccess) {
-        return status;
+    list[i] = {block.dc, block.ac, block.dequantise, &scan_.dc_predictors[block.predictor],
+               mcu_[i], &last[i]};
+  }
+  if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlocks(
+          reader_, std::span<const kit::jpeg::BlockToDecode>(list, count_), output));
+      status != ZdcStatus::kSuccess) {
+    return status;
+  }
+  if (output) {
+    for (int i = 0; i < count_; ++i) {
+      const BlockOfMcu& block = blocks_[i];
+      if (writer_.WantsQuantised()) {
+        writer_.PutQuantised(block.component, column, block.h, block.v, mcu_[i]);
+      } else {
+        writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last[i]);
       }
-      continue;
+      std::memset(mcu_[i], 0, sizeof(mcu_[i]));
     }
-    int last = 0;
-    if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlock(
-            reader_, *block.dc, *block.ac, block.dequantise, predictor, mcu_[i], last));
-        status != ZdcStatus::kSuccess) {
-      return status;
-    }
-    if (writer_.WantsQuantised()) {
-      writer_.PutQuantised(block.component, column, block.h, block.v, mcu_[i]);
-    } else {
-      writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last);
-    }
-    std::memset(mcu_[i], 0, sizeof(mcu_[i]));
   }
   return AfterMcu();
 }

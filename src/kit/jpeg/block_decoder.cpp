@@ -106,9 +106,9 @@ struct LocalBits {
 };
 
 template <bool kStore>
-inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
-                     const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
-  LocalBits in(reader);
+HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const HuffmanDecodeTable& dc,
+                                 const HuffmanDecodeTable& ac, const int16_t* dequantise,
+                                 int32_t& dc_predictor, int16_t* block, int& last) {
   in.Fill();
   int symbol;
   {
@@ -171,11 +171,31 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
   return Status::kOk;
 }
 
+template <bool kStore>
+inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
+                     const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
+  LocalBits in(reader);
+  return DecodeWith<kStore>(in, reader, dc, ac, dequantise, dc_predictor, block, last);
+}
+
 }  // namespace
 
 Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
                    const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
   return Decode<true>(reader, dc, ac, dequantise, dc_predictor, block, last);
+}
+
+Status DecodeBlocks(BitReader& reader, std::span<const BlockToDecode> blocks, bool store) {
+  LocalBits in(reader);
+  for (const BlockToDecode& block : blocks) {
+    const Status status =
+        store ? DecodeWith<true>(in, reader, *block.dc, *block.ac, block.dequantise,
+                                 *block.dc_predictor, block.coefficients, *block.last)
+              : DecodeWith<false>(in, reader, *block.dc, *block.ac, nullptr, *block.dc_predictor,
+                                  nullptr, *block.last);
+    if (status != Status::kOk) return status;
+  }
+  return Status::kOk;
 }
 
 Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
