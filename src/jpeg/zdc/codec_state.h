@@ -14,7 +14,6 @@
 #include "jpeg/zdc/input.h"
 #include "jpeg/zdc/pixel_writer.h"
 #include "kit/jpeg/bit_reader.h"
-#include "kit/jpeg/fdct.h"
 #include "kit/jpeg/huffman_table.h"
 
 struct ZdcScanComponent {
@@ -92,10 +91,4 @@ struct ZdcCodecState {
   int scale = 1;
   ZdcOutputPlan plan;
   ZdcPixelWriter writer;
-
-  // Encoding.
-  std::array<kit::jpeg::ForwardQuantTable, 4> forward_quant{};
-  std::array<uint8_t, 64 * 4> written_quant{};
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> dc_encode{};
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> ac_encode{};
 };

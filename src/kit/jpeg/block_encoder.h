@@ -1,6 +1,6 @@
 // Huffman coding of 8x8 blocks of quantised coefficients, transposed as fdct.h leaves them:
-// sequential blocks (T.81 F.1.2), the four kinds of progressive scan (G.1.2), and the gathering of
-// symbol counts that optimal tables are built from.
+// sequential blocks (T.81 F.1.2) and the four kinds of progressive scan (G.1.2), whose symbols
+// can also be counted for building optimal tables.
 
 #pragma once
 
@@ -16,10 +16,6 @@ namespace kit::jpeg {
 // `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
 void EncodeBlock(BitWriter& writer, const int16_t* coefficients, uint64_t nonzero,
                  int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
-
-// Counts the symbols that EncodeBlock would write.
-void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<uint32_t, 256>& dc,
-                std::array<uint32_t, 256>& ac);
 
 // Codes or counts the scans of a progressive stream. One coder serves one scan; Finish ends a
 // restart interval or the scan, writing any pending end-of-band run. Room: each call writes at
