@@ -307,21 +307,13 @@ int32_t zdcWrite(JPEG_PROPERTIES& properties, ZdcIOType type) {
       return static_cast<ZdcStatus>(status);
     }
     const bool memory = !zdcIsFileType(type);
-    std::unique_ptr<ZdcByteSink> sink;
-    ZdcByteSink* target = properties.jpeg_sink;
-    if (memory) {
-      target = nullptr;
-    } else if (target == nullptr) {
-      sink = zdcCreateFileSink(properties.jpeg_file_name);
-      if (!sink) return ZdcStatus::kInvalidFileName;
-      target = sink.get();
+    std::unique_ptr<ZdcByteSink> owned;
+    if (!memory && properties.jpeg_sink == nullptr && !state.session) {
+      owned = zdcCreateFileSink(properties.jpeg_file_name);
+      if (!owned) return ZdcStatus::kInvalidFileName;
     }
-    struct NoSink final : ZdcByteSink {
-      bool Write(std::span<const uint8_t>) override { return false; }
-    } none;
-    ZdcStatus status = zdcEncode(properties, state, target ? *target : none, memory);
-    if (sink && !sink->Close() && status == ZdcStatus::kSuccess)
-      status = ZdcStatus::kErrorCloseFile;
+    const ZdcStatus status = zdcEncode(properties, state, std::move(owned),
+                                       memory ? nullptr : properties.jpeg_sink, memory);
     return status;
   });
 }

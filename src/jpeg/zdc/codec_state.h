@@ -52,6 +52,12 @@ struct ZdcMcuRowEntry {
   kit::jpeg::HuffmanState huffman;
 };
 
+// A write in progress (interrupt mode), defined by the writer.
+struct ZdcEncodeSession {
+  virtual ~ZdcEncodeSession() = default;
+  virtual const ZdcFrame& Frame() const = 0;
+};
+
 struct ZdcCodecState {
   ZdcIOType io_type = ZdcIOType::kNone;
 
@@ -91,4 +97,7 @@ struct ZdcCodecState {
   int scale = 1;
   ZdcOutputPlan plan;
   ZdcPixelWriter writer;
+
+  // Encoding.
+  std::unique_ptr<ZdcEncodeSession> session;
 };
