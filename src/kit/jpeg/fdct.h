@@ -1,6 +1,6 @@
-// Forward DCT of 8x8 blocks (T.81 A.3.3) with quantisation, the encoder's twin of idct.h: the
-// accurate integer transform, then division by the quantisation values rounded half away from
-// zero. Quantised coefficients come out transposed (see kZigZagTransposed).
+// Forward DCT of 8x8 blocks (T.81 A.3.3) with quantisation, the encoder's twin of idct.h: a
+// scaled transform in single precision whose scale factors the quantiser divides out, rounding
+// half away from zero. Quantised coefficients come out transposed (see kZigZagTransposed).
 
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace kit::jpeg {
 
-// Reciprocals of eight times each quantisation value, in the transposed block order.
+// Reciprocals of each quantisation value times the transform's scale, in transposed block order.
 struct ForwardQuantTable {
   alignas(32) std::array<float, 64> reciprocal{};
 };
