@@ -7,6 +7,7 @@
 #include "jpeg/indexed/block_decoder.h"
 #include "jpeg/indexed/header_parser.h"
 #include "kit/jpeg/block_encoder.h"
+#include "kit/jpeg/fdct.h"
 #include "kit/jpeg/tables.h"
 
 namespace {
@@ -81,7 +82,8 @@ void qvxPassthroughEncoder::Reserve() {
 void qvxPassthroughEncoder::EncodeBlock(int component, const int16_t* coefficients) {
   Reserve();
   const int t = component == 0 ? 0 : 2;
-  kit::jpeg::EncodeBlock(writer_, coefficients, predictors_[component], tables_[t], tables_[t + 1]);
+  kit::jpeg::EncodeBlock(writer_, coefficients, kit::jpeg::NonZeroMask(coefficients),
+                         predictors_[component], tables_[t], tables_[t + 1]);
 }
 
 qvxBuffer qvxPassthroughEncoder::Finish(qvxSize size) {

@@ -6,6 +6,7 @@
 #include "jpeg/zdc/codec_state.h"
 #include "jpeg/zdc/decoder.h"
 #include "jpeg/zdc/encoder.h"
+#include "kit/jpeg/tables.h"
 
 void ZdcStateDeleter::operator()(ZdcCodecState* state) const { delete state; }
 
@@ -91,6 +92,50 @@ ZdcRect NormaliseRegion(ZdcRect roi) {
   return roi;
 }
 
+// Tables that the caller hands over, as from a JPEGTables stream read elsewhere.
+ZdcStatus InstallGivenTables(const JPEG_PROPERTIES& properties, ZdcCodecState& state) {
+  if (properties.use_given_quant_tables != 0) {
+    for (const ZdcGivenQuantTable& given : properties.given_quant_tables) {
+      if (given.values == nullptr || given.id > 3) continue;
+      ZdcQuantTable& table = state.quant[given.id];
+      for (int k = 0; k < 64; ++k) {
+        const int16_t value = static_cast<int16_t>(std::max<int>(given.values[k], 1));
+        table.values[k] = static_cast<uint16_t>(value);
+        table.zigzag[k] = value;
+        table.transposed[kit::jpeg::kZigZagTransposed[k]] = value;
+      }
+      table.defined = true;
+    }
+  }
+  if (properties.use_given_huffman_tables != 0) {
+    for (const ZdcGivenHuffmanTable& given : properties.given_huffman_tables) {
+      if (given.bits == nullptr || given.values == nullptr || given.id < 0 || given.id > 3) {
+        continue;
+      }
+      int total = 0;
+      for (int i = 0; i < 16; ++i) total += given.bits[i];
+      auto& table = given.table_class == 0 ? state.dc_tables[given.id] : state.ac_tables[given.id];
+      if (total > 256 ||
+          kit::jpeg::BuildDecodeTable(std::span<const uint8_t, 16>(given.bits, 16),
+                                      std::span<const uint8_t>(given.values, total),
+                                      given.table_class != 0, table) != kit::jpeg::Status::kOk) {
+        return ZdcStatus::kBadHuffmanTable;
+      }
+    }
+  }
+  return ZdcStatus::kSuccess;
+}
+
+// After status 1 the region's right and bottom give the pixels reached, the MCU's far edges.
+void ReportInterrupt(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
+  const int width = (state.frame.width + state.scale - 1) / state.scale;
+  const int height = (state.frame.height + state.scale - 1) / state.scale;
+  const int mcu_width = 8 * state.frame.max_h / state.scale;
+  const int mcu_height = 8 * state.frame.max_v / state.scale;
+  properties.roi.right = std::min((properties.roi.right + 1) * mcu_width, width);
+  properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
+}
+
 ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   ZdcCodecState& state = *properties.state;
   state.io_type = type;
@@ -104,7 +149,12 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
       state.scan.reset();
       status = zdcReadMarkers(properties, state);
     }
-    if (status != ZdcStatus::kInterruptSuccess) state.scan.reset();
+    if (status == ZdcStatus::kInterruptSuccess) {
+      ReportInterrupt(properties, state);
+    } else {
+      state.scan.reset();
+      state.input.Close();
+    }
     return status;
   }
   state.scan.reset();
@@ -113,6 +163,11 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
     for (auto& table : state.ac_tables) table.defined = false;
     for (auto& table : state.quant) table.defined = false;
     state.quant_tables_read = state.dc_tables_read = state.ac_tables_read = 0;
+  }
+  if (IsPixelType(type)) {
+    if (ZdcStatus status = InstallGivenTables(properties, state); status != ZdcStatus::kSuccess) {
+      return status;
+    }
   }
   state.no_frame_yet = true;
   state.jfif_seen = false;
@@ -155,12 +210,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
 
   ZdcStatus status = zdcReadMarkers(properties, state);
   if (status == ZdcStatus::kInterruptSuccess) {
-    const int width = (static_cast<int>(state.frame.width) + state.scale - 1) / state.scale;
-    const int height = (static_cast<int>(state.frame.height) + state.scale - 1) / state.scale;
-    const int mcu_width = 8 * state.frame.max_h / state.scale;
-    const int mcu_height = 8 * state.frame.max_v / state.scale;
-    properties.roi.right = std::min((properties.roi.right + 1) * mcu_width, width);
-    properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
+    ReportInterrupt(properties, state);
     return status;
   }
   if (status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) {
@@ -257,21 +307,13 @@ int32_t zdcWrite(JPEG_PROPERTIES& properties, ZdcIOType type) {
       return static_cast<ZdcStatus>(status);
     }
     const bool memory = !zdcIsFileType(type);
-    std::unique_ptr<ZdcByteSink> sink;
-    ZdcByteSink* target = properties.jpeg_sink;
-    if (memory) {
-      target = nullptr;
-    } else if (target == nullptr) {
-      sink = zdcCreateFileSink(properties.jpeg_file_name);
-      if (!sink) return ZdcStatus::kInvalidFileName;
-      target = sink.get();
+    std::unique_ptr<ZdcByteSink> owned;
+    if (!memory && properties.jpeg_sink == nullptr && !state.session) {
+      owned = zdcCreateFileSink(properties.jpeg_file_name);
+      if (!owned) return ZdcStatus::kInvalidFileName;
     }
-    struct NoSink final : ZdcByteSink {
-      bool Write(std::span<const uint8_t>) override { return false; }
-    } none;
-    ZdcStatus status = zdcEncode(properties, state, target ? *target : none, memory);
-    if (sink && !sink->Close() && status == ZdcStatus::kSuccess)
-      status = ZdcStatus::kErrorCloseFile;
+    const ZdcStatus status = zdcEncode(properties, state, std::move(owned),
+                                       memory ? nullptr : properties.jpeg_sink, memory);
     return status;
   });
 }

@@ -14,7 +14,6 @@
 #include "jpeg/zdc/input.h"
 #include "jpeg/zdc/pixel_writer.h"
 #include "kit/jpeg/bit_reader.h"
-#include "kit/jpeg/fdct.h"
 #include "kit/jpeg/huffman_table.h"
 
 struct ZdcScanComponent {
@@ -51,6 +50,12 @@ struct ZdcMcuRowEntry {
   uint64_t position = kUnknown;  // Of the next unread byte, from the start of the source.
   std::array<int32_t, 4> dc_predictors{};
   kit::jpeg::HuffmanState huffman;
+};
+
+// A write in progress (interrupt mode), defined by the writer.
+struct ZdcEncodeSession {
+  virtual ~ZdcEncodeSession() = default;
+  virtual const ZdcFrame& Frame() const = 0;
 };
 
 struct ZdcCodecState {
@@ -94,8 +99,5 @@ struct ZdcCodecState {
   ZdcPixelWriter writer;
 
   // Encoding.
-  std::array<kit::jpeg::ForwardQuantTable, 4> forward_quant{};
-  std::array<uint8_t, 64 * 4> written_quant{};
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> dc_encode{};
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> ac_encode{};
+  std::unique_ptr<ZdcEncodeSession> session;
 };

@@ -19,8 +19,12 @@ using kit::jpeg::BitWriter;
 // Output through one buffer; a unit is coded straight into it after a check for its worst case.
 class Output {
  public:
-  Output(JPEG_PROPERTIES& properties, ZdcByteSink& sink, bool memory)
-      : properties_(properties), sink_(sink), memory_(memory), buffer_(1 << 16) {
+  Output(JPEG_PROPERTIES& properties, ZdcByteSink* sink, bool memory)
+      : properties_(properties),
+        sink_(sink),
+        memory_(memory),
+        capacity_(properties.jpeg_buffer_size),
+        buffer_(1 << 16) {
     writer.next = buffer_.data();
   }
 
@@ -61,9 +65,9 @@ class Output {
   ZdcStatus Drain() {
     const size_t count = static_cast<size_t>(writer.next - buffer_.data());
     if (memory_) {
-      if (written_ + count > properties_.jpeg_buffer_size) return ZdcStatus::kOutputBufferTooSmall;
+      if (written_ + count > capacity_) return ZdcStatus::kOutputBufferTooSmall;
       std::memcpy(properties_.jpeg_buffer + written_, buffer_.data(), count);
-    } else if (!sink_.Write(std::span<const uint8_t>(buffer_.data(), count))) {
+    } else if (sink_ == nullptr || !sink_->Write(std::span<const uint8_t>(buffer_.data(), count))) {
       return ZdcStatus::kFileError;
     }
     written_ += count;
@@ -77,8 +81,9 @@ class Output {
 
  private:
   JPEG_PROPERTIES& properties_;
-  ZdcByteSink& sink_;
+  ZdcByteSink* sink_;
   bool memory_;
+  uint64_t capacity_;  // Of a memory output; the record's size field reports what was written.
   std::vector<uint8_t> buffer_;
   uint64_t written_ = 0;
 };
@@ -206,9 +211,12 @@ ZdcStatus Plan(const JPEG_PROPERTIES& p, EncodePlan& plan) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus WriteHeader(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out) {
+// `tables_only_elsewhere`: an entropy-only write, whose tables a header-only write gave before.
+ZdcStatus WriteHeader(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out,
+                      bool tables_elsewhere) {
   using enum ZdcColor;
   ZDC_TRY(out.Marker(0xD8));
+  if (tables_elsewhere) return ZdcStatus::kSuccess;
   if (p.jpeg_color == kRgb || p.jpeg_color == kCmyk || p.jpeg_color == kYcck) {
     ZDC_TRY(out.Marker(0xEE));
     ZDC_TRY(out.Word(14));
@@ -309,8 +317,8 @@ class BlockSource {
     row_ = row;
     if (properties_.coefficient_source == nullptr) input_.FillRow(row);
   }
-  // Block (bx, by) of the component inside MCU row `row_`.
-  void Block(int c, int bx, int v, int16_t* coefficients) {
+  // Block (bx, by) of the component inside MCU row `row_`; returns its mask of non-zero values.
+  uint64_t Block(int c, int bx, int v, int16_t* coefficients) {
     const ZdcComponent& component = plan_.frame.components[c];
     const auto& forward = forward_[component.quant_id];
     const ZdcCoefficientPlanes* planes = properties_.coefficient_source;
@@ -323,19 +331,21 @@ class BlockSource {
         for (int y = 0; y < 8; ++y) {
           for (int x = 0; x < 8; ++x) coefficients[x * 8 + y] = cell[y * stride + x];
         }
-      } else {
+        return kit::jpeg::NonZeroMask(coefficients);
+      }
+      {
         int16_t shifted[64];
         for (int y = 0; y < 8; ++y) {
           for (int x = 0; x < 8; ++x)
             shifted[y * 8 + x] = static_cast<int16_t>(cell[y * stride + x] - 128);
         }
-        kit::jpeg::ForwardDctQuantise(shifted, 8, forward, coefficients);
+        return kit::jpeg::ForwardDctQuantise(shifted, 8, forward, coefficients);
       }
-      return;
     }
     const int stride = input_.Stride(c);
-    kit::jpeg::ForwardDctQuantise(input_.Strip(c) + static_cast<ptrdiff_t>(v) * 8 * stride + bx * 8,
-                                  stride, forward, coefficients);
+    return kit::jpeg::ForwardDctQuantise(
+        input_.Strip(c) + static_cast<ptrdiff_t>(v) * 8 * stride + bx * 8, stride, forward,
+        coefficients);
   }
 
  private:
@@ -353,19 +363,23 @@ ZdcStatus RestartMarker(Output& out, int& number) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out) {
-  const ZdcFrame& frame = plan.frame;
-  ZDC_TRY(out.Marker(0xC4));
+// One DHT segment with every table of the plan, and their encoding tables.
+ZdcStatus WriteHuffmanTables(const EncodePlan& plan, Output& out,
+                             std::array<kit::jpeg::HuffmanEncodeTable, 4>& dc,
+                             std::array<kit::jpeg::HuffmanEncodeTable, 4>& ac, bool write = true) {
   int length = 2;
   for (int i = 0; i < plan.huffman_count; ++i) {
     length += 34 + static_cast<int>(plan.dc[i].symbols.size() + plan.ac[i].symbols.size());
   }
-  ZDC_TRY(out.Word(static_cast<uint16_t>(length)));
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
-  std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
+  if (write) {
+    ZDC_TRY(out.Marker(0xC4));
+    ZDC_TRY(out.Word(static_cast<uint16_t>(length)));
+  }
   for (int i = 0; i < plan.huffman_count; ++i) {
-    ZDC_TRY(WriteHuffman(out, 0, i, plan.dc[i]));
-    ZDC_TRY(WriteHuffman(out, 1, i, plan.ac[i]));
+    if (write) {
+      ZDC_TRY(WriteHuffman(out, 0, i, plan.dc[i]));
+      ZDC_TRY(WriteHuffman(out, 1, i, plan.ac[i]));
+    }
     if (kit::jpeg::BuildEncodeTable(plan.dc[i].counts, plan.dc[i].symbols, dc[i]) !=
             kit::jpeg::Status::kOk ||
         kit::jpeg::BuildEncodeTable(plan.ac[i].counts, plan.ac[i].symbols, ac[i]) !=
@@ -373,48 +387,93 @@ ZdcStatus WriteBaseline(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output
       return ZdcStatus::kBadHuffmanTable;
     }
   }
-  ZDC_TRY(WriteFrameHeader(p, plan, out));
-  std::vector<int> all;
-  for (size_t i = 0; i < frame.components.size(); ++i) all.push_back(static_cast<int>(i));
-  ZDC_TRY(WriteScanHeader(out, frame, all, 0, 63, 0, 0));
-
-  BlockSource source(p, plan);
-  ZDC_TRY(source.Prepare());
-  std::array<int32_t, 4> predictors{};
-  alignas(32) int16_t coefficients[64];
-  int blocks = 0;
-  for (const ZdcComponent& c : frame.components) blocks += c.h * c.v;
-  const size_t room = static_cast<size_t>(blocks) * kit::jpeg::kMaxBlockBytes + 16;
-  const int interval = static_cast<int>(p.restart_interval);
-  const int total = frame.mcus_per_row * frame.mcu_rows;
-  int marker = 0;
-  int done = 0;
-  for (int row = 0; row < frame.mcu_rows; ++row) {
-    source.LoadRow(row);
-    for (int column = 0; column < frame.mcus_per_row; ++column) {
-      ZDC_TRY(out.Reserve(room));
-      for (size_t c = 0; c < frame.components.size(); ++c) {
-        const ZdcComponent& component = frame.components[c];
-        const int table = std::min<int>(static_cast<int>(c), 1) % std::max(plan.huffman_count, 1);
-        for (int v = 0; v < component.v; ++v) {
-          for (int h = 0; h < component.h; ++h) {
-            source.Block(static_cast<int>(c), column * component.h + h, v, coefficients);
-            kit::jpeg::EncodeBlock(out.writer, coefficients, predictors[c], dc[table], ac[table]);
-          }
-        }
-      }
-      ++done;
-      // Restart markers separate intervals; none follows the last one (T.81 B.2.1).
-      if (interval > 0 && done % interval == 0 && done < total) {
-        ZDC_TRY(RestartMarker(out, marker));
-        predictors.fill(0);
-      }
-    }
-  }
-  ZDC_TRY(out.Reserve(16));
-  out.writer.Flush();
   return ZdcStatus::kSuccess;
 }
+
+// The baseline scan, MCU by MCU; in interrupt mode it returns after each MCU and continues on
+// the next call.
+class BaselineWriter {
+ public:
+  BaselineWriter(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out)
+      : properties_(p), plan_(plan), out_(out), source_(p, plan) {}
+
+  ZdcStatus Start(bool tables_elsewhere) {
+    const ZdcFrame& frame = plan_.frame;
+    ZDC_TRY(WriteHuffmanTables(plan_, out_, dc_, ac_, !tables_elsewhere));
+    ZDC_TRY(WriteFrameHeader(properties_, plan_, out_));
+    std::vector<int> all;
+    for (size_t i = 0; i < frame.components.size(); ++i) all.push_back(static_cast<int>(i));
+    ZDC_TRY(WriteScanHeader(out_, frame, all, 0, 63, 0, 0));
+    int blocks = 0;
+    for (const ZdcComponent& c : frame.components) blocks += c.h * c.v;
+    room_ = static_cast<size_t>(blocks) * kit::jpeg::kMaxBlockBytes + 16;
+    return source_.Prepare();
+  }
+
+  // 0 when the scan is complete, 1 after an MCU in interrupt mode.
+  ZdcStatus Run(JPEG_PROPERTIES& p) {
+    const ZdcFrame& frame = plan_.frame;
+    const int interval = static_cast<int>(properties_.restart_interval);
+    const int total = frame.mcus_per_row * frame.mcu_rows;
+    alignas(32) int16_t coefficients[64];
+    for (; row_ < frame.mcu_rows; ++row_, column_ = 0) {
+      if (loaded_row_ != row_) {
+        source_.LoadRow(row_);
+        loaded_row_ = row_;
+      }
+      for (; column_ < frame.mcus_per_row;) {
+        ZDC_TRY(out_.Reserve(room_));
+        for (size_t c = 0; c < frame.components.size(); ++c) {
+          const ZdcComponent& component = frame.components[c];
+          const int table =
+              std::min<int>(static_cast<int>(c), 1) % std::max(plan_.huffman_count, 1);
+          for (int v = 0; v < component.v; ++v) {
+            for (int h = 0; h < component.h; ++h) {
+              const uint64_t nonzero =
+                  source_.Block(static_cast<int>(c), column_ * component.h + h, v, coefficients);
+              kit::jpeg::EncodeBlock(out_.writer, coefficients, nonzero, predictors_[c], dc_[table],
+                                     ac_[table]);
+            }
+          }
+        }
+        ++done_;
+        // Restart markers separate intervals; none follows the last one (T.81 B.2.1).
+        if (interval > 0 && done_ % interval == 0 && done_ < total) {
+          ZDC_TRY(RestartMarker(out_, marker_));
+          predictors_.fill(0);
+        }
+        const int column = column_++;
+        if (p.resume_scan != 0 && done_ < total) {
+          p.roi.left = p.roi.right = column;
+          p.roi.top = p.roi.bottom = row_;
+          if (column_ == frame.mcus_per_row) {
+            column_ = 0;
+            ++row_;
+          }
+          return ZdcStatus::kInterruptSuccess;
+        }
+      }
+    }
+    ZDC_TRY(out_.Reserve(16));
+    out_.writer.Flush();
+    return ZdcStatus::kSuccess;
+  }
+
+ private:
+  const JPEG_PROPERTIES& properties_;
+  const EncodePlan& plan_;
+  Output& out_;
+  BlockSource source_;
+  std::array<kit::jpeg::HuffmanEncodeTable, 4> dc_;
+  std::array<kit::jpeg::HuffmanEncodeTable, 4> ac_;
+  std::array<int32_t, 4> predictors_{};
+  size_t room_ = 0;
+  int row_ = 0;
+  int column_ = 0;
+  int loaded_row_ = -1;
+  int done_ = 0;
+  int marker_ = 0;
+};
 
 struct ScriptScan {
   std::vector<int> components;
@@ -578,26 +637,73 @@ ZdcStatus WriteProgressive(const JPEG_PROPERTIES& p, const EncodePlan& plan, Out
   return ZdcStatus::kSuccess;
 }
 
+// One write from its header to its end of image; kept in the codec state between the calls of
+// an interrupted baseline write.
+class WriteSession final : public ZdcEncodeSession {
+ public:
+  WriteSession(JPEG_PROPERTIES& properties, ZdcByteSink* sink, std::unique_ptr<ZdcByteSink> owned,
+               bool memory)
+      : out_(properties, owned ? owned.get() : sink, memory), owned_(std::move(owned)) {}
+
+  ZdcStatus Begin(JPEG_PROPERTIES& properties, int type) {
+    ZDC_TRY(Plan(properties, plan_));
+    const bool tables_elsewhere = type == 12 || type == 13;
+    ZDC_TRY(WriteHeader(properties, plan_, out_, tables_elsewhere));
+    if (type == 10 || type == 11) {
+      std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
+      std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
+      return WriteHuffmanTables(plan_, out_, dc, ac);
+    }
+    if (properties.progressive != 0) return WriteProgressive(properties, plan_, out_);
+    baseline_ = std::make_unique<BaselineWriter>(properties, plan_, out_);
+    return baseline_->Start(tables_elsewhere);
+  }
+
+  ZdcStatus Continue(JPEG_PROPERTIES& properties) {
+    if (baseline_) {
+      const ZdcStatus status = baseline_->Run(properties);
+      if (status == ZdcStatus::kInterruptSuccess) {
+        ZDC_TRY(out_.Drain());
+        properties.jpeg_buffer_size = static_cast<uint32_t>(out_.Written());
+      }
+      if (status != ZdcStatus::kSuccess) return status;
+    }
+    ZDC_TRY(out_.Marker(0xD9));
+    ZDC_TRY(out_.Drain());
+    properties.jpeg_buffer_size = static_cast<uint32_t>(out_.Written());
+    if (owned_ && !owned_->Close()) return ZdcStatus::kErrorCloseFile;
+    return ZdcStatus::kSuccess;
+  }
+
+  const ZdcFrame& Frame() const override { return plan_.frame; }
+
+ private:
+  EncodePlan plan_;
+  Output out_;
+  std::unique_ptr<ZdcByteSink> owned_;
+  std::unique_ptr<BaselineWriter> baseline_;
+};
+
 }  // namespace
 
-ZdcStatus zdcEncode(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcByteSink& sink,
-                    bool memory) {
-  (void)state;
-  EncodePlan plan;
-  ZDC_TRY(Plan(properties, plan));
-  Output out(properties, sink, memory);
-  const int type = static_cast<int>(state.io_type);
-  ZDC_TRY(WriteHeader(properties, plan, out));
-  if (type == 10 || type == 11) {
-    ZDC_TRY(out.Marker(0xD9));
-  } else if (properties.progressive != 0) {
-    ZDC_TRY(WriteProgressive(properties, plan, out));
-    ZDC_TRY(out.Marker(0xD9));
+ZdcStatus zdcEncode(JPEG_PROPERTIES& properties, ZdcCodecState& state,
+                    std::unique_ptr<ZdcByteSink> owned, ZdcByteSink* sink, bool memory) {
+  ZdcStatus status;
+  if (state.session) {
+    status = static_cast<WriteSession&>(*state.session).Continue(properties);
   } else {
-    ZDC_TRY(WriteBaseline(properties, plan, out));
-    ZDC_TRY(out.Marker(0xD9));
+    auto session = std::make_unique<WriteSession>(properties, sink, std::move(owned), memory);
+    status = session->Begin(properties, static_cast<int>(state.io_type));
+    if (status == ZdcStatus::kSuccess) status = session->Continue(properties);
+    state.session = std::move(session);
   }
-  ZDC_TRY(out.Drain());
-  properties.jpeg_buffer_size = static_cast<uint32_t>(out.Written());
-  return ZdcStatus::kSuccess;
+  if (status == ZdcStatus::kInterruptSuccess) {
+    // The MCU reached, as pixels: its right and bottom edges.
+    const ZdcFrame& frame = state.session->Frame();
+    properties.roi.right = std::min((properties.roi.right + 1) * 8 * frame.max_h, frame.width);
+    properties.roi.bottom = std::min((properties.roi.bottom + 1) * 8 * frame.max_v, frame.height);
+    return status;
+  }
+  state.session.reset();
+  return status;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/jpeg/colour_encode.h"
+
 ZdcStatus ZdcEncoderInput::Prepare(const JPEG_PROPERTIES& properties, const ZdcFrame& frame,
                                    bool conversion) {
   using enum ZdcColor;
@@ -40,6 +42,8 @@ ZdcStatus ZdcEncoderInput::Prepare(const JPEG_PROPERTIES& properties, const ZdcF
     reverse_ = image == kBgr && stream == kRgb;
     truncate_means_ = count == 3 && channels_ == 3 && image != kBgr;
   }
+  fast_ = kind_ == Kind::kRgbToYcc && channels_ == 3 && count == 3 && frame.components[1].h == 1 &&
+          frame.components[1].v == 1 && frame.components[2].h == 1 && frame.components[2].v == 1;
   mcu_width_ = 8 * frame.max_h;
   mcu_height_ = 8 * frame.max_v;
   padded_width_ = frame.mcus_per_row * mcu_width_;
@@ -114,7 +118,48 @@ void ZdcEncoderInput::Gather(int row) {
   }
 }
 
+// RGB or BGR of three bytes into YCbCr with chroma at 1x1: row kernels over the pixels inside the
+// image, the edge repeated beyond them.
+void ZdcEncoderInput::FillRowFast(int row) {
+  const ZdcFrame& frame = *frame_;
+  const int across = frame.max_h;
+  const int down = frame.max_v;
+  auto line = [&](int y) { return image_ + std::min(y, height_ - 1) * line_bytes_; };
+  int16_t* luma = strips_[0].data();
+  const int luma_stride = strides_[0];
+  for (int j = 0; j < mcu_height_; ++j) {
+    int16_t* out = luma + static_cast<size_t>(j) * luma_stride;
+    kit::jpeg::RgbToLumaRow(line(row * mcu_height_ + j), width_, bgr_, out);
+    std::fill(out + width_, out + luma_stride, out[width_ - 1]);
+  }
+  const int chroma_stride = strides_[1];
+  const int full = width_ / across;
+  for (int j = 0; j < 8; ++j) {
+    const int y = row * mcu_height_ + j * down;
+    const uint8_t* first = line(y);
+    const uint8_t* second = line(y + down - 1);
+    int16_t* cb = strips_[1].data() + static_cast<size_t>(j) * chroma_stride;
+    int16_t* cr = strips_[2].data() + static_cast<size_t>(j) * chroma_stride;
+    kit::jpeg::RgbToChromaRow(first, second, full, across, down, bgr_, cb, cr);
+    for (int i = full; i < chroma_stride; ++i) {
+      // Groups at the right edge take the last pixel for those past it.
+      uint8_t pixels[2][6];
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const int x = std::min(i * across + dx, width_ - 1);
+          std::copy_n((dy == 0 ? first : second) + 3 * x, 3, pixels[dy] + 3 * dx);
+        }
+      }
+      kit::jpeg::RgbToChromaRowScalar(pixels[0], pixels[1], 1, across, down, bgr_, cb + i, cr + i);
+    }
+  }
+}
+
 void ZdcEncoderInput::FillRow(int row) {
+  if (fast_) {
+    FillRowFast(row);
+    return;
+  }
   Gather(row);
   const ZdcFrame& frame = *frame_;
   for (size_t c = 0; c < frame.components.size(); ++c) {

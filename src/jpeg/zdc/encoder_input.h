@@ -29,6 +29,7 @@ class ZdcEncoderInput {
     kCopy,  // Channels as they are; chroma means truncated (three bytes, not BGR) or rounded.
   };
   void Gather(int row);
+  void FillRowFast(int row);
 
   Kind kind_ = Kind::kCopy;
   const uint8_t* image_ = nullptr;
@@ -40,6 +41,7 @@ class ZdcEncoderInput {
   bool grey_to_ycc_ = false;
   bool reverse_ = false;  // BGR buffer, RGB stream.
   bool truncate_means_ = false;
+  bool fast_ = false;
   const ZdcFrame* frame_ = nullptr;
   int mcu_width_ = 8;
   int mcu_height_ = 8;

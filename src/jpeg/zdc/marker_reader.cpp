@@ -438,7 +438,9 @@ ZdcStatus zdcReadMarkers(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
         status = ReadCom(properties, state);
         break;
       case 0xD9:
-        if (header_only || StopsAtScan(type)) {
+        // A header read may meet a stream of tables alone (as TIFF files keep them).
+        if (header_only) return ZdcStatus::kSuccess;
+        if (StopsAtScan(type)) {
           return state.no_frame_yet ? ZdcStatus::kDataError : ZdcStatus::kSuccess;
         }
         if (state.no_frame_yet || state.scans_decoded == 0) return ZdcStatus::kNoImage;

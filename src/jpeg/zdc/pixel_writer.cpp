@@ -25,9 +25,9 @@ ByteRgb ConvertBytes(int32_t y, int32_t cb, int32_t cr) {
 
 // The 16-bit formula of the MCU conversions, on centred samples.
 ByteRgb ConvertSamples(int32_t y, int32_t cb, int32_t cr) {
-  y = std::clamp(y, -1024, 1023) + 128;
-  cb = std::clamp(cb, -1024, 1023);
-  cr = std::clamp(cr, -1024, 1023);
+  y = std::clamp(y, -128, 127) + 128;
+  cb = std::clamp(cb, -128, 127);
+  cr = std::clamp(cr, -128, 127);
   return {Clamp(y + ((91881 * cr) >> 16)), Clamp(y + ((-22554 * cb - 46802 * cr) >> 16)),
           Clamp(y + ((116130 * cb) >> 16))};
 }
@@ -82,6 +82,7 @@ ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFr
     full_heights_.push_back(component.height);
   }
   for (auto& row : rows_) row.assign(static_cast<size_t>(out_width_) + kMargin, 0);
+  cached_row_.fill(-1);
 
   // The buffer: rows top-down, or bottom-up for a negative height.
   image_width_ = properties.image_width;
@@ -120,7 +121,10 @@ ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFr
   return ZdcStatus::kSuccess;
 }
 
-void ZdcPixelWriter::BeginRow(int row) { current_row_ = row; }
+void ZdcPixelWriter::BeginRow(int row) {
+  current_row_ = row;
+  cached_row_.fill(-1);
+}
 
 void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* coefficients,
                               int last) {
@@ -129,8 +133,7 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
   if (coefficient_planes_ != nullptr) {
     int16_t* base = coefficient_planes_->planes[c];
     if (base == nullptr) return;
-    const ptrdiff_t stride =
-        static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) / plane.block * 8;
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
     int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;
     Transform(plane, block_row, coefficients, last, cell, stride);
@@ -163,8 +166,7 @@ void ZdcPixelWriter::PutQuantised(int c, int column, int h, int v, const int16_t
   Plane& plane = components_[c];
   int16_t* base = coefficient_planes_->planes[c];
   if (base == nullptr) return;
-  const ptrdiff_t stride =
-      static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) / plane.block * 8;
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(plane.stride - kMargin) / plane.block * 8;
   const int block_row = current_row_ * plane.v + v;
   int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                   (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;
@@ -262,7 +264,16 @@ void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
     } else if (plane.up_x == 1 && !(smooth_vertical_ && plane.up_y == 2)) {
       samples[c] = SampleRow(c, y / plane.up_y) + x_begin;
     } else {
-      UpsampleRow(c, y, x_begin, x_end, rows_[c].data());
+      // Box replication gives the same row for each output row of a sample row.
+      const bool box = !(smooth_ && plane.up_x == 2) && !(smooth_vertical_ && plane.up_y == 2);
+      const int key = box ? y / plane.up_y : -1;
+      if (key < 0 || key != cached_row_[c] || x_begin != cached_begin_[c] ||
+          x_end != cached_end_[c]) {
+        UpsampleRow(c, y, x_begin, x_end, rows_[c].data());
+        cached_row_[c] = key;
+        cached_begin_[c] = x_begin;
+        cached_end_[c] = x_end;
+      }
       samples[c] = rows_[c].data();
     }
   }

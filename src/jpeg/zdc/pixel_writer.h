@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -99,4 +100,7 @@ class ZdcPixelWriter {
   std::vector<int> full_heights_;
   int pending_row_ = -1;  // Smooth vertical: the decoded row not yet written.
   std::vector<int16_t> rows_[4];
+  std::array<int, 4> cached_row_{-1, -1, -1, -1};  // Sample row that rows_ holds, or -1.
+  std::array<int, 4> cached_begin_{};
+  std::array<int, 4> cached_end_{};
 };

@@ -13,6 +13,9 @@ namespace {
 
 using kit::jpeg::BitReader;
 
+// Whole-image coefficients of multi-scan streams: at most 4 GiB of them.
+constexpr uint64_t kMaxCoefficients = uint64_t{1} << 31;
+
 constexpr std::array<int16_t, 64> kOnes = [] {
   std::array<int16_t, 64> ones{};
   ones.fill(1);
@@ -125,29 +128,28 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
     const int row = current_ / frame_.mcus_per_row;
     if (state_.row_entries[row].position == ZdcMcuRowEntry::kUnknown) SaveEntry(row);
   }
+  kit::jpeg::BlockToDecode list[10];
+  int last[10];
   for (int i = 0; i < count_; ++i) {
     const BlockOfMcu& block = blocks_[i];
-    int32_t& predictor = scan_.dc_predictors[block.predictor];
-    if (!output) {
-      if (ZdcStatus status =
-              FromKit(kit::jpeg::SkipBlock(reader_, *block.dc, *block.ac, predictor));
-          status != ZdcStatus::kSuccess) {
-        return status;
+    list[i] = {block.dc, block.ac, block.dequantise, &scan_.dc_predictors[block.predictor],
+               mcu_[i],  &last[i]};
+  }
+  if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlocks(
+          reader_, std::span<const kit::jpeg::BlockToDecode>(list, count_), output));
+      status != ZdcStatus::kSuccess) {
+    return status;
+  }
+  if (output) {
+    for (int i = 0; i < count_; ++i) {
+      const BlockOfMcu& block = blocks_[i];
+      if (writer_.WantsQuantised()) {
+        writer_.PutQuantised(block.component, column, block.h, block.v, mcu_[i]);
+      } else {
+        writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last[i]);
       }
-      continue;
+      std::memset(mcu_[i], 0, sizeof(mcu_[i]));
     }
-    int last = 0;
-    if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlock(
-            reader_, *block.dc, *block.ac, block.dequantise, predictor, mcu_[i], last));
-        status != ZdcStatus::kSuccess) {
-      return status;
-    }
-    if (writer_.WantsQuantised()) {
-      writer_.PutQuantised(block.component, column, block.h, block.v, mcu_[i]);
-    } else {
-      writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last);
-    }
-    std::memset(mcu_[i], 0, sizeof(mcu_[i]));
   }
   return AfterMcu();
 }
@@ -252,6 +254,12 @@ ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
   const ZdcFrame& frame = state.frame;
   BitReader& reader = state.reader;
   if (state.coefficients.empty()) {
+    // Checked before allocating: a small stream may claim a frame of 65535 x 65535.
+    uint64_t total = 0;
+    for (const ZdcComponent& component : frame.components) {
+      total += static_cast<uint64_t>(component.blocks_wide) * component.blocks_high * 64;
+    }
+    if (total > kMaxCoefficients) return ZdcStatus::kMemoryError;
     for (const ZdcComponent& component : frame.components) {
       state.coefficients.emplace_back(
           static_cast<size_t>(component.blocks_wide) * component.blocks_high * 64, 0);
@@ -351,7 +359,7 @@ ZdcStatus zdcDecodeScan(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES& /*properties*/, ZdcCodecState& state) {
+ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES&, ZdcCodecState& state) {
   const ZdcFrame& frame = state.frame;
   ZdcPixelWriter& writer = state.writer;
   alignas(32) int16_t block[64];

@@ -1,11 +1,20 @@
 #include "kit/jpeg/block_decoder.h"
 
+#include <cstring>
+
 #include "kit/jpeg/tables.h"
+
+#define HWY_KIT_INLINE inline __attribute__((always_inline))
 
 namespace kit::jpeg {
 namespace {
 
 constexpr int kBits = HuffmanDecodeTable::kLookupBits;
+
+// DC predictors of corrupt data may run beyond 32 bits; they wrap instead of overflowing.
+inline int32_t Wrap(int32_t predictor, int32_t difference) {
+  return static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
+}
 
 // Decodes a code longer than the lookup, or fails. The buffer holds at least 16 bits.
 inline bool DecodeLong(BitReader& reader, const HuffmanDecodeTable& table, int& symbol) {
@@ -33,33 +42,98 @@ inline bool DecodeSymbol(BitReader& reader, const HuffmanDecodeTable& table, int
   return true;
 }
 
+// The bit buffer of a reader held in registers for the length of one block.
+struct LocalBits {
+  explicit LocalBits(BitReader& reader)
+      : reader_(reader),
+        bits(reader.state.bits),
+        count(reader.state.count),
+        next(reader.next),
+        end(reader.end),
+        marker(reader.state.marker) {}
+  ~LocalBits() { Store(); }
+
+  void Store() {
+    reader_.state.bits = bits;
+    reader_.state.count = count;
+    reader_.next = next;
+  }
+  void Load() {
+    bits = reader_.state.bits;
+    count = reader_.state.count;
+    next = reader_.next;
+    end = reader_.end;
+    marker = reader_.state.marker;
+  }
+
+  // A code and its extra bits take at most 16 + 15 bits, so 31 bits suffice for one coefficient;
+  // refilling only below that keeps most coefficients free of a refill.
+  HWY_KIT_INLINE void Fill() {
+    if (count >= 31) return;
+    if (end - next >= 8 && marker == 0) {
+      uint64_t word;
+      std::memcpy(&word, next, 8);
+      word = __builtin_bswap64(word);
+      const uint64_t inverse = ~word;
+      if (((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) == 0) {
+        bits |= word >> count;
+        next += (63 - count) >> 3;
+        count |= 56;
+        return;
+      }
+    }
+    Store();
+    reader_.FillSlowly();
+    Load();
+  }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(bits >> (64 - n)); }
+  void Skip(int n) {
+    bits <<= n;
+    count -= n;
+  }
+  uint32_t Take(int n) {
+    const uint32_t value = Peek(n);
+    Skip(n);
+    return value;
+  }
+
+  BitReader& reader_;
+  uint64_t bits;
+  int count;
+  const uint8_t* next;
+  const uint8_t* end;
+  int marker;
+};
+
 template <bool kStore>
-inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
-                     const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
-  reader.Fill();
+HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const HuffmanDecodeTable& dc,
+                                 const HuffmanDecodeTable& ac, const int16_t* dequantise,
+                                 int32_t& dc_predictor, int16_t* block, int& last) {
+  in.Fill();
   int symbol;
   {
-    const int32_t entry = dc.lookup[reader.Peek(kBits)];
+    const int32_t entry = dc.lookup[in.Peek(kBits)];
     if ((entry & 32) != 0) {
-      reader.Skip(entry & 31);
-      dc_predictor += entry >> 16;
+      in.Skip(entry & 31);
+      dc_predictor = Wrap(dc_predictor, entry >> 16);
     } else {
-      if (!DecodeSymbol(reader, dc, symbol) || symbol > 11) return Status::kBadCode;
-      const int size = symbol;
-      if (size > 0) {
-        dc_predictor += BitReader::Extend(reader.Take(size), size);
-      }
+      in.Store();
+      const bool ok = DecodeSymbol(reader, dc, symbol) && symbol <= 11;
+      in.Load();
+      if (!ok) return Status::kBadCode;
+      if (symbol > 0) dc_predictor = Wrap(dc_predictor, BitReader::Extend(in.Take(symbol), symbol));
     }
   }
   if constexpr (kStore) {
-    block[0] = static_cast<int16_t>(dc_predictor * dequantise[0]);
+    block[0] = static_cast<int16_t>(static_cast<uint32_t>(dc_predictor) *
+                                    static_cast<uint32_t>(dequantise[0]));
   }
   int k = 1;
   while (k < 64) {
-    reader.Fill();
-    const int32_t entry = ac.lookup[reader.Peek(kBits)];
+    in.Fill();
+    const int32_t entry = ac.lookup[in.Peek(kBits)];
     if ((entry & 32) != 0) {
-      reader.Skip(entry & 31);
+      in.Skip(entry & 31);
       k += (entry >> 12) & 15;
       if constexpr (kStore) {
         block[kZigZagTransposed[k]] = static_cast<int16_t>((entry >> 16) * dequantise[k & 63]);
@@ -69,10 +143,13 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
     }
     const int length = entry & 31;
     if (length != 0) {
-      reader.Skip(length);
+      in.Skip(length);
       symbol = (entry >> 8) & 255;
-    } else if (!DecodeLong(reader, ac, symbol)) {
-      return Status::kBadCode;
+    } else {
+      in.Store();
+      const bool ok = DecodeLong(reader, ac, symbol);
+      in.Load();
+      if (!ok) return Status::kBadCode;
     }
     const int run = symbol >> 4;
     const int size = symbol & 15;
@@ -82,7 +159,7 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
       continue;
     }
     k += run;
-    const int32_t value = BitReader::Extend(reader.Take(size), size);
+    const int32_t value = BitReader::Extend(in.Take(size), size);
     if constexpr (kStore) {
       block[kZigZagTransposed[k]] = static_cast<int16_t>(value * dequantise[k & 63]);
     }
@@ -94,11 +171,31 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
   return Status::kOk;
 }
 
+template <bool kStore>
+inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
+                     const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
+  LocalBits in(reader);
+  return DecodeWith<kStore>(in, reader, dc, ac, dequantise, dc_predictor, block, last);
+}
+
 }  // namespace
 
 Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
                    const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
   return Decode<true>(reader, dc, ac, dequantise, dc_predictor, block, last);
+}
+
+Status DecodeBlocks(BitReader& reader, std::span<const BlockToDecode> blocks, bool store) {
+  LocalBits in(reader);
+  for (const BlockToDecode& block : blocks) {
+    const Status status =
+        store ? DecodeWith<true>(in, reader, *block.dc, *block.ac, block.dequantise,
+                                 *block.dc_predictor, block.coefficients, *block.last)
+              : DecodeWith<false>(in, reader, *block.dc, *block.ac, nullptr, *block.dc_predictor,
+                                  nullptr, *block.last);
+    if (status != Status::kOk) return status;
+  }
+  return Status::kOk;
 }
 
 Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
@@ -112,7 +209,7 @@ Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al, in
   reader.Fill();
   int symbol;
   if (!DecodeSymbol(reader, dc, symbol) || symbol > 11) return Status::kBadCode;
-  if (symbol > 0) dc_predictor += BitReader::Extend(reader.Take(symbol), symbol);
+  if (symbol > 0) dc_predictor = Wrap(dc_predictor, BitReader::Extend(reader.Take(symbol), symbol));
   block[0] = static_cast<int16_t>(static_cast<uint32_t>(dc_predictor) << al);
   return Status::kOk;
 }

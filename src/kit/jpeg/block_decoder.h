@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "kit/jpeg/bit_reader.h"
 #include "kit/jpeg/huffman_table.h"
@@ -18,6 +19,18 @@ namespace kit::jpeg {
 // a block with only its DC coefficient.
 Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
                    const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last);
+
+// The blocks of one MCU in one call, the bit buffer kept in registers between them. `store`
+// false reads past them.
+struct BlockToDecode {
+  const HuffmanDecodeTable* dc;
+  const HuffmanDecodeTable* ac;
+  const int16_t* dequantise;
+  int32_t* dc_predictor;
+  int16_t* coefficients;
+  int* last;
+};
+Status DecodeBlocks(BitReader& reader, std::span<const BlockToDecode> blocks, bool store);
 
 // Reads past a block without storing it.
 Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,

@@ -12,25 +12,25 @@ inline int BitCount(uint32_t magnitude) {
   return magnitude == 0 ? 0 : 32 - std::countl_zero(magnitude);
 }
 
-// The zig-zag sequence of a block and the mask of its non-zero AC coefficients (bit k for
-// coefficient k).
-inline uint64_t Order(const int16_t* coefficients, int16_t* zigzag) {
-  uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) {
-    zigzag[k] = coefficients[kZigZagTransposed[k]];
-    mask |= static_cast<uint64_t>(zigzag[k] != 0) << k;
-  }
-  return mask & ~uint64_t{1};
-}
-
 }  // namespace
 
-void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_predictor,
-                 const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac) {
+void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
+                 int32_t& dc_predictor, const HuffmanEncodeTable& dc,
+                 const HuffmanEncodeTable& ac) {
+  // A local copy stays in registers: the byte stores could alias the caller's writer.
+  BitWriter writer = output;
+  // The non-zero AC coefficients in zig-zag order, from their positions: blocks are sparse, so
+  // this beats reordering all 64.
   int16_t zigzag[64];
-  uint64_t mask = Order(coefficients, zigzag);
-  const int32_t difference = zigzag[0] - dc_predictor;
-  dc_predictor = zigzag[0];
+  uint64_t mask = 0;
+  for (uint64_t bits = nonzero & ~uint64_t{1}; bits != 0; bits &= bits - 1) {
+    const int t = std::countr_zero(bits);
+    const int k = kTransposedToZigZag[t];
+    mask |= uint64_t{1} << k;
+    zigzag[k] = coefficients[t];
+  }
+  const int32_t difference = coefficients[0] - dc_predictor;
+  dc_predictor = coefficients[0];
   {
     const uint32_t magnitude = static_cast<uint32_t>(std::abs(difference));
     const int size = BitCount(magnitude);
@@ -57,25 +57,7 @@ void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_pre
     writer.Put((static_cast<uint32_t>(ac.code[symbol]) << size) | extra, ac.length[symbol] + size);
   }
   if (previous != 63) writer.Put(ac.code[0], ac.length[0]);
-}
-
-void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<uint32_t, 256>& dc,
-                std::array<uint32_t, 256>& ac) {
-  int16_t zigzag[64];
-  uint64_t mask = Order(coefficients, zigzag);
-  const int32_t difference = zigzag[0] - dc_predictor;
-  dc_predictor = zigzag[0];
-  ++dc[BitCount(static_cast<uint32_t>(std::abs(difference)))];
-  int previous = 0;
-  while (mask != 0) {
-    const int k = std::countr_zero(mask);
-    mask &= mask - 1;
-    int run = k - previous - 1;
-    previous = k;
-    for (; run > 15; run -= 16) ++ac[0xF0];
-    ++ac[(run << 4) | BitCount(static_cast<uint32_t>(std::abs(zigzag[k])))];
-  }
-  if (previous != 63) ++ac[0];
+  output = writer;
 }
 
 void ProgressiveCoder::Symbol(int symbol) {

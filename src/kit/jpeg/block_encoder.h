@@ -1,6 +1,6 @@
 // Huffman coding of 8x8 blocks of quantised coefficients, transposed as fdct.h leaves them:
-// sequential blocks (T.81 F.1.2), the four kinds of progressive scan (G.1.2), and the gathering of
-// symbol counts that optimal tables are built from.
+// sequential blocks (T.81 F.1.2) and the four kinds of progressive scan (G.1.2), whose symbols
+// can also be counted for building optimal tables.
 
 #pragma once
 
@@ -13,12 +13,9 @@
 
 namespace kit::jpeg {
 
-void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_predictor,
-                 const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
-
-// Counts the symbols that EncodeBlock would write.
-void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<uint32_t, 256>& dc,
-                std::array<uint32_t, 256>& ac);
+// `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
+void EncodeBlock(BitWriter& writer, const int16_t* coefficients, uint64_t nonzero,
+                 int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
 
 // Codes or counts the scans of a progressive stream. One coder serves one scan; Finish ends a
 // restart interval or the scan, writing any pending end-of-band run. Room: each call writes at
@@ -28,7 +25,9 @@ class ProgressiveCoder {
   // With `counts`, symbols are counted instead of written, and `table` may be null.
   ProgressiveCoder(BitWriter* writer, const HuffmanEncodeTable* table,
                    std::array<uint32_t, 256>* counts, int ss, int se, int ah, int al)
-      : writer_(writer), table_(table), counts_(counts), ss_(ss), se_(se), ah_(ah), al_(al) {}
+      : writer_(writer), table_(table), counts_(counts), ss_(ss), se_(se), al_(al) {
+    (void)ah;  // The caller picks the refinement calls; the coder needs only the low bit.
+  }
 
   void DcFirst(const int16_t* coefficients, int32_t& dc_predictor);
   void DcRefine(const int16_t* coefficients);
@@ -47,7 +46,7 @@ class ProgressiveCoder {
   BitWriter* writer_;
   const HuffmanEncodeTable* table_;
   std::array<uint32_t, 256>* counts_;
-  int ss_, se_, ah_, al_;
+  int ss_, se_, al_;
   int eob_run_ = 0;
   std::vector<uint8_t> corrections_;  // Correction bits held back with the end-of-band run.
 };

@@ -48,8 +48,8 @@ template <class D16, class V>
 HWY_INLINE void Convert(D16 d16, V y, V cb, V cr, V& r, V& g, V& b) {
   const hn::RebindToUnsigned<D16> du;
   const V bias = hn::Set(d16, 128);
-  const V low = hn::Set(d16, -1024);
-  const V high = hn::Set(d16, 1023);
+  const V low = hn::Set(d16, -128);
+  const V high = hn::Set(d16, 127);
   y = hn::Min(hn::Max(y, low), high);
   cb = hn::Min(hn::Max(cb, low), high);
   cr = hn::Min(hn::Max(cr, low), high);
@@ -121,7 +121,7 @@ void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, u
                        int width, PixelOrder order) {
   auto clamp = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
   const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
-  auto limit = [](int16_t v) { return std::clamp<int32_t>(v, -1024, 1023); };
+  auto limit = [](int16_t v) { return std::clamp<int32_t>(v, -128, 127); };
   for (int x = 0; x < width; ++x) {
     const int32_t luma = limit(y[x]) + 128;
     const int32_t blue = limit(cb[x]);

@@ -2,8 +2,9 @@
 // chroma replication, level shift with clamping, and YCbCr to RGB in 16-bit fixed point:
 //   R = Y + 128 + ((91881 Cr) >> 16), G = Y + 128 + ((-22554 Cb - 46802 Cr) >> 16),
 //   B = Y + 128 + ((116130 Cb) >> 16),
-// each clamped to 0..255, >> an arithmetic shift. Samples are first limited to -1024..1023, the
-// range of a transform of 8-bit data, so that 16-bit arithmetic is exact. Sample rows may be read
+// each clamped to 0..255, >> an arithmetic shift. Samples are first clamped to -128..127, as
+// T.81 clamps every reconstructed sample to the range of its precision before the colour
+// transform of JFIF sees it. Sample rows may be read
 // up to 64 values past `width`; no pixel past `width` is written.
 
 #pragma once

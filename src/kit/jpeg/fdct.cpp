@@ -16,63 +16,98 @@ namespace kit::jpeg {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 #include "kit/jpeg/fdct_1d-inl.h"
+#include "kit/jpeg/transpose-inl.h"
 
 #if HWY_TARGET == HWY_SCALAR
 
-void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                      int16_t* coefficients) {
-  ForwardDctQuantiseScalar(samples, stride, table, coefficients);
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
+                          int16_t* coefficients) {
+  return ForwardDctQuantiseScalar(samples, stride, table, coefficients);
 }
 
 #else
 
-using D32 = hn::FixedTag<int32_t, 4>;
-using V32 = hn::Vec<D32>;
-
-HWY_INLINE void Transpose4(V32& a, V32& b, V32& c, V32& d) {
-  const D32 d32;
-  const hn::Repartition<int64_t, D32> d64;
-  const V32 t0 = hn::InterleaveLower(d32, a, b);
-  const V32 t1 = hn::InterleaveLower(d32, c, d);
-  const V32 t2 = hn::InterleaveUpper(d32, a, b);
-  const V32 t3 = hn::InterleaveUpper(d32, c, d);
-  a = hn::BitCast(d32, hn::InterleaveLower(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
-  b = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
-  c = hn::BitCast(d32, hn::InterleaveLower(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
-  d = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
+// Divides by the quantiser, rounding half away from zero, and stores 8 or 4 coefficients.
+template <class DF>
+HWY_INLINE uint64_t Quantise(DF df, hn::Vec<DF> value, const float* reciprocal,
+                             int16_t* coefficients) {
+  const hn::RebindToSigned<DF> d32;
+  const hn::Rebind<int16_t, DF> d16;
+  const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, reciprocal));
+  const auto magnitude = hn::ConvertTo(d32, hn::Add(scaled, hn::Set(df, 0.5f)));
+  const auto negative = hn::RebindMask(d32, hn::Lt(value, hn::Zero(df)));
+  const auto signed_value = hn::IfThenElse(negative, hn::Neg(magnitude), magnitude);
+  hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients);
+  uint8_t bits = 0;
+  hn::StoreMaskBits(d32, hn::Ne(magnitude, hn::Zero(d32)), &bits);
+  return bits;
 }
 
-template <bool kFirst>
-HWY_INLINE void Pass(const V32* in, V32* out) {
-  const D32 d32;
-  fdct::Transform<kFirst>(
-      in, out, [&](V32 v, int32_t c) { return hn::Mul(v, hn::Set(d32, c)); },
-      [](V32 v) { return hn::ShiftLeft<fdct::kPass1Bits>(v); },
-      [&](V32 v, int shift) {
-        return hn::ShiftRightSame(hn::Add(v, hn::Set(d32, (1 << shift) >> 1)), shift);
-      });
-}
-
-void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                      int16_t* coefficients) {
-  const D32 d32;
-  const hn::Rebind<int16_t, D32> d16;
-  const hn::Rebind<float, D32> df;
-  // Pass over the rows y, for pixel columns in two halves: out[v] holds frequency v.
-  V32 pass1[2][8];
-  for (int half = 0; half < 2; ++half) {
-    V32 in[8];
-    for (int y = 0; y < 8; ++y)
-      in[y] = hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride + half * 4));
-    Pass<true>(in, pass1[half]);
+#if KIT_JPEG_WIDE
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
+                          int16_t* coefficients) {
+  const hn::Rebind<float, DWide> df;
+  const hn::Rebind<int16_t, DWide> d16;
+  const DWide d32;
+  using VF = hn::Vec<decltype(df)>;
+  auto mul = [&](VF v, float c) { return hn::Mul(v, hn::Set(df, c)); };
+  VF rows[8];
+  VF work[8];
+  for (int y = 0; y < 8; ++y) {
+    rows[y] = hn::ConvertTo(df, hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride)));
   }
-  V32 columns[2][8];  // columns[vhalf][x]: frequencies 4 vhalf + 0..3 of pixel column x.
+  fdct::Transform(rows, work, mul);
+  VWide bits[8];
+  for (int i = 0; i < 8; ++i) bits[i] = hn::BitCast(d32, work[i]);
+  Transpose8(bits);
+  for (int i = 0; i < 8; ++i) rows[i] = hn::BitCast(df, bits[i]);
+  fdct::Transform(rows, work, mul);
+  uint64_t mask = 0;
+  for (int u = 0; u < 8; ++u) {
+    mask |= Quantise(df, work[u], table.reciprocal.data() + u * 8, coefficients + u * 8) << (u * 8);
+  }
+  return mask;
+}
+#else
+using DF = hn::FixedTag<float, 4>;
+using VF = hn::Vec<DF>;
+
+HWY_INLINE void Transpose4(VF& a, VF& b, VF& c, VF& d) {
+  const DF df;
+  const hn::Repartition<double, DF> d64;
+  const VF t0 = hn::InterleaveLower(df, a, b);
+  const VF t1 = hn::InterleaveLower(df, c, d);
+  const VF t2 = hn::InterleaveUpper(df, a, b);
+  const VF t3 = hn::InterleaveUpper(df, c, d);
+  a = hn::BitCast(df, hn::InterleaveLower(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
+  b = hn::BitCast(df, hn::InterleaveUpper(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
+  c = hn::BitCast(df, hn::InterleaveLower(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
+  d = hn::BitCast(df, hn::InterleaveUpper(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
+}
+
+uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
+                          int16_t* coefficients) {
+  const DF df;
+  const hn::Rebind<int32_t, DF> d32;
+  const hn::Rebind<int16_t, DF> d16;
+  auto mul = [&](VF v, float c) { return hn::Mul(v, hn::Set(df, c)); };
+  // Pass over the rows y, for pixel columns in two halves: pass1[half][v] is frequency v.
+  VF pass1[2][8];
+  for (int half = 0; half < 2; ++half) {
+    VF in[8];
+    for (int y = 0; y < 8; ++y) {
+      in[y] =
+          hn::ConvertTo(df, hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride + half * 4)));
+    }
+    fdct::Transform(in, pass1[half], mul);
+  }
+  VF columns[2][8];  // columns[vhalf][x]: frequencies 4 vhalf + 0..3 of pixel column x.
   for (int xhalf = 0; xhalf < 2; ++xhalf) {
     for (int vhalf = 0; vhalf < 2; ++vhalf) {
-      V32 a = pass1[xhalf][vhalf * 4 + 0];
-      V32 b = pass1[xhalf][vhalf * 4 + 1];
-      V32 c = pass1[xhalf][vhalf * 4 + 2];
-      V32 d = pass1[xhalf][vhalf * 4 + 3];
+      VF a = pass1[xhalf][vhalf * 4 + 0];
+      VF b = pass1[xhalf][vhalf * 4 + 1];
+      VF c = pass1[xhalf][vhalf * 4 + 2];
+      VF d = pass1[xhalf][vhalf * 4 + 3];
       Transpose4(a, b, c, d);
       columns[vhalf][xhalf * 4 + 0] = a;
       columns[vhalf][xhalf * 4 + 1] = b;
@@ -80,21 +115,19 @@ void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQua
       columns[vhalf][xhalf * 4 + 3] = d;
     }
   }
-  const auto half = hn::Set(df, 0.5f);
+  uint64_t mask = 0;
   for (int vhalf = 0; vhalf < 2; ++vhalf) {
-    V32 out[8];
-    Pass<false>(columns[vhalf], out);
+    VF out[8];
+    fdct::Transform(columns[vhalf], out, mul);
     for (int u = 0; u < 8; ++u) {
       const int index = u * 8 + vhalf * 4;
-      const auto value = hn::ConvertTo(df, out[u]);
-      const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, table.reciprocal.data() + index));
-      const auto magnitude = hn::ConvertTo(d32, hn::Add(scaled, half));
-      const auto signed_value =
-          hn::IfThenElse(hn::Lt(out[u], hn::Zero(d32)), hn::Neg(magnitude), magnitude);
-      hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients + index);
+      mask |= (Quantise(df, out[u], table.reciprocal.data() + index, coefficients + index) & 15)
+              << index;
     }
   }
+  return mask;
 }
+#endif
 
 #endif
 
@@ -111,44 +144,55 @@ namespace scalar {
 HWY_EXPORT(ForwardDctTarget);
 
 ForwardQuantTable PrepareForwardQuant(const uint16_t* values) {
+  // The scale of each output of the transform (see fdct_1d-inl.h).
+  double factors[8] = {1.0};
+  for (int k = 1; k < 8; ++k) factors[k] = std::cos(k * std::acos(-1.0) / 16) * std::sqrt(2.0);
   ForwardQuantTable table;
   for (int k = 0; k < 64; ++k) {
-    table.reciprocal[kZigZagTransposed[k]] = 1.0f / (8.0f * values[k]);
+    const int index = kZigZagTransposed[k];
+    const int u = index / 8;
+    const int v = index % 8;
+    table.reciprocal[index] = static_cast<float>(1.0 / (8.0 * values[k] * factors[u] * factors[v]));
   }
   return table;
 }
 
-void ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                        int16_t* coefficients) {
-  KIT_DISPATCH(ForwardDctTarget)(samples, stride, table, coefficients);
+uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
+                            const ForwardQuantTable& table, int16_t* coefficients) {
+  return KIT_DISPATCH(ForwardDctTarget)(samples, stride, table, coefficients);
 }
 
-void ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
-                              const ForwardQuantTable& table, int16_t* coefficients) {
-  auto mul = [](int32_t v, int32_t c) { return v * c; };
-  auto shl = [](int32_t v) { return v << scalar::fdct::kPass1Bits; };
-  auto descale = [](int32_t v, int shift) { return (v + ((1 << shift) >> 1)) >> shift; };
-  int32_t work[64];  // work[x * 8 + v]
+uint64_t NonZeroMask(const int16_t* coefficients) {
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(coefficients[i] != 0) << i;
+  return mask;
+}
+
+uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
+                                  const ForwardQuantTable& table, int16_t* coefficients) {
+  auto mul = [](float v, float c) { return v * c; };
+  float work[64];  // work[x * 8 + v]
   for (int x = 0; x < 8; ++x) {
-    int32_t in[8];
-    int32_t out[8];
+    float in[8];
+    float out[8];
     for (int y = 0; y < 8; ++y) in[y] = samples[y * stride + x];
-    scalar::fdct::Transform<true>(in, out, mul, shl, descale);
+    scalar::fdct::Transform(in, out, mul);
     for (int v = 0; v < 8; ++v) work[x * 8 + v] = out[v];
   }
   for (int v = 0; v < 8; ++v) {
-    int32_t in[8];
-    int32_t out[8];
+    float in[8];
+    float out[8];
     for (int x = 0; x < 8; ++x) in[x] = work[x * 8 + v];
-    scalar::fdct::Transform<false>(in, out, mul, shl, descale);
+    scalar::fdct::Transform(in, out, mul);
     for (int u = 0; u < 8; ++u) {
       const int index = u * 8 + v;
-      const float scaled = std::fabs(static_cast<float>(out[u])) * table.reciprocal[index];
+      const float scaled = std::fabs(out[u]) * table.reciprocal[index];
       const int32_t magnitude = static_cast<int32_t>(scaled + 0.5f);
       const int32_t value = out[u] < 0 ? -magnitude : magnitude;
       coefficients[index] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
     }
   }
+  return NonZeroMask(coefficients);
 }
 
 }  // namespace kit::jpeg

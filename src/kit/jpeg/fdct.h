@@ -1,6 +1,6 @@
-// Forward DCT of 8x8 blocks (T.81 A.3.3) with quantisation, the encoder's twin of idct.h: the
-// accurate integer transform, then division by the quantisation values rounded half away from
-// zero. Quantised coefficients come out transposed (see kZigZagTransposed).
+// Forward DCT of 8x8 blocks (T.81 A.3.3) with quantisation, the encoder's twin of idct.h: a
+// scaled transform in single precision whose scale factors the quantiser divides out, rounding
+// half away from zero. Quantised coefficients come out transposed (see kZigZagTransposed).
 
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace kit::jpeg {
 
-// Reciprocals of eight times each quantisation value, in the transposed block order.
+// Reciprocals of each quantisation value times the transform's scale, in transposed block order.
 struct ForwardQuantTable {
   alignas(32) std::array<float, 64> reciprocal{};
 };
@@ -18,10 +18,14 @@ struct ForwardQuantTable {
 // `values` are the 64 quantisation values in zig-zag order, each 1 to 65535.
 ForwardQuantTable PrepareForwardQuant(const uint16_t* values);
 
-// `samples` are level-shifted (value - 128), in rows `stride` values apart.
-void ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
-                        int16_t* coefficients);
-void ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
-                              const ForwardQuantTable& table, int16_t* coefficients);
+// `samples` are level-shifted (value - 128), in rows `stride` values apart. Returns the mask of
+// non-zero coefficients, bit i for coefficients[i].
+uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
+                            const ForwardQuantTable& table, int16_t* coefficients);
+uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
+                                  const ForwardQuantTable& table, int16_t* coefficients);
+
+// The same mask for coefficients from elsewhere.
+uint64_t NonZeroMask(const int16_t* coefficients);
 
 }  // namespace kit::jpeg

@@ -16,6 +16,7 @@ namespace kit::jpeg {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 #include "kit/jpeg/idct_1d-inl.h"
+#include "kit/jpeg/transpose-inl.h"
 
 #if HWY_TARGET == HWY_SCALAR
 
@@ -54,6 +55,26 @@ HWY_INLINE void Transpose4(V32& a, V32& b, V32& c, V32& d) {
   d = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
 }
 
+#if KIT_JPEG_WIDE
+void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  const DWide d32;
+  const hn::Rebind<int16_t, DWide> d16;
+  auto mul = [&](VWide v, int32_t c) { return hn::Mul(v, hn::Set(d32, c)); };
+  VWide in[8];
+  VWide work[8];
+  for (int u = 0; u < 8; ++u) in[u] = hn::PromoteTo(d32, hn::LoadU(d16, coefficients + u * 8));
+  constexpr int kFirst = idct::kConstBits - idct::kPass1Bits;
+  constexpr int kSecond = idct::kConstBits + idct::kPass1Bits + 3;
+  idct::Transform(in, work, mul, [&](VWide v) {
+    return hn::ShiftRight<kFirst>(hn::Add(v, hn::Set(d32, 1 << (kFirst - 1))));
+  });
+  Transpose8(work);
+  idct::Transform(work, in, mul, [&](VWide v) {
+    return hn::ShiftRight<kSecond>(hn::Add(v, hn::Set(d32, 1 << (kSecond - 1))));
+  });
+  for (int y = 0; y < 8; ++y) hn::StoreU(hn::DemoteTo(d16, in[y]), d16, samples + y * stride);
+}
+#else
 void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
   const D32 d32;
   const hn::Rebind<int16_t, D32> d16;
@@ -91,6 +112,7 @@ void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
     }
   }
 }
+#endif
 
 #endif
 

@@ -15,6 +15,8 @@ extern const std::array<uint8_t, 80> kZigZag;
 // frequency v and horizontal frequency u at index 8u + v. The inverse transform then needs one
 // transposition instead of two.
 extern const std::array<uint8_t, 80> kZigZagTransposed;
+// Its inverse: the zig-zag index of each transposed position.
+extern const std::array<uint8_t, 64> kTransposedToZigZag;
 
 // Tables K.1 and K.2, in zig-zag order.
 extern const std::array<uint8_t, 64> kLuminanceQuantisation;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "jpeg/zdc/codec.h"
 #include "jpeg/zdc/reference_codec.h"
 #include "support/picture.h"
+#include "support/processors.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ struct Case {
   int width, height, h, v, restart;
   bool progressive;
   int channels;
+  bool separate = false;
 };
 
 class ReadsReferenceStreams : public testing::TestWithParam<Case> {};
@@ -66,6 +69,7 @@ TEST_P(ReadsReferenceStreams, PixelsMatchTheReferenceDecoder) {
   settings.v = c.v;
   settings.restart_interval = c.restart;
   settings.progressive = c.progressive;
+  settings.separate_scans = c.separate;
   const Bytes stream = reference::Encode(source, settings);
   const Picture expected = reference::Decode(stream);
   const Decoded ours = DecodeOurs(stream, ZdcIOType::kReadMemory, c.channels);
@@ -78,21 +82,341 @@ TEST_P(ReadsReferenceStreams, PixelsMatchTheReferenceDecoder) {
   std::printf("%s: max difference %d, PSNR %.1f dB\n", c.name, difference, psnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codec, ReadsReferenceStreams,
-                         testing::Values(Case{"baseline444", 160, 96, 1, 1, 0, false, 3},
-                                         Case{"baseline422", 160, 96, 2, 1, 0, false, 3},
-                                         Case{"baseline420", 160, 96, 2, 2, 0, false, 3},
-                                         Case{"grey", 150, 90, 1, 1, 0, false, 1},
-                                         Case{"restarts420", 161, 97, 2, 2, 3, false, 3},
-                                         Case{"restarts444_odd", 77, 45, 1, 1, 7, false, 3},
-                                         Case{"progressive420", 161, 97, 2, 2, 0, true, 3},
-                                         Case{"progressive444", 64, 48, 1, 1, 0, true, 3},
-                                         Case{"progressive_grey", 99, 37, 1, 1, 0, true, 1},
-                                         Case{"progressive_restarts", 131, 67, 2, 2, 5, true, 3},
-                                         Case{"odd420", 1, 1, 2, 2, 0, false, 3},
-                                         Case{"odd422", 37, 19, 2, 1, 0, false, 3}),
-                         [](const testing::TestParamInfo<Case>& param) {
-                           return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Codec, ReadsReferenceStreams,
+    testing::Values(Case{"baseline444", 160, 96, 1, 1, 0, false, 3},
+                    Case{"baseline422", 160, 96, 2, 1, 0, false, 3},
+                    Case{"baseline420", 160, 96, 2, 2, 0, false, 3},
+                    Case{"grey", 150, 90, 1, 1, 0, false, 1},
+                    Case{"restarts420", 161, 97, 2, 2, 3, false, 3},
+                    Case{"restarts444_odd", 77, 45, 1, 1, 7, false, 3},
+                    Case{"progressive420", 161, 97, 2, 2, 0, true, 3},
+                    Case{"progressive444", 64, 48, 1, 1, 0, true, 3},
+                    Case{"progressive_grey", 99, 37, 1, 1, 0, true, 1},
+                    Case{"progressive_restarts", 131, 67, 2, 2, 5, true, 3},
+                    Case{"odd420", 1, 1, 2, 2, 0, false, 3},
+                    Case{"odd422", 37, 19, 2, 1, 0, false, 3},
+                    Case{"separate_scans420", 99, 61, 2, 2, 0, false, 3, true},
+                    Case{"separate_scans_restarts", 99, 61, 2, 1, 2, false, 3, true},
+                    Case{"progressive_separate_dc420", 99, 61, 2, 2, 0, true, 3, true}),
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+Bytes TissueStream(int width, int height, int h, int v, int restart = 0, bool progressive = false) {
+  reference::Settings settings;
+  settings.h = h;
+  settings.v = v;
+  settings.restart_interval = restart;
+  settings.progressive = progressive;
+  return reference::Encode(TissuePicture(width, height, 3, 5), settings);
+}
+
+TEST(ScaledRead, IsCloseToTheShrunkFullDecode) {
+  for (auto [h, v] : {std::pair{1, 1}, {2, 1}, {2, 2}}) {
+    const Bytes stream = TissueStream(203, 141, h, v);
+    const Decoded full = DecodeOurs(stream);
+    ASSERT_EQ(full.status, 0);
+    const std::pair<ZdcIOType, int> scales[] = {{ZdcIOType::kReadHalfMemory, 2},
+                                                {ZdcIOType::kReadQuarterMemory, 4},
+                                                {ZdcIOType::kReadEighthMemory, 8}};
+    for (auto [type, factor] : scales) {
+      const Decoded scaled = DecodeOurs(stream, type);
+      ASSERT_EQ(scaled.status, 0);
+      const Picture expected = Shrink(full.picture, factor);
+      const double psnr = Psnr(scaled.picture, expected);
+      std::printf("%dx%d at 1/%d: PSNR %.1f dB against the shrunk full decode\n", h, v, factor,
+                  psnr);
+      EXPECT_GE(psnr, 30.0) << h << "x" << v << " 1/" << factor;
+    }
+  }
+}
+
+TEST(RegionRead, EqualsTheCropOfTheWholeDecode) {
+  struct Stream {
+    Bytes bytes;
+    const char* name;
+  };
+  const Stream streams[] = {{TissueStream(301, 219, 2, 2), "420"},
+                            {TissueStream(301, 219, 1, 1, 5), "444 restarts"},
+                            {TissueStream(301, 219, 2, 1, 0, true), "422 progressive"}};
+  const ZdcRect regions[] = {
+      {0, 0, 50, 40}, {17, 33, 120, 90}, {250, 180, 301, 219}, {5, 200, 300, 219}};
+  for (const Stream& stream : streams) {
+    for (auto [type, factor] : {std::pair{ZdcIOType::kReadMemory, 1},
+                                {ZdcIOType::kReadHalfMemory, 2},
+                                {ZdcIOType::kReadEighthMemory, 8}}) {
+      const Decoded whole = DecodeOurs(stream.bytes, type);
+      ASSERT_EQ(whole.status, 0);
+      for (ZdcRect region : regions) {
+        region.left /= factor;
+        region.top /= factor;
+        region.right = (region.right + factor - 1) / factor;
+        region.bottom = (region.bottom + factor - 1) / factor;
+        const Decoded part = DecodeOurs(stream.bytes, type, 3, region);
+        ASSERT_TRUE(part.status == 0 || part.status == 2) << zdcGetErrorText(part.status);
+        EXPECT_EQ(part.picture, Crop(whole.picture, region.left, region.top,
+                                     region.right - region.left, region.bottom - region.top))
+            << stream.name << " 1/" << factor << " at " << region.left << "," << region.top;
+      }
+    }
+  }
+}
+
+// One record decodes many regions of a stream, walking each MCU row once.
+TEST(RegionRead, LaterRegionsStartAtSavedRows) {
+  const Bytes stream = TissueStream(400, 400, 2, 2);
+  const Decoded whole = DecodeOurs(stream);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  properties.image_color = ZdcColor::kRgb;
+  for (ZdcRect region :
+       {ZdcRect{300, 350, 390, 400}, ZdcRect{10, 20, 60, 70}, ZdcRect{100, 100, 300, 301}}) {
+    Picture part(region.right - region.left, region.bottom - region.top);
+    properties.image_buffer = part.samples.data();
+    properties.image_width = part.width;
+    properties.image_height = part.height;
+    properties.roi = region;
+    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
+    EXPECT_EQ(part, Crop(whole.picture, region.left, region.top, part.width, part.height));
+  }
+  zdcFree(properties);
+}
+
+// A table of restart-interval offsets lets a read start at any interval, also when intervals do
+// not divide the MCU rows.
+TEST(RegionRead, SeeksThroughRestartOffsets) {
+  const Bytes stream = TissueStream(200, 120, 2, 2, 5);  // 13 MCUs per row, intervals of 5.
+  const Decoded whole = DecodeOurs(stream);
+  std::vector<uint64_t> offsets;
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scan = i;
+  }
+  const size_t data = scan + 2 + (stream[scan + 2] << 8 | stream[scan + 3]);
+  offsets.push_back(data);
+  for (size_t i = data; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7)
+      offsets.push_back(i + 2);
+  }
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  properties.image_color = ZdcColor::kRgb;
+  properties.restart_offsets = offsets;
+  const ZdcRect region{150, 70, 190, 110};
+  Picture part(40, 40);
+  properties.image_buffer = part.samples.data();
+  properties.image_width = properties.image_height = 40;
+  properties.roi = region;
+  ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
+  EXPECT_EQ(part, Crop(whole.picture, 150, 70, 40, 40));
+  zdcFree(properties);
+}
+
+TEST(CorruptStream, IsRefusedWithItsStatus) {
+  const Bytes good = TissueStream(64, 64, 2, 2);
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < good.size(); ++i) {
+    if (good[i] == 0xFF && good[i + 1] == 0xDA) scan = i;
+  }
+  struct Corruption {
+    const char* name;
+    Bytes bytes;
+    int32_t status;
+  };
+  Bytes truncated(good.begin(), good.begin() + static_cast<long>(scan + 40));
+  Bytes bad_code = good;
+  for (size_t i = scan + 20; i < scan + 28; ++i) bad_code[i] = 0xFE;  // All ones: no code.
+  Bytes no_quant = good;
+  for (size_t i = 0; i + 4 < no_quant.size(); ++i) {
+    if (no_quant[i] == 0xFF && no_quant[i + 1] == 0xDB) no_quant[i + 1] = 0xEF;  // Now APP15.
+  }
+  Bytes lossless = good;
+  for (size_t i = 0; i + 1 < lossless.size(); ++i) {
+    if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) lossless[i + 1] = 0xC3;
+  }
+  Bytes no_sof(good.begin(), good.begin() + 2);
+  no_sof.insert(no_sof.end(), {0xFF, 0xD9});
+  Bytes twelve_bit = good;
+  for (size_t i = 0; i + 4 < twelve_bit.size(); ++i) {
+    if (twelve_bit[i] == 0xFF && twelve_bit[i + 1] == 0xC0) twelve_bit[i + 4] = 12;
+  }
+  const Corruption cases[] = {{"truncated", truncated, -21},      {"invalid code", bad_code, -21},
+                              {"no quantisation", no_quant, -18}, {"lossless", lossless, -29},
+                              {"no frame", no_sof, -22},          {"12-bit", twelve_bit, -29}};
+  for (const Corruption& c : cases) {
+    EXPECT_EQ(DecodeOurs(c.bytes, ZdcIOType::kReadMemory).status == 0
+                  ? 0
+                  : [&] {
+                      JPEG_PROPERTIES properties;
+                      zdcInit(properties);
+                      Picture picture(64, 64);
+                      properties.jpeg_buffer = const_cast<uint8_t*>(c.bytes.data());
+                      properties.jpeg_buffer_size = static_cast<uint32_t>(c.bytes.size());
+                      properties.image_buffer = picture.samples.data();
+                      properties.image_width = properties.image_height = 64;
+                      properties.image_color = ZdcColor::kRgb;
+                      const int32_t status = zdcRead(properties, ZdcIOType::kReadMemory);
+                      zdcFree(properties);
+                      return status;
+                    }(),
+              c.status)
+        << c.name;
+  }
+}
+
+// An embedded thumbnail's markers inside an APP segment are skipped by the segment's length.
+TEST(CorruptStream, SegmentsAreSkippedByTheirLength) {
+  const Bytes inner = TissueStream(16, 16, 1, 1);
+  const Bytes outer = TissueStream(48, 32, 2, 2);
+  Bytes stream(outer.begin(), outer.begin() + 2);
+  const size_t length = inner.size() + 2;
+  stream.insert(stream.end(),
+                {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+  stream.insert(stream.end(), inner.begin(), inner.end());
+  stream.insert(stream.end(), {0xFF, 0xFF});  // Fill bytes before the next marker.
+  stream.insert(stream.end(), outer.begin() + 2, outer.end());
+  const Decoded ours = DecodeOurs(stream);
+  ASSERT_EQ(ours.status, 0);
+  EXPECT_EQ(ours.picture.width, 48);
+  EXPECT_EQ(ours.picture, DecodeOurs(outer).picture);
+}
+
+// A progressive stream cut after its first scans still gives the picture those scans hold.
+TEST(CorruptStream, UnfinishedProgressiveStreamYieldsItsScans) {
+  const Bytes stream = TissueStream(120, 80, 2, 2, 0, true);
+  std::vector<size_t> scans;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scans.push_back(i);
+  }
+  ASSERT_GE(scans.size(), 4u);
+  Bytes partial(stream.begin(), stream.begin() + static_cast<long>(scans[3]));
+  partial.insert(partial.end(), {0xFF, 0xD9});
+  const Decoded full = DecodeOurs(stream);
+  const Decoded early = DecodeOurs(partial);
+  ASSERT_EQ(early.status, 0) << zdcGetErrorText(early.status);
+  const double psnr = Psnr(early.picture, full.picture);
+  EXPECT_GT(psnr, 20.0);
+  EXPECT_LT(psnr, 99.0);
+}
+
+TEST(ReadOnEveryProcessor, GivesTheScalarPixels) {
+  const Bytes stream = TissueStream(133, 77, 2, 2);
+  const Bytes grey = reference::Encode(TissuePicture(61, 33, 1, 2));
+  Picture expected;
+  Picture expected_half;
+  Picture expected_grey;
+  ForEachProcessor([&](kit::Processor processor) {
+    const Decoded full = DecodeOurs(stream);
+    const Decoded half = DecodeOurs(stream, ZdcIOType::kReadHalfMemory);
+    const Decoded mono = DecodeOurs(grey, ZdcIOType::kReadMemory, 1);
+    ASSERT_EQ(full.status, 0);
+    if (processor == kit::Processor::kScalar) {
+      expected = full.picture;
+      expected_half = half.picture;
+      expected_grey = mono.picture;
+    }
+    EXPECT_EQ(full.picture, expected) << static_cast<int>(processor);
+    EXPECT_EQ(half.picture, expected_half) << static_cast<int>(processor);
+    EXPECT_EQ(mono.picture, expected_grey) << static_cast<int>(processor);
+  });
+}
+
+// Row positions from an index are taken only for rows that begin a restart interval; a wrong
+// position for any other row cannot mislead the decoder.
+TEST(RegionRead, RowOffsetsOnlyForRowsThatBeginAnInterval) {
+  const Bytes stream = TissueStream(96, 96, 1, 1, 8);  // 12 MCUs per row, intervals of 8.
+  const Decoded whole = DecodeOurs(stream);
+  std::vector<uint64_t> data_offsets;
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scan = i;
+  }
+  data_offsets.push_back(scan + 2 + (stream[scan + 2] << 8 | stream[scan + 3]));
+  for (size_t i = data_offsets[0]; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7) {
+      data_offsets.push_back(i + 2);
+    }
+  }
+  // Rows 0, 2, 4 ... begin intervals 0, 3, 6 ...; the odd rows get nonsense.
+  std::vector<uint64_t> rows;
+  for (int row = 0; row < 12; ++row) {
+    rows.push_back(row % 2 == 0 ? data_offsets[static_cast<size_t>(row / 2 * 3)] : 5);
+  }
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  uint8_t probe[3];
+  properties.image_buffer = probe;
+  properties.image_width = properties.image_height = 1;
+  properties.image_color = ZdcColor::kRgb;
+  ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadParamsMemory), 0);
+  ASSERT_EQ(zdcSetRowOffsets(properties, rows), 0);
+  for (ZdcRect region : {ZdcRect{8, 24, 40, 40}, ZdcRect{0, 64, 96, 80}}) {
+    Picture part(region.right - region.left, region.bottom - region.top);
+    properties.image_buffer = part.samples.data();
+    properties.image_width = part.width;
+    properties.image_height = part.height;
+    properties.roi = region;
+    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
+    EXPECT_EQ(part, Crop(whole.picture, region.left, region.top, part.width, part.height));
+  }
+  zdcFree(properties);
+}
+
+TEST(Statuses, TextsAndChecks) {
+  EXPECT_STREQ(zdcGetErrorText(0), "Success");
+  EXPECT_STREQ(zdcGetErrorText(-99), "Reserved");
+  EXPECT_STREQ(zdcGetErrorText(-50), "Unknown error code");
+  EXPECT_STREQ(zdcGetErrorText(3), "Unknown error code");
+  EXPECT_STREQ(zdcGetErrorText(-28), "Output buffer too small");
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  EXPECT_EQ(zdcRead(properties, static_cast<ZdcIOType>(22)), -8);
+  EXPECT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), -8);  // No buffer.
+  properties.jpeg_file_name = "/nonexistent/picture.jpg";
+  uint8_t pixel[3];
+  properties.image_buffer = pixel;
+  properties.image_width = properties.image_height = 1;
+  EXPECT_EQ(zdcRead(properties, ZdcIOType::kReadFile), -10);
+  properties.image_color = ZdcColor::kGrey;
+  properties.image_channels = 1;
+  EXPECT_EQ(zdcRead(properties, ZdcIOType::kReadThumbnailFile), -27);
+  zdcFree(properties);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged streams are decoded or refused, never read or written out of bounds (run under ASan).
+TEST(CorruptStream, RandomDamageIsSurvived) {
+  const Bytes streams[] = {TissueStream(67, 45, 2, 2, 3), TissueStream(67, 45, 2, 1, 0, true),
+                           reference::Encode(TissuePicture(33, 17, 1, 4))};
+  std::mt19937 random(12);
+  int refused = 0;
+  for (const Bytes& stream : streams) {
+    for (int round = 0; round < 150; ++round) {
+      Bytes damaged = stream;
+      const int changes = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < changes; ++i) {
+        damaged[2 + random() % (damaged.size() - 2)] = static_cast<uint8_t>(random());
+      }
+      if (random() % 4 == 0) damaged.resize(2 + random() % (damaged.size() - 2));
+      for (ZdcIOType type : {ZdcIOType::kReadMemory, ZdcIOType::kReadQuarterMemory}) {
+        const Decoded decoded = DecodeOurs(damaged, type, 3);
+        refused += decoded.status < 0;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
 
 }  // namespace

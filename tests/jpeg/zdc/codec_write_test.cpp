@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "jpeg/zdc/codec.h"
 #include "jpeg/zdc/reference_codec.h"
 #include "support/picture.h"
@@ -135,6 +137,88 @@ TEST(Writer, RefusesSamplingsTheComponentsCannotHave) {
   properties.jpeg_width = properties.jpeg_height = 16;
   properties.jpeg_subsampling = 3;
   EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -3);
+  zdcFree(properties);
+}
+
+}  // namespace
+
+namespace {
+
+// A tables-only stream and an entropy-only one, as tiled files keep them, decode together.
+TEST(Writer, TablesAndEntropyApart) {
+  const Picture picture = TissuePicture(48, 32);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  Bytes tables(4096);
+  Bytes entropy(65536);
+  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+  properties.image_width = 48;
+  properties.image_height = 32;
+  properties.image_color = ZdcColor::kRgb;
+  properties.jpeg_width = 48;
+  properties.jpeg_height = 32;
+  properties.jpeg_buffer = tables.data();
+  properties.jpeg_buffer_size = 4096;
+  ASSERT_EQ(zdcWrite(properties, ZdcIOType::kWriteHeaderMemory), 0);
+  tables.resize(properties.jpeg_buffer_size);
+  properties.jpeg_buffer = entropy.data();
+  properties.jpeg_buffer_size = 65536;
+  ASSERT_EQ(zdcWrite(properties, ZdcIOType::kWriteEntropyMemory), 0);
+  entropy.resize(properties.jpeg_buffer_size);
+  zdcFree(properties);
+  EXPECT_EQ(std::count(tables.begin(), tables.end(), 0xDB), 2);
+  EXPECT_EQ(entropy[2], 0xFF);
+  EXPECT_EQ(entropy[3], 0xC0) << "the frame follows the start of image at once";
+
+  JPEG_PROPERTIES reader;
+  zdcInit(reader);
+  Picture decoded(48, 32);
+  reader.image_buffer = decoded.samples.data();
+  reader.image_width = 48;
+  reader.image_height = 32;
+  reader.image_color = ZdcColor::kRgb;
+  reader.jpeg_buffer = tables.data();
+  reader.jpeg_buffer_size = static_cast<uint32_t>(tables.size());
+  ASSERT_EQ(zdcRead(reader, ZdcIOType::kReadHeaderMemory), 0);
+  reader.jpeg_buffer = entropy.data();
+  reader.jpeg_buffer_size = static_cast<uint32_t>(entropy.size());
+  ASSERT_EQ(zdcRead(reader, ZdcIOType::kReadEntropyMemory), 0);
+  EXPECT_GE(Psnr(decoded, picture), 32.0);
+  zdcFree(reader);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Writer, InterruptsAfterEveryMcuAndWritesTheSameStream) {
+  const Picture picture = TissuePicture(24, 16, 3, 5);
+  const Bytes whole = EncodeOurs(picture, 0, false, 85, 2);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  Bytes stream(65536);
+  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+  properties.image_width = 24;
+  properties.image_height = 16;
+  properties.image_color = ZdcColor::kRgb;
+  properties.jpeg_buffer = stream.data();
+  properties.jpeg_buffer_size = 65536;
+  properties.jpeg_width = 24;
+  properties.jpeg_height = 16;
+  properties.jpeg_subsampling = 0;
+  properties.quality = 85;
+  properties.restart_interval = 2;
+  properties.resume_scan = 1;
+  std::vector<std::pair<int, int>> stops;
+  int32_t status;
+  while ((status = zdcWrite(properties, ZdcIOType::kWriteMemory)) == 1) {
+    stops.emplace_back(properties.roi.left, properties.roi.top);
+    EXPECT_EQ(properties.roi.right, 8 * (properties.roi.left + 1));
+  }
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(stops, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}));
+  stream.resize(properties.jpeg_buffer_size);
+  EXPECT_EQ(stream, whole);
   zdcFree(properties);
 }
 

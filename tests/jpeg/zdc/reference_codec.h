@@ -21,6 +21,8 @@ struct Settings {
   int restart_interval = 0;  // MCUs.
   bool progressive = false;
   bool optimise = false;
+  // Each component in scans of its own: sequential scans, or progressive DC and AC scans.
+  bool separate_scans = false;
 };
 
 namespace detail {
@@ -62,7 +64,22 @@ inline Bytes Encode(const Picture& picture, const Settings& settings = {}) {
   }
   info.restart_interval = static_cast<unsigned>(settings.restart_interval);
   info.optimize_coding = settings.optimise ? TRUE : FALSE;
-  if (settings.progressive) jpeg_simple_progression(&info);
+  std::vector<jpeg_scan_info> scans;
+  if (settings.separate_scans && picture.channels == 3) {
+    for (int c = 0; c < 3; ++c) {
+      if (settings.progressive) {
+        scans.push_back({1, {c}, 0, 0, 0, 1});
+        scans.push_back({1, {c}, 1, 63, 0, 0});
+        scans.push_back({1, {c}, 0, 0, 1, 0});
+      } else {
+        scans.push_back({1, {c}, 0, 63, 0, 0});
+      }
+    }
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  } else if (settings.progressive) {
+    jpeg_simple_progression(&info);
+  }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(picture.At(0, static_cast<int>(info.next_scanline)));
@@ -75,8 +92,10 @@ inline Bytes Encode(const Picture& picture, const Settings& settings = {}) {
   return stream;
 }
 
-// Accurate DCT; box up-sampling unless `fancy`; `scale_denominator` 1, 2, 4 or 8.
-inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denominator = 1) {
+// Accurate DCT; box up-sampling unless `fancy`; `scale_denominator` 1, 2, 4 or 8. Decodes into
+// `picture` when it has the output's shape already.
+inline void DecodeInto(const Bytes& stream, Picture& picture, bool fancy = false,
+                       int scale_denominator = 1) {
   jpeg_decompress_struct info{};
   detail::ErrorManager errors{};
   info.err = jpeg_std_error(&errors.base);
@@ -95,14 +114,23 @@ inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denomin
   info.scale_denom = static_cast<unsigned>(scale_denominator);
   if (info.num_components == 3) info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  Picture picture(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                  info.output_components);
+  if (picture.width != static_cast<int>(info.output_width) ||
+      picture.height != static_cast<int>(info.output_height) ||
+      picture.channels != info.output_components) {
+    picture = Picture(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                      info.output_components);
+  }
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = picture.At(0, static_cast<int>(info.output_scanline));
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+}
+
+inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denominator = 1) {
+  Picture picture;
+  DecodeInto(stream, picture, fancy, scale_denominator);
   return picture;
 }
 

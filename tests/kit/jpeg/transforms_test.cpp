@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "kit/jpeg/colour_decode.h"
+#include "kit/jpeg/colour_encode.h"
+#include "kit/jpeg/fdct.h"
+#include "kit/jpeg/idct.h"
+#include "kit/jpeg/tables.h"
+#include "support/processors.h"
+
+namespace {
+
+using namespace kit::jpeg;
+
+// Random transposed coefficient blocks of the IEEE 1180 kind: values in [-range, range].
+std::vector<std::array<int16_t, 64>> RandomBlocks(int count, int range, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> value(-range, range);
+  std::vector<std::array<int16_t, 64>> blocks(count);
+  for (auto& block : blocks) {
+    for (auto& v : block) v = static_cast<int16_t>(value(random));
+  }
+  return blocks;
+}
+
+TEST(InverseDct, EveryTargetEqualsTheScalarTransform) {
+  const auto blocks = RandomBlocks(2000, 1024, 5);
+  ForEachProcessor([&](kit::Processor processor) {
+    for (const auto& block : blocks) {
+      int16_t expected[64];
+      int16_t actual[64];
+      InverseDctScalar(block.data(), expected, 8);
+      InverseDct(block.data(), actual, 8);
+      ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
+    }
+  });
+}
+
+// IEEE 1180: pixel blocks in [-L, H], exact forward DCT rounded to integers, our inverse against
+// the exact inverse, over 10000 blocks.
+TEST(InverseDct, MeetsTheAccuracyLimitsOfIeee1180) {
+  const double pi = std::acos(-1.0);
+  auto c = [](int u) { return u == 0 ? std::sqrt(0.5) : 1.0; };
+  for (int range : {256, 5, 300}) {
+    std::mt19937 random(static_cast<uint32_t>(range));
+    std::uniform_int_distribution<int> value(-range, range - 1);
+    double error[64] = {};
+    double squared[64] = {};
+    int peak = 0;
+    constexpr int kBlocks = 10000;
+    for (int n = 0; n < kBlocks; ++n) {
+      double pixels[64];
+      for (double& p : pixels) p = value(random);
+      int16_t coefficients[64];  // Transposed.
+      double exact[64];
+      for (int v = 0; v < 8; ++v) {
+        for (int u = 0; u < 8; ++u) {
+          double sum = 0;
+          for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+              sum += pixels[y * 8 + x] * std::cos((2 * x + 1) * u * pi / 16) *
+                     std::cos((2 * y + 1) * v * pi / 16);
+            }
+          }
+          coefficients[u * 8 + v] =
+              static_cast<int16_t>(std::clamp(std::lround(sum * c(u) * c(v) / 4), -2048l, 2047l));
+        }
+      }
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          double sum = 0;
+          for (int v = 0; v < 8; ++v) {
+            for (int u = 0; u < 8; ++u) {
+              sum += c(u) * c(v) * coefficients[u * 8 + v] * std::cos((2 * x + 1) * u * pi / 16) *
+                     std::cos((2 * y + 1) * v * pi / 16);
+            }
+          }
+          exact[y * 8 + x] = std::clamp(std::round(sum / 4), -256.0, 255.0);
+        }
+      }
+      int16_t ours[64];
+      InverseDct(coefficients, ours, 8);
+      for (int i = 0; i < 64; ++i) {
+        const double e = std::clamp<double>(ours[i], -256, 255) - exact[i];
+        peak = std::max(peak, static_cast<int>(std::abs(e)));
+        error[i] += e;
+        squared[i] += e * e;
+      }
+    }
+    double overall_mse = 0;
+    double overall_mean = 0;
+    for (int i = 0; i < 64; ++i) {
+      EXPECT_LE(squared[i] / kBlocks, 0.06) << "range " << range << " position " << i;
+      EXPECT_LE(std::abs(error[i] / kBlocks), 0.015) << "range " << range;
+      overall_mse += squared[i] / kBlocks / 64;
+      overall_mean += error[i] / kBlocks / 64;
+    }
+    EXPECT_LE(peak, 1);
+    EXPECT_LE(overall_mse, 0.02);
+    EXPECT_LE(std::abs(overall_mean), 0.0015);
+  }
+}
+
+TEST(InverseDct, DcOnlyBlockEqualsTheFullTransform) {
+  for (int dc = -1024; dc <= 1023; dc += 37) {
+    int16_t block[64] = {static_cast<int16_t>(dc)};
+    int16_t full[64];
+    int16_t quick[64];
+    InverseDct(block, full, 8);
+    InverseDctDc(block[0], quick, 8);
+    ASSERT_TRUE(std::equal(full, full + 64, quick)) << dc;
+  }
+}
+
+TEST(ReduceBlock, RoundsAsSpecifiedForFlatBlocks) {
+  int16_t block[64] = {80};  // Flat 10 after the transform.
+  int16_t out[64];
+  ReduceBlock(block, 8, 8, out, 8);
+  EXPECT_EQ(out[0], 10);
+  ReduceBlock(block, 2, 8, out, 8);
+  EXPECT_EQ(out[0], 10);
+  EXPECT_EQ(out[8 * 3 + 3], 10);
+  // A flat -1 block: (-2 + 3 - 2) >> 2 = -1 at half scale.
+  int16_t negative[64] = {-8};
+  ReduceBlock(negative, 2, 8, out, 8);
+  EXPECT_EQ(out[0], -1);
+}
+
+TEST(ForwardDct, EveryTargetEqualsTheScalarTransform) {
+  std::array<uint16_t, 64> values{};
+  for (int k = 0; k < 64; ++k) values[k] = static_cast<uint16_t>(1 + k % 13);
+  const ForwardQuantTable table = PrepareForwardQuant(values.data());
+  const auto blocks = RandomBlocks(2000, 128, 9);
+  ForEachProcessor([&](kit::Processor processor) {
+    for (const auto& block : blocks) {
+      int16_t expected[64];
+      int16_t actual[64];
+      const uint64_t expected_mask = ForwardDctQuantiseScalar(block.data(), 8, table, expected);
+      const uint64_t mask = ForwardDctQuantise(block.data(), 8, table, actual);
+      ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
+      ASSERT_EQ(mask, expected_mask);
+    }
+  });
+}
+
+TEST(ForwardDct, InverseRecoversTheSamples) {
+  std::array<uint16_t, 64> ones{};
+  ones.fill(1);
+  const ForwardQuantTable table = PrepareForwardQuant(ones.data());
+  for (const auto& block : RandomBlocks(200, 127, 3)) {
+    int16_t coefficients[64];
+    ForwardDctQuantise(block.data(), 8, table, coefficients);
+    int16_t back[64];
+    InverseDct(coefficients, back, 8);
+    for (int i = 0; i < 64; ++i) ASSERT_LE(std::abs(back[i] - block[i]), 1);
+  }
+}
+
+TEST(Colour, EveryTargetEqualsTheScalarRows) {
+  constexpr int kWidth = 203;
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> sample(-1200, 1200);
+  std::vector<int16_t> y(kWidth + 64), cb(kWidth + 64), cr(kWidth + 64);
+  for (int i = 0; i < kWidth + 64; ++i) {
+    y[i] = static_cast<int16_t>(sample(random) / 4);
+    cb[i] = static_cast<int16_t>(sample(random));
+    cr[i] = static_cast<int16_t>(sample(random));
+  }
+  std::vector<uint8_t> rgb(kWidth * 3 + 64);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (uint8_t& value : rgb) value = static_cast<uint8_t>(byte(random));
+  for (PixelOrder order : {PixelOrder::kRgb, PixelOrder::kBgr, PixelOrder::kRgbx}) {
+    std::vector<uint8_t> expected(kWidth * 4);
+    YccToRgbRowScalar(y.data(), cb.data(), cr.data(), expected.data(), kWidth, order);
+    ForEachProcessor([&](kit::Processor) {
+      std::vector<uint8_t> actual(kWidth * 4);
+      YccToRgbRow(y.data(), cb.data(), cr.data(), actual.data(), kWidth, order);
+      ASSERT_EQ(actual, expected);
+    });
+  }
+  std::vector<int16_t> luma_expected(kWidth), cb_expected(kWidth), cr_expected(kWidth);
+  RgbToLumaRowScalar(rgb.data(), kWidth, false, luma_expected.data());
+  RgbToChromaRowScalar(rgb.data(), rgb.data() + 3, kWidth / 2 - 1, 2, 2, true, cb_expected.data(),
+                       cr_expected.data());
+  ForEachProcessor([&](kit::Processor) {
+    std::vector<int16_t> luma(kWidth), blue(kWidth), red(kWidth);
+    RgbToLumaRow(rgb.data(), kWidth, false, luma.data());
+    RgbToChromaRow(rgb.data(), rgb.data() + 3, kWidth / 2 - 1, 2, 2, true, blue.data(), red.data());
+    ASSERT_EQ(luma, luma_expected);
+    ASSERT_TRUE(std::equal(blue.begin(), blue.begin() + kWidth / 2 - 1, cb_expected.begin()));
+    ASSERT_TRUE(std::equal(red.begin(), red.begin() + kWidth / 2 - 1, cr_expected.begin()));
+    std::vector<uint8_t> shifted(kWidth);
+    LevelShiftRow(y.data(), shifted.data(), kWidth);
+    for (int i = 0; i < kWidth; ++i) ASSERT_EQ(shifted[i], std::clamp(y[i] + 128, 0, 255));
+    std::vector<int16_t> twice(kWidth + 1);
+    ReplicateRow(y.data(), twice.data(), kWidth);
+    for (int i = 0; i < kWidth; ++i) ASSERT_EQ(twice[i], y[i / 2]);
+  });
+}
+
+TEST(Colour, KnownPixels) {
+  // White, black and pure blue and red through the encoder's equations.
+  const uint8_t pixels[] = {255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 0, 0};
+  int16_t y[4], cb[4], cr[4];
+  RgbToLumaRow(pixels, 4, false, y);
+  RgbToChromaRow(pixels, pixels, 4, 1, 1, false, cb, cr);
+  EXPECT_EQ(y[0], 127);
+  EXPECT_EQ(y[1], -128);
+  EXPECT_EQ(y[2], -99);
+  EXPECT_EQ(cb[2], 127);
+  EXPECT_EQ(cr[2], -21);
+  EXPECT_EQ(y[3], -52);
+  EXPECT_EQ(cb[3], -44);
+  EXPECT_EQ(cr[3], 127);
+}
+
+}  // namespace
