@@ -10,3 +10,4 @@
 
 // A link file: the remote file that it names, opened through the factory again.
 std::unique_ptr<qvxImage> OpenLinkedImage(std::unique_ptr<qvxFile> link_file);
+std::unique_ptr<qvxImage> qvxOpenMrxsFile(std::unique_ptr<qvxFile> file);
