@@ -10,4 +10,6 @@
 
 // A link file: the remote file that it names, opened through the factory again.
 std::unique_ptr<qvxImage> OpenLinkedImage(std::unique_ptr<qvxFile> link_file);
+// JPEG files (jpeg/images/jpeg_file_image.cpp).
+std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenMrxsFile(std::unique_ptr<qvxFile> file);
