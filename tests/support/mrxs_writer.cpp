@@ -1,10 +1,13 @@
 #include "support/mrxs_writer.h"
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -199,8 +202,10 @@ std::string EncodeTestJpeg(const Picture& picture, int quality, bool keep_sample
   return bytes;
 }
 
-MrxsSlideSpec MakeMrxsScan(int divisions, int levels, int hole, bool fluorescence) {
+MrxsSlideSpec MakeMrxsScan(int divisions, int levels, int hole, bool fluorescence, int tile_side) {
   MrxsSlideSpec spec;
+  spec.tile_width = tile_side;
+  spec.tile_height = tile_side;
   spec.divisions = divisions;
   spec.levels = levels;
   spec.fluorescence = fluorescence;
@@ -251,7 +256,7 @@ Picture ExpectedMrxsLevel(const MrxsSlideSpec& spec, int level) {
 }
 
 std::string WriteMrxsSlide(const std::string& folder, const std::string& name,
-                           const MrxsSlideSpec& spec) {
+                           const MrxsSlideSpec& spec, std::vector<MrxsWrittenTile>* level0) {
   const std::filesystem::path root(folder);
   const std::filesystem::path slide_folder = root / name;
   std::string data = FileHeader(spec.slide_version);
@@ -261,17 +266,37 @@ std::string WriteMrxsSlide(const std::string& folder, const std::string& name,
   const int images_y = spec.cameras_y * d;
   const bool keep = spec.fluorescence;
 
+  int origin_x = INT32_MAX, origin_y = INT32_MAX;
+  for (const MrxsCamera& camera : spec.cameras) {
+    if (!camera.present) continue;
+    origin_x = std::min(origin_x, camera.x);
+    origin_y = std::min(origin_y, camera.y);
+  }
+  DataRecord shared{};
+  if (spec.same_stream) {
+    Picture flat(spec.tile_width, spec.tile_height, 3, 200);
+    shared = Store(data, EncodeTestJpeg(flat, spec.quality, keep));
+  }
   std::vector<uint32_t> hierarchical;
   for (int level = 0; level < spec.levels; ++level) {
     const int s = 1 << level;
-    const Picture reduced = Shrink(spec.scene, s);
+    const Picture reduced = spec.same_stream ? Picture() : Shrink(spec.scene, s);
     std::vector<std::string> records;
     for (int y = 0; y < images_y; y += s) {
       for (int x = 0; x < images_x; x += s) {
+        if (spec.same_stream) {
+          records.push_back(TileRecord(y * images_x + x, shared));
+          continue;
+        }
         bool any = false;
         const Picture stored = StoredImage(spec, reduced, level, x, y, any);
-        const DataRecord where = Store(data, EncodeTestJpeg(stored, 100, keep));
-        records.push_back(TileRecord(y * images_x + x, where));
+        std::string jpeg = EncodeTestJpeg(stored, spec.quality, keep);
+        records.push_back(TileRecord(y * images_x + x, Store(data, jpeg)));
+        const MrxsCamera& camera = spec.cameras[(y / d) * spec.cameras_x + x / d];
+        if (level0 != nullptr && level == 0 && camera.present) {
+          level0->push_back({camera.x + (x % d) * spec.tile_width - origin_x,
+                             camera.y + (y % d) * spec.tile_height - origin_y, std::move(jpeg)});
+        }
       }
     }
     hierarchical.push_back(
