@@ -144,9 +144,9 @@ qvxMrxsIndex::LevelTiles qvxMrxsIndex::ReadLevelTiles() {
 }
 
 qvxMrxsLevel qvxMrxsIndex::CreateLevelImage() {
-  const qvxMrxsHierarchyEntry* level_value = nullptr;
   LevelTiles tiles = ReadLevelTiles();
-  level_value = &slide_data_.GetZoomLevel()->values[static_cast<size_t>(zoom_level_)];
+  const qvxMrxsHierarchyEntry* level_value =
+      &slide_data_.GetZoomLevel()->values[static_cast<size_t>(zoom_level_)];
   const float mpp_y = qvxVariant(level_value->keys.Get("MICROMETER_PER_PIXEL_Y")).ToFloat();
   const float mpp_x = qvxVariant(level_value->keys.Get("MICROMETER_PER_PIXEL_X")).ToFloat();
 
