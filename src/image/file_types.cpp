@@ -13,6 +13,7 @@ constexpr std::array kFileTypes{
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
     qvxFileType{{"png", "", ""}, qvxOpenPngFile},
+    qvxFileType{{"mrxs", "", ""}, qvxOpenMrxsFile},
     qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
 };
 

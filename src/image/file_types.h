@@ -14,4 +14,5 @@ std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenPngFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenMrxsFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenJpegXrFile(std::unique_ptr<qvxFile> file);
