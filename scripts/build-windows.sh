@@ -280,6 +280,8 @@ recipe_libtiff() {
     -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dzlib=ON -Djpeg=ON \
     -DZLIB_INCLUDE_DIR=/usr/$host/include -DZLIB_LIBRARY=/usr/$host/lib/libz.a \
     -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a"
+  # Static, it needs its codecs after it on the link line.
+  sed -i 's/^Libs: \(.*\)$/Libs: \1 -ljpeg -lz/' "$prefix/lib/pkgconfig/libtiff-4.pc"
 }
 
 # Runs a recipe unless the same recipe has already filled the prefix.

@@ -2,8 +2,9 @@
 
 #include "platform/byte_size_text.h"
 
-#include <shlwapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shlwapi.h>
 
 #include <cstdint>
 #include <iterator>

@@ -3,8 +3,9 @@
 
 #pragma once
 
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 
 #include <memory>
 #include <string>

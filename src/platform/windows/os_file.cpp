@@ -3,9 +3,9 @@
 
 #include "platform/os_file.h"
 
-#include <aclapi.h>
-#include <sddl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <algorithm>
 
