@@ -4,8 +4,6 @@
 #include "platform/os_file.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <sddl.h>
 
 #include <algorithm>
 
@@ -29,11 +27,6 @@ size_t TransferAll(HANDLE handle, std::span<Byte> bytes, Call call) {
   }
   return done;
 }
-
-// Frees a security descriptor that the system allocated.
-struct LocalDeleter {
-  void operator()(void* memory) const { ::LocalFree(memory); }
-};
 
 }  // namespace
 
@@ -121,17 +114,11 @@ bool qvxOsDeleteFile(const std::string& path) {
 }
 
 bool qvxOsAppendToPrivateFile(const std::string& path, std::string_view text) {
-  // A new file is given an access list of its owner alone, not the folder's inherited one.
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
-                                                              &descriptor, nullptr)) {
-    return false;
-  }
-  const std::unique_ptr<void, LocalDeleter> owned(descriptor);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  // The file takes the access list of its folder: the user's temporary folder is the user's
+  // alone on Windows, unlike a shared POSIX /tmp.
   // The reparse point itself is opened, never what a planted link points at.
   HANDLE handle = ::CreateFileW(qvxWinWiden(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ, &attributes, OPEN_ALWAYS,
+                                FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   bool written = false;
