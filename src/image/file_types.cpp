@@ -8,7 +8,12 @@ namespace {
 
 // Tested in this order; the first row that holds the extension builds the image.
 constexpr std::array kFileTypes{
-    qvxFileType{{"qvxh"}, OpenLinkedImage},
+    qvxFileType{{"qvxh", "", ""}, qvxOpenLinkedImage},
+    qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
+    qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+    qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
+    qvxFileType{{"png", "", ""}, qvxOpenPngFile},
+    qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<qvxImage> OpenLinkedImage(std::unique_ptr<qvxFile> link_file) {
+std::unique_ptr<qvxImage> qvxOpenLinkedImage(std::unique_ptr<qvxFile> link_file) {
   std::unique_ptr<qvxFile> remote = qvxOpenLinkFile(*link_file, ThrowInvalidFile);
   link_file.reset();
   // The remote slide is always opened with the throw flag: a caller that asked for null gets
