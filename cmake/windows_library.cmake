@@ -13,6 +13,7 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/qvx_version.h @ONLY CONTENT
 #define QVX_DESCRIPTION_TEXT \"@PROJECT_DESCRIPTION@\"
 ")
 target_include_directories(QVXread2 PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
-set_target_properties(QVXread2 PROPERTIES PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX .lib)
+set_target_properties(QVXread2 PROPERTIES PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX .lib
+  ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 # Symbols of the static libraries inside are never exported, whatever their headers declare.
 target_link_options(QVXread2 PRIVATE -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp)

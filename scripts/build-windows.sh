@@ -308,6 +308,26 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   >/dev/null
 cmake --build "$build" -j"$jobs"
 
+# The DLL exports the sixteen functions and nothing else, and needs only the system's DLLs.
+listing=$($host-objdump -p "$build/QVXread2.dll")
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { listed = 1; next }
+               listed && NF == 0 { exit } listed { print $NF }' <<<"$listing" | sort | tr '\n' ' ')
+expected="qvxrCreateRequest qvxrExecuteRequest qvxrFreeRequest qvxrGetLastErrorCode \
+qvxrGetLastErrorString qvxrGetRequestFloat qvxrGetRequestInt qvxrGetRequestInt64 \
+qvxrGetRequestPointer qvxrGetRequestString qvxrSetOption qvxrSetRequestFloat qvxrSetRequestInt \
+qvxrSetRequestInt64 qvxrSetRequestPointer qvxrSetRequestString "
+if [[ $exports != "$expected" ]]; then
+  echo "QVXread2.dll exports other names than the sixteen functions: $exports" >&2
+  exit 1
+fi
+foreign=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$listing" | sed 's/\.dll$//' |
+  grep -v -x -E 'advapi32|crypt32|kernel32|msvcrt|shlwapi|user32|version|winhttp' || true)
+if [[ -n $foreign ]]; then
+  echo "QVXread2.dll imports DLLs that Windows does not ship: $foreign" >&2
+  exit 1
+fi
+echo "Built $build/QVXread2.dll and $build/QVXread2.lib"
+
 $run_tests || exit 0
 
 # --- The tests, under Wine -----------------------------------------------------------------------
