@@ -2,11 +2,21 @@
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-pkg_check_modules(QVX_PACKAGES REQUIRED IMPORTED_TARGET
-  lcms2 libcurl libhwy libjxr libopenjp2 libpng openssl tinyxml zlib)
+if(WIN32)
+  # Every library is static, so that the DLL needs only the system's own DLLs; WinHTTP and the
+  # certificate store stand for libcurl and OpenSSL.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  pkg_check_modules(QVX_PACKAGES REQUIRED IMPORTED_TARGET
+    lcms2 libhwy libjxr libopenjp2 libpng tinyxml zlib)
+  set(qvx_system_libraries winhttp crypt32 shlwapi version)
+else()
+  pkg_check_modules(QVX_PACKAGES REQUIRED IMPORTED_TARGET
+    lcms2 libcurl libhwy libjxr libopenjp2 libpng openssl tinyxml zlib)
+  set(qvx_system_libraries ${CMAKE_DL_LIBS})
+endif()
 find_path(QVX_RAPIDXML_INCLUDE_DIR rapidxml/rapidxml.hpp REQUIRED)
 
 add_library(qvx_dependencies INTERFACE)
 target_include_directories(qvx_dependencies SYSTEM INTERFACE ${QVX_RAPIDXML_INCLUDE_DIR})
 target_link_libraries(qvx_dependencies INTERFACE
-  PkgConfig::QVX_PACKAGES Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::QVX_PACKAGES Threads::Threads ${qvx_system_libraries})

@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/printf_format.h"
+
 // The longest text that qvxFormat returns; longer output is cut to this many bytes.
 inline constexpr size_t kMaxFormattedLength = 43008;
 
-std::string qvxFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string qvxFormat(const char* format, ...) QVX_PRINTF_FORMAT(1, 2);
 std::string qvxFormatV(const char* format, va_list arguments);

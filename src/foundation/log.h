@@ -5,9 +5,11 @@
 
 #include <string>
 
-void qvxLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#include "platform/printf_format.h"
+
+void qvxLog(const char* format, ...) QVX_PRINTF_FORMAT(1, 2);
 // Request traces; written nowhere.
-void qvxTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void qvxTrace(const char* format, ...) QVX_PRINTF_FORMAT(1, 2);
 
 // The path that qvxLog writes to.
 std::string qvxLogFilePath();

@@ -1,0 +1,272 @@
+// The HTTP exchange over WinHTTP. One session per user agent keeps the connections, which
+// WinHTTP pools per server and reuses between exchanges. Proxies come from the user's settings:
+// a fixed proxy, or automatic detection and configuration scripts, asked once per server.
+// Server certificates are verified against the system's roots; a client certificate comes from
+// the user's personal store.
+
+#include "platform/http_transport.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/windows/certificate_store.h"
+#include "platform/windows/wide_text.h"
+
+namespace {
+
+constexpr int kResolveTimeoutMilliseconds = 0;  // the system's own
+constexpr int kConnectTimeoutMilliseconds = 30 * 1000;
+// A server that sends nothing for this long is given up, rather than waited for forever.
+constexpr int kStallMilliseconds = 60 * 1000;
+constexpr DWORD kMaxRedirects = 10;
+constexpr size_t kReadChunk = 64 * 1024;
+
+struct InternetDeleter {
+  void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetDeleter>;
+
+// The proxy that the user's settings give for a URL, or none for a direct connection.
+struct ProxyChoice {
+  std::wstring proxy;
+  std::wstring bypass;
+};
+
+void FreeIeConfig(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config) {
+  if (config.lpszAutoConfigUrl != nullptr) ::GlobalFree(config.lpszAutoConfigUrl);
+  if (config.lpszProxy != nullptr) ::GlobalFree(config.lpszProxy);
+  if (config.lpszProxyBypass != nullptr) ::GlobalFree(config.lpszProxyBypass);
+}
+
+// Sessions by user agent, and the proxy found for each server. Handles stay open for the life
+// of the process: closing them while the DLL unloads would wait on WinHTTP's own threads under
+// the loader's lock.
+class Sessions {
+ public:
+  static Sessions& Instance() {
+    static Sessions* sessions = new Sessions;
+    return *sessions;
+  }
+
+  HINTERNET Session(const std::string& user_agent) {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(user_agent);
+    if (found != sessions_.end()) return found->second;
+    HINTERNET session = ::WinHttpOpen(qvxWinWiden(user_agent).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session != nullptr) sessions_.emplace(user_agent, session);
+    return session;
+  }
+
+  std::optional<ProxyChoice> Proxy(HINTERNET session, const std::wstring& url,
+                                   const std::wstring& server) {
+    {
+      std::lock_guard lock(mutex_);
+      auto found = proxies_.find(server);
+      if (found != proxies_.end()) return found->second;
+    }
+    std::optional<ProxyChoice> choice = DetectProxy(session, url);
+    std::lock_guard lock(mutex_);
+    proxies_.emplace(server, choice);
+    return choice;
+  }
+
+ private:
+  static std::optional<ProxyChoice> DetectProxy(HINTERNET session, const std::wstring& url) {
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+    const bool have_config = ::WinHttpGetIEProxyConfigForCurrentUser(&config) != 0;
+    std::optional<ProxyChoice> choice;
+    WINHTTP_AUTOPROXY_OPTIONS automatic{};
+    if (have_config && config.lpszAutoConfigUrl != nullptr) {
+      automatic.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+      automatic.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
+    } else if (!have_config || config.fAutoDetect) {
+      automatic.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+      automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    }
+    if (automatic.dwFlags != 0) {
+      automatic.fAutoLogonIfChallenged = TRUE;
+      WINHTTP_PROXY_INFO info{};
+      if (::WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &info)) {
+        if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy != nullptr) {
+          choice = ProxyChoice{info.lpszProxy, info.lpszProxyBypass ? info.lpszProxyBypass : L""};
+        }
+        if (info.lpszProxy != nullptr) ::GlobalFree(info.lpszProxy);
+        if (info.lpszProxyBypass != nullptr) ::GlobalFree(info.lpszProxyBypass);
+        FreeIeConfig(config);
+        return choice;
+      }
+    }
+    if (have_config && config.lpszProxy != nullptr) {
+      choice = ProxyChoice{config.lpszProxy, config.lpszProxyBypass ? config.lpszProxyBypass : L""};
+    }
+    FreeIeConfig(config);
+    return choice;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, HINTERNET> sessions_;
+  std::map<std::wstring, std::optional<ProxyChoice>> proxies_;
+};
+
+void Fail(qvxOsHttpResult& result, DWORD error) {
+  result.answered = false;
+  result.headers.clear();
+  result.body.clear();
+  result.error = error;
+  result.error_text = qvxWinErrorText(error, L"winhttp.dll");
+}
+
+std::wstring HeaderLines(const qvxOsHttpExchange& exchange) {
+  // Every request goes to the origin server, past any cache on the way.
+  return qvxWinWiden(exchange.header_block + "Pragma: no-cache\r\nCache-Control: no-cache\r\n");
+}
+
+void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange,
+                      const std::optional<ProxyChoice>& proxy) {
+  ::WinHttpSetTimeouts(request, kResolveTimeoutMilliseconds, kConnectTimeoutMilliseconds,
+                       kStallMilliseconds, kStallMilliseconds);
+  DWORD policy = exchange.follow_redirects ? WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP
+                                           : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  ::WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+  DWORD redirects = kMaxRedirects;
+  ::WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
+                     sizeof redirects);
+  if (proxy) {
+    WINHTTP_PROXY_INFO info{};
+    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+    info.lpszProxy = const_cast<wchar_t*>(proxy->proxy.c_str());
+    info.lpszProxyBypass =
+        proxy->bypass.empty() ? nullptr : const_cast<wchar_t*>(proxy->bypass.c_str());
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
+  }
+  if (!exchange.secure) return;
+  if (exchange.certificate != nullptr) {
+    qvxWinCertificate certificate = qvxWinFindCertificate(exchange.certificate->certificate_file);
+    if (certificate) {
+      ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT,
+                         const_cast<CERT_CONTEXT*>(certificate.get()), sizeof(CERT_CONTEXT));
+    }
+  } else {
+    // Asked for a certificate, offer none this time; the client above chooses one and asks
+    // again.
+    ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT, WINHTTP_NO_CLIENT_CERT_CONTEXT,
+                       0);
+  }
+}
+
+// The last response's status line and headers, CR LF ended, as on the wire.
+std::string ResponseHeaders(HINTERNET request) {
+  DWORD size = 0;
+  ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  if (size == 0) return {};
+  std::wstring headers(size / sizeof(wchar_t) + 1, L'\0');
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                             headers.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  headers.resize(size / sizeof(wchar_t));
+  std::string text = qvxWinNarrow(headers);
+  // WinHTTP ends the block with an empty line; the header lines alone are kept.
+  while (text.size() >= 4 && text.ends_with("\r\n\r\n")) text.resize(text.size() - 2);
+  return text;
+}
+
+int32_t StatusCode(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+    return -1;
+  }
+  return static_cast<int32_t>(status);
+}
+
+// Reads the body up to the limit; false on a transfer error. Nothing beyond the limit is
+// received: the request is closed with the rest unread.
+bool ReadBody(HINTERNET request, uint64_t limit, std::vector<uint8_t>& body) {
+  std::vector<uint8_t> chunk(kReadChunk);
+  for (;;) {
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(request, &available)) return false;
+    if (available == 0) return true;
+    const uint64_t room = limit - std::min<uint64_t>(limit, body.size());
+    if (room == 0) return true;
+    const auto wanted = static_cast<DWORD>(std::min<uint64_t>({available, chunk.size(), room}));
+    DWORD read = 0;
+    if (!::WinHttpReadData(request, chunk.data(), wanted, &read)) return false;
+    if (read == 0) return true;
+    body.insert(body.end(), chunk.begin(), chunk.begin() + read);
+  }
+}
+
+}  // namespace
+
+qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
+  qvxOsHttpResult result;
+  Sessions& sessions = Sessions::Instance();
+  HINTERNET session = sessions.Session(exchange.user_agent);
+  if (session == nullptr) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
+  const std::wstring host = qvxWinWiden(exchange.host);
+  const std::wstring scheme = exchange.secure ? L"https://" : L"http://";
+  const std::wstring bracketed = host.find(L':') != std::wstring::npos ? L"[" + host + L"]" : host;
+  const std::wstring server = scheme + bracketed + L":" + std::to_wstring(exchange.port);
+  const std::optional<ProxyChoice> proxy =
+      sessions.Proxy(session, server + qvxWinWiden(exchange.target), server);
+
+  InternetHandle connection(::WinHttpConnect(session, host.c_str(), exchange.port, 0));
+  if (!connection) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
+  // The target is already escaped; WinHTTP must not escape it again.
+  const DWORD flags = (exchange.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+                      WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
+  const std::wstring verb = qvxWinWiden(exchange.head ? std::string("HEAD") : exchange.verb);
+  InternetHandle request(
+      ::WinHttpOpenRequest(connection.get(), verb.c_str(), qvxWinWiden(exchange.target).c_str(),
+                           nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  if (!request) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
+  ConfigureRequest(request.get(), exchange, proxy);
+
+  const std::wstring headers = HeaderLines(exchange);
+  const auto body_size = static_cast<DWORD>(exchange.body.size());
+  void* body =
+      exchange.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<uint8_t*>(exchange.body.data());
+  if (!::WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
+                            body, body_size, body_size, 0) ||
+      !::WinHttpReceiveResponse(request.get(), nullptr)) {
+    const DWORD error = ::GetLastError();
+    result.certificate_requested = error == ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED;
+    Fail(result, error);
+    return result;
+  }
+
+  result.status = StatusCode(request.get());
+  result.headers = ResponseHeaders(request.get());
+  if (result.status < 0) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
+  result.answered = true;
+  if (exchange.head) return result;
+  const uint64_t limit = result.status < 300 ? exchange.body_limit : exchange.error_body_limit;
+  if (!ReadBody(request.get(), limit, result.body)) Fail(result, ::GetLastError());
+  return result;
+}
+
+std::string qvxOsHttpTransportName() { return "WinHTTP"; }

@@ -1,0 +1,445 @@
+// The Windows platform services, and the DLL as a host loads it.
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+// After winsock2.h, which must come before windows.h.
+#include <windows.h>
+#include <ws2tcpip.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/host.h"
+#include "foundation/io/file.h"
+#include "foundation/net/http_file.h"
+#include "foundation/net/url.h"
+#include "platform/ansi_code_page.h"
+#include "platform/byte_size_text.h"
+#include "platform/clipboard.h"
+#include "platform/dynamic_library.h"
+#include "platform/http_transport.h"
+#include "platform/local_time.h"
+#include "platform/module.h"
+#include "platform/os_file.h"
+#include "platform/replace_file.h"
+#include "platform/temp_folder.h"
+#include "qvxread.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Letters outside every single ANSI code page: Greek, Cyrillic, CJK and one beyond the BMP.
+const std::string kUnicodeName = "sl\u00EFde \u03B1\u0436\u4E2D\U0001F52C.bin";
+
+fs::path FromUtf8(const std::string& path) {
+  return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string ToUtf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(FromUtf8(path), std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+std::string ProgramFolder() {
+  wchar_t path[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return ToUtf8(fs::path(path).parent_path());
+}
+
+TEST(WindowsFileTest, OpensUnicodePathsAndKeepsItsShareModes) {
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string path = folder / kUnicodeName;
+  qvxOsFile writer = qvxOsFile::Open(path, {.read = true, .write = true, .share_read = false});
+  ASSERT_TRUE(writer.IsOpen());
+  const uint8_t bytes[] = {1, 2, 3, 4, 5};
+  EXPECT_EQ(writer.Write(bytes), 5u);
+  // The file is where the system's own wide calls find it.
+  EXPECT_TRUE(fs::exists(FromUtf8(path)));
+  // A writer that shares nothing keeps readers out until it closes.
+  EXPECT_FALSE(qvxOsFile::Open(path, {.read = true}).IsOpen());
+  EXPECT_EQ(qvxOsFile::LastError(), ERROR_SHARING_VIOLATION);
+  writer.Close();
+
+  qvxOsFile reader = qvxOsFile::Open(path, {.read = true, .random_access = true});
+  ASSERT_TRUE(reader.IsOpen());
+  // Readers share with readers but not with a writer unless it is asked for.
+  EXPECT_TRUE(qvxOsFile::Open(path, {.read = true}).IsOpen());
+  EXPECT_FALSE(qvxOsFile::Open(path, {.write = true}).IsOpen());
+  EXPECT_EQ(reader.Seek(-2, qvxOsSeekOrigin::kEnd), 3);
+  uint8_t back[4] = {};
+  EXPECT_EQ(reader.Read(back), 2u);
+  EXPECT_EQ(back[1], 5);
+  EXPECT_EQ(reader.Seek(-10, qvxOsSeekOrigin::kBegin), std::nullopt);
+  EXPECT_EQ(reader.Size(), 5);
+  reader.Close();
+
+  EXPECT_FALSE(qvxOsFile::Open(folder.Path(), {.read = true}).IsOpen());  // a folder
+  EXPECT_TRUE(qvxOsPathExists(path));
+  EXPECT_TRUE(qvxOsDeleteFile(path));
+  EXPECT_FALSE(qvxOsPathExists(path));
+}
+
+TEST(WindowsFileTest, ReplacesAndAppendsPrivately) {
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.Write("new", "new"));
+  ASSERT_TRUE(WriteFile(folder / "old \u00E9", "old"));
+  EXPECT_TRUE(qvxOsReplaceFile(folder / "new", folder / "old \u00E9"));
+  std::ifstream in(FromUtf8(folder / "old \u00E9"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+  EXPECT_FALSE(qvxOsPathExists(folder / "new"));
+  EXPECT_FALSE(qvxOsReplaceFile(folder / "missing", folder / "old \u00E9"));
+
+  const std::string log = folder / "a.log";
+  EXPECT_TRUE(qvxOsAppendToPrivateFile(log, "one\n"));
+  EXPECT_TRUE(qvxOsAppendToPrivateFile(log, "two\n"));
+  {
+    std::ifstream lines(FromUtf8(log), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lines), {}), "one\ntwo\n");
+  }
+  EXPECT_FALSE(qvxOsAppendToPrivateFile(folder.Path(), "x"));  // a folder
+  EXPECT_TRUE(qvxOsDeleteFile(log));
+}
+
+TEST(WindowsTextTest, AnsiIsTheSystemsCodePage) {
+  const UINT code_page = ::GetACP();
+  const std::u16string text = u"Caf\u00E9 \u20AC \u4E2D";
+  // What the system itself makes of the text, best-fit letters aside.
+  char expected[64] = {};
+  const int length = ::WideCharToMultiByte(
+      code_page, WC_NO_BEST_FIT_CHARS, reinterpret_cast<const wchar_t*>(text.data()),
+      static_cast<int>(text.size()), expected, sizeof expected, "?", nullptr);
+  EXPECT_EQ(qvxOsUtf16ToAnsi(text), std::string(expected, static_cast<size_t>(length)));
+  if (code_page == 1252) {
+    EXPECT_EQ(qvxOsUtf16ToAnsi(text), "Caf\xE9 \x80 ?");
+    EXPECT_EQ(qvxOsAnsiToUtf16("\x80\x8A\xE9"), u"\u20AC\u0160\u00E9");
+  }
+  EXPECT_EQ(qvxOsAnsiToUtf16(qvxOsUtf16ToAnsi(u"plain")), u"plain");
+  EXPECT_EQ(qvxOsUtf16ToAnsi({}), "");
+}
+
+TEST(WindowsTextTest, ByteSizesAreTheShells) {
+  EXPECT_EQ(qvxOsFormatByteSize(532), "532 bytes");
+  // The shell's decimal point is the user's; the digits and the unit are fixed.
+  const std::string kilobytes = qvxOsFormatByteSize(1500);
+  EXPECT_EQ(kilobytes.substr(0, 1) + kilobytes.substr(2), "146 KB");
+  EXPECT_EQ(qvxOsFormatByteSize(-532), "-532 bytes");
+}
+
+TEST(WindowsModuleTest, NamesItsModuleAndReadsTheDllsVersion) {
+  // The tests link the library's code statically, so the module is the test program.
+  const std::string module = qvxOsModulePath();
+  EXPECT_TRUE(module.ends_with("qvx_tests.exe")) << module;
+  EXPECT_EQ(qvxOsFileVersionValue(module, "ProductVersion"), std::nullopt);
+
+  const std::string dll = ProgramFolder() + "\\QVXread2.dll";
+  ASSERT_TRUE(qvxOsPathExists(dll));
+  EXPECT_EQ(qvxOsFileVersionValue(dll, "ProductVersion"), "2.0.0.0");
+  EXPECT_EQ(qvxOsFileVersionValue(dll, "FileVersion"), "2.0.0.0");
+  EXPECT_EQ(qvxOsFileVersionValue(dll, "FileDescription"), "Whole-slide image reader");
+  EXPECT_EQ(qvxOsFileVersionValue(dll, "NoSuchValue"), std::nullopt);
+  EXPECT_STREQ(qvxOsPlatformName(), "Win64");
+}
+
+TEST(WindowsSystemTest, TempFolderLocalTimeAndLibraries) {
+  const std::string folder = qvxOsTempFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '\\');
+  EXPECT_TRUE(qvxOsPathExists(folder));
+
+  SYSTEMTIME system{};
+  ::GetLocalTime(&system);
+  const qvxOsLocalTime now = qvxOsGetLocalTime();
+  EXPECT_EQ(now.year, system.wYear);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.millisecond, 999);
+
+  qvxOsLibrary kernel = qvxOsLibrary::Load("kernel32.dll");
+  ASSERT_TRUE(kernel.IsLoaded());
+  EXPECT_NE(kernel.Symbol("GetTickCount"), nullptr);
+  EXPECT_EQ(kernel.Symbol("NoSuchFunction"), nullptr);
+  EXPECT_FALSE(qvxOsLibrary::Load("no_such_module.dll").IsLoaded());
+}
+
+TEST(WindowsClipboardTest, ABitmapIsReadBack) {
+  std::vector<uint8_t> header(40);
+  const int32_t width = 4;
+  const int32_t height = -2;  // rows top to bottom
+  header[0] = 40;
+  std::memcpy(&header[4], &width, 4);
+  std::memcpy(&header[8], &height, 4);
+  header[12] = 1;
+  header[14] = 24;
+  std::vector<uint8_t> pixels(12 * 2);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(qvxOsCopyBitmapToClipboard(header, pixels));
+
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  HANDLE data = ::GetClipboardData(CF_DIB);
+  ASSERT_NE(data, nullptr);
+  const auto* bytes = static_cast<const uint8_t*>(::GlobalLock(data));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 40), header);
+  EXPECT_EQ(std::vector<uint8_t>(bytes + 40, bytes + 40 + pixels.size()), pixels);
+  ::GlobalUnlock(data);
+  ::CloseClipboard();
+
+  EXPECT_FALSE(qvxOsCopyBitmapToClipboard(std::span(header).first(8), pixels));
+}
+
+// A slide's path with letters beyond ASCII reaches the library intact in each of the host's text
+// encodings. (No format that opens a file by its content is built yet; the file opens as
+// WindowsFileTest.OpensUnicodePathsAndKeepsItsShareModes shows.)
+TEST(WindowsFileTest, UnicodeSlidePathsOpenInEachEncoding) {
+  ScratchFolder folder;
+  struct Case {
+    int32_t encoding;
+    std::string name;  // ANSI reaches only the letters of its code page
+  };
+  const Case cases[] = {{QVXR_TEXT_UTF16, "\u03B1\u0436\u4E2D\U0001F52C.vms"},
+                        {QVXR_TEXT_UTF8, "\u03B1\u0436\u4E2D\U0001F52C.vms"},
+                        {QVXR_TEXT_ANSI, "sl\u00EFd\u00E9.vms"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFile(folder / c.name, "not a slide"));
+    EncodingScope scope(c.encoding);
+    Request open(QVXR_REQUEST_OPEN_FILE);
+    EXPECT_NE(open.Set("filename", folder / c.name).Execute(), QVXR_SUCCESS);
+    // The library saw the very name that the host passed, and hands it back in the host's encoding.
+    EXPECT_NE(open.LastText().find(c.name), std::string::npos)
+        << c.encoding << ": " << open.LastText();
+  }
+}
+
+// --- The DLL as a host loads it --------------------------------------------------------------
+
+int ThreadCount() {
+  const DWORD process = ::GetCurrentProcessId();
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == process) ++count;
+  }
+  ::CloseHandle(snapshot);
+  return count;
+}
+
+template <typename Function>
+Function Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+TEST(WindowsDllTest, LoadsWithoutThreadsAndUnloadsWithImagesOpen) {
+  const std::wstring path = fs::path(ProgramFolder()).wstring() + L"\\QVXread2.dll";
+  // The system's DLLs that it imports are loaded first, so that only the library itself counts.
+  for (const wchar_t* name : {L"winhttp.dll", L"crypt32.dll", L"shlwapi.dll", L"version.dll"})
+    ::LoadLibraryW(name);
+  const int threads_before = ThreadCount();
+  HMODULE module = ::LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(ThreadCount(), threads_before);
+
+  using Create = int32_t(QVXR_CALL*)(int32_t);
+  using Execute = int32_t(QVXR_CALL*)(int32_t);
+  using SetInt = int32_t(QVXR_CALL*)(int32_t, const void*, int32_t);
+  using GetInt = int32_t(QVXR_CALL*)(int32_t, const void*, int32_t*);
+  auto create = Export<Create>(module, "qvxrCreateRequest");
+  auto execute = Export<Execute>(module, "qvxrExecuteRequest");
+  auto set_int = Export<SetInt>(module, "qvxrSetRequestInt");
+  auto get_int = Export<GetInt>(module, "qvxrGetRequestInt");
+  ASSERT_TRUE(create && execute && set_int && get_int);
+  EXPECT_EQ(::GetProcAddress(module, "qvxOsModulePath"), nullptr);
+
+  // Two test images opened; neither is closed before the unload.
+  for (int i = 0; i < 2; ++i) {
+    const int32_t open = create(QVXR_REQUEST_OPEN_TEST_IMAGE);
+    ASSERT_GT(open, 0);
+    EXPECT_GT(execute(open), 0);  // the image's id
+  }
+  EXPECT_TRUE(::FreeLibrary(module));
+  EXPECT_EQ(::GetModuleHandleW(path.c_str()), nullptr);
+  // Loaded again, it starts afresh.
+  module = ::LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  create = Export<Create>(module, "qvxrCreateRequest");
+  execute = Export<Execute>(module, "qvxrExecuteRequest");
+  const int32_t open = create(QVXR_REQUEST_OPEN_TEST_IMAGE);
+  EXPECT_EQ(execute(open), 1);  // the first image of a fresh library
+  EXPECT_TRUE(::FreeLibrary(module));
+}
+
+// --- WinHTTP against a loopback server --------------------------------------------------------
+
+// Serves one body on 127.0.0.1, with HEAD and single byte ranges, over kept-alive connections.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::string body) : body_(std::move(body)) {
+    WSADATA data{};
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    int length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    ::closesocket(listener_);
+    thread_.join();
+    ::WSACleanup();
+  }
+
+  uint16_t Port() const { return port_; }
+  int Requests() const { return requests_; }
+  std::string LastUserAgent() {
+    std::lock_guard lock(mutex_);
+    return user_agent_;
+  }
+
+ private:
+  void Run() {
+    while (!stopping_) {
+      SOCKET client = ::accept(listener_, nullptr, nullptr);
+      if (client == INVALID_SOCKET) return;
+      DWORD timeout = 5000;
+      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                   sizeof timeout);
+      Serve(client);
+      ::closesocket(client);
+    }
+  }
+
+  void Serve(SOCKET client) {
+    std::string pending;
+    char chunk[4096];
+    for (;;) {
+      size_t end;
+      while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+        const int received = ::recv(client, chunk, sizeof chunk, 0);
+        if (received <= 0) return;
+        pending.append(chunk, static_cast<size_t>(received));
+      }
+      const std::string request = pending.substr(0, end + 4);
+      pending.erase(0, end + 4);
+      ++requests_;
+      Answer(client, request);
+    }
+  }
+
+  static std::string Header(const std::string& request, const std::string& name) {
+    const size_t at = request.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const size_t start = at + name.size() + 4;
+    return request.substr(start, request.find("\r\n", start) - start);
+  }
+
+  void Answer(SOCKET client, const std::string& request) {
+    {
+      std::lock_guard lock(mutex_);
+      user_agent_ = Header(request, "User-Agent");
+    }
+    const bool head = request.starts_with("HEAD ");
+    std::string status = "200 OK";
+    std::string content = body_;
+    std::string extra = "Accept-Ranges: bytes\r\n";
+    unsigned long long first = 0;
+    unsigned long long last = 0;
+    if (std::sscanf(Header(request, "Range").c_str(), "bytes=%llu-%llu", &first, &last) == 2 &&
+        first <= last && last < body_.size()) {
+      status = "206 Partial Content";
+      content = body_.substr(first, last - first + 1);
+      extra += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+               std::to_string(body_.size()) + "\r\n";
+    }
+    std::string answer = "HTTP/1.1 " + status +
+                         "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n" + extra +
+                         "\r\n";
+    if (!head) answer += content;
+    ::send(client, answer.data(), static_cast<int>(answer.size()), 0);
+  }
+
+  std::string body_;
+  SOCKET listener_ = INVALID_SOCKET;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<int> requests_ = 0;
+  std::mutex mutex_;
+  std::string user_agent_;
+};
+
+TEST(WindowsHttpTest, ExchangesOverWinHttp) {
+  LoopbackServer server("0123456789");
+  qvxOsHttpExchange exchange;
+  exchange.host = "127.0.0.1";
+  exchange.port = server.Port();
+  exchange.target = "/slide.bin";
+  exchange.verb = "GET";
+  exchange.header_block = "Range: bytes=2-5\r\n";
+  exchange.user_agent = "QVXread/2.0.0.0";
+  exchange.body_limit = 1024;
+  exchange.error_body_limit = 1024;
+  const qvxOsHttpResult result = qvxOsHttpSend(exchange);
+  ASSERT_TRUE(result.answered) << result.error_text;
+  EXPECT_EQ(result.status, 206);
+  EXPECT_EQ(std::string(result.body.begin(), result.body.end()), "2345");
+  EXPECT_TRUE(result.headers.starts_with("HTTP/1.1 206")) << result.headers;
+  EXPECT_NE(result.headers.find("Content-Range: bytes 2-5/10\r\n"), std::string::npos);
+  EXPECT_EQ(server.LastUserAgent(), "QVXread/2.0.0.0");
+
+  // The body stops at its limit.
+  exchange.header_block.clear();
+  exchange.body_limit = 3;
+  const qvxOsHttpResult limited = qvxOsHttpSend(exchange);
+  ASSERT_TRUE(limited.answered);
+  EXPECT_EQ(std::string(limited.body.begin(), limited.body.end()), "012");
+
+  // Nobody listens on the port once the server is gone.
+  exchange.port = 1;
+  const qvxOsHttpResult refused = qvxOsHttpSend(exchange);
+  EXPECT_FALSE(refused.answered);
+  EXPECT_NE(refused.error, 0u);
+  EXPECT_FALSE(refused.error_text.empty());
+  EXPECT_EQ(qvxOsHttpTransportName(), "WinHTTP");
+}
+
+TEST(WindowsHttpTest, ReadsARemoteFileThroughWinHttp) {
+  std::string body(100000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 + i / 251);
+  LoopbackServer server(body);
+  qvxHttpFile file(qvxUrl("http://127.0.0.1:" + std::to_string(server.Port()) + "/slide.bin"),
+                   "slide.bin", 0);
+  EXPECT_EQ(file.GetSize(), body.size());
+  qvxFileAccessor accessor = file.OpenRead();
+  accessor.Seek(int64_t{50000});
+  std::vector<uint8_t> bytes(1000);
+  accessor.ReadExact(bytes, "test");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), body.substr(50000, 1000));
+  EXPECT_GE(server.Requests(), 2);
+  EXPECT_TRUE(server.LastUserAgent().ends_with("(Win64)")) << server.LastUserAgent();
+}
+
+}  // namespace
