@@ -9,6 +9,7 @@ namespace {
 // Tested in this order; the first row that holds the extension builds the image.
 constexpr std::array kFileTypes{
     qvxFileType{{"qvxh", "", ""}, qvxOpenLinkedImage},
+    qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
 };
