@@ -10,6 +10,9 @@ namespace {
 constexpr std::array kFileTypes{
     qvxFileType{{"qvxh", "", ""}, qvxOpenLinkedImage},
     qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
+    qvxFileType{{"qvxis", "", ""}, qvxOpenImageSetFile},
+    qvxFileType{{"vmu", "", ""}, qvxOpenVmuFile},
+    qvxFileType{{"ngr", "", ""}, qvxOpenNgrFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
 };
