@@ -10,7 +10,9 @@ namespace {
 constexpr std::array kFileTypes{
     qvxFileType{{"qvxh", "", ""}, qvxOpenLinkedImage},
     qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
+    qvxFileType{{"qvxi", "", ""}, qvxOpenQvxiFile},
     qvxFileType{{"qvxis", "", ""}, qvxOpenImageSetFile},
+    qvxFileType{{"vms", "", ""}, qvxOpenVmsFile},
     qvxFileType{{"vmu", "", ""}, qvxOpenVmuFile},
     qvxFileType{{"ngr", "", ""}, qvxOpenNgrFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},

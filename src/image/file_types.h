@@ -13,7 +13,9 @@ std::unique_ptr<qvxImage> qvxOpenLinkedImage(std::unique_ptr<qvxFile> link_file)
 // JPEG files (jpeg/images/jpeg_file_image.cpp).
 std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
 // The scanner family's slides (formats/scanner/).
+std::unique_ptr<qvxImage> qvxOpenQvxiFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenImageSetFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenVmsFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenVmuFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenNgrFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
