@@ -20,3 +20,9 @@ Picture DecodeJpegFixture(const Bytes& stream, int scale_denominator = 1);
 // From the stream's start: the first byte after the SOS segment, then the first byte after
 // every restart marker.
 std::vector<uint64_t> FindRestartOffsets(const Bytes& stream);
+
+// A stream of any width, even beyond the 65,535 pixels that a frame header holds (libjpeg-turbo
+// writes at most 65,500): 4:4:4, a restart marker after every MCU, made by encoding bands of the
+// picture and interleaving their MCUs row by row. The frame's width field is 0 when the width
+// does not fit. `decoded` receives the bands' decodes side by side.
+Bytes EncodeWideJpegFixture(const Picture& picture, Picture* decoded);

@@ -61,20 +61,6 @@ Entry Rational(uint32_t numerator, uint32_t denominator) {
   return e;
 }
 
-// The frame's width field, which a level wider than 65,535 pixels cannot hold.
-void SetFrameWidth(Bytes& stream, uint32_t width) {
-  for (size_t i = 2; i + 9 < stream.size();) {
-    const uint8_t marker = stream[i + 1];
-    const size_t length = size_t{stream[i + 2]} << 8 | stream[i + 3];
-    if (marker == 0xC0) {
-      stream[i + 7] = static_cast<uint8_t>(width >> 8);
-      stream[i + 8] = static_cast<uint8_t>(width);
-      return;
-    }
-    i += 2 + length;
-  }
-}
-
 }  // namespace
 
 void WriteQvxiFixture(const std::string& path, const std::vector<QvxiDirectory>& directories,
@@ -82,9 +68,8 @@ void WriteQvxiFixture(const std::string& path, const std::vector<QvxiDirectory>&
   Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
   size_t next_link = 4;
   for (const QvxiDirectory& d : directories) {
-    Bytes stream = EncodeJpegFixture(d.picture, d.jpeg);
+    Bytes stream = d.stream.empty() ? EncodeJpegFixture(d.picture, d.jpeg) : d.stream;
     const std::vector<uint64_t> restarts = FindRestartOffsets(stream);
-    if (d.zero_frame_width) SetFrameWidth(stream, 0);
     if (streams) streams->push_back(stream);
     const auto stream_at = static_cast<uint32_t>(file.size());
     file.insert(file.end(), stream.begin(), stream.end());

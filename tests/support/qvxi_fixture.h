@@ -27,7 +27,7 @@ struct QvxiDirectory {
   std::vector<std::array<int32_t, 3>> focus_points;
   std::string make = "Kestravia";
   std::string model = "Scanner 1";
-  bool zero_frame_width = false;  // as the scanner writes levels wider than 65,535
+  Bytes stream;  // written instead of encoding the picture, when not empty
   JpegFixtureSettings jpeg{90, 1, true};
 };
 

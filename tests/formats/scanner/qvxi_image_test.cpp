@@ -98,8 +98,8 @@ TEST_F(QvxiTest, MetadataComesFromTheReferenceLevel) {
   Slide slide(path_);
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   EXPECT_EQ(slide.Metadata("qvxImage.Format"), "Nivaxo Digital Pathology Image (qvxi)");
-  EXPECT_EQ(slide.Metadata("qvxImage.Lens"), "40");
-  EXPECT_EQ(slide.Metadata("qvxImage.PyramidRatio"), "4");
+  EXPECT_EQ(std::stof(slide.Metadata("qvxImage.Lens")), 40.0f);
+  EXPECT_EQ(std::stof(slide.Metadata("qvxImage.PyramidRatio")), 4.0f);
   EXPECT_EQ(slide.Metadata("qvxImage.DefaultGamma").substr(0, 3), "1.8");
   EXPECT_EQ(slide.Metadata("qvxImage.HardwareMake"), "Kestravia");
   EXPECT_EQ(slide.Metadata("qvxImage.NoFocusPoints"), "2");
@@ -123,20 +123,16 @@ TEST(QvxiFileTest, ALevelWiderThanTheFrameHeaderCanSayReadsToItsFarEnd) {
   ScratchFolder folder;
   QvxiDirectory wide;
   wide.picture = TissuePicture(65600, 16, 3, 5);
-  wide.zero_frame_width = true;
-  std::vector<Bytes> streams;
-  WriteQvxiFixture(folder / "wide.qvxi", {wide}, &streams);
-  // libjpeg-turbo reads the width from the frame; the stream with it restored is the reference.
-  QvxiDirectory reference = wide;
-  reference.zero_frame_width = false;
-  std::vector<Bytes> reference_streams;
-  WriteQvxiFixture(folder / "reference.qvxi", {reference}, &reference_streams);
+  Picture reference;
+  wide.stream = EncodeWideJpegFixture(wide.picture, &reference);
+  WriteQvxiFixture(folder / "wide.qvxi", {wide});
 
   Slide slide(folder / "wide.qvxi");
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   EXPECT_EQ(slide.Info("width"), 65600);
   ExpectClose(slide.Region(65600 - 200, 0, 200, 16, 200, 16),
-              Crop(DecodeJpegFixture(reference_streams[0]), 65600 - 200, 0, 200, 16));
+              Crop(reference, 65600 - 200, 0, 200, 16));
+  ExpectClose(slide.Region(32700, 0, 136, 16, 136, 16), Crop(reference, 32700, 0, 136, 16));
 }
 
 TEST(QvxiFileTest, FilesThatAreNoSlideAreRefused) {

@@ -77,9 +77,26 @@ class Slide {
 
   Picture Associated(const std::string& name) const {
     Request request(QVXR_REQUEST_ASSOCIATED_IMAGE);
-    request.Set("ImageID", id_).Set("metaimagename", name).Set("format", "RGB");
-    request.Set("rowalignment", 0);
-    return Output(request, "RGB");
+    request.Set("ImageID", id_).Set("metaimagename", name);
+    // Associated pictures come as BGR rows aligned to 4 bytes.
+    const int32_t code = request.Execute();
+    if (code != 0) {
+      ADD_FAILURE() << "request failed: " << request.LastText();
+      return {};
+    }
+    const auto* start = static_cast<const uint8_t*>(request.Pointer("imagebuffer"));
+    Picture picture(request.Int("width"), request.Int("height"), 3);
+    const size_t stride = (picture.Stride() + 3) / 4 * 4;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const uint8_t* bgr = start + y * stride + x * 3;
+        uint8_t* rgb = picture.At(x, y);
+        rgb[0] = bgr[2];
+        rgb[1] = bgr[1];
+        rgb[2] = bgr[0];
+      }
+    }
+    return picture;
   }
 
   int32_t Info(const std::string& name) const {
