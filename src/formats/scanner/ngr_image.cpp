@@ -69,16 +69,15 @@ qvxNgrImage::qvxNgrImage(std::unique_ptr<qvxFile> file) { LoadNgrFile(std::move(
 qvxNgrImage::~qvxNgrImage() { qvxNgrImage::Close(); }
 
 void qvxNgrImage::LoadNgrFile(std::unique_ptr<qvxFile> file) {
-  SetFile(std::move(file));
   std::array<uint8_t, kHeaderSize> bytes{};
   {
-    qvxFileAccessor reader = file_->OpenRead();
+    qvxFileAccessor reader = file->OpenRead();
     reader.ReadExact(bytes, "");
   }
   const NgrHeader header = ParseHeader(bytes);
   const qvxPixelFormat format = FormatOf(header);
   if (!IsPlausible(header, format)) {
-    throw qvxImageException(qvxImageErrorCode::kInvalidFile, file_->GetName());
+    throw qvxImageException(qvxImageErrorCode::kInvalidFile, file->GetName());
   }
   const auto bytes_per_pixel = static_cast<uint64_t>(format.GetBytesPerPixel());
   const uint64_t column_size = uint64_t{header.height} * header.column_width * bytes_per_pixel;
@@ -87,20 +86,22 @@ void qvxNgrImage::LoadNgrFile(std::unique_ptr<qvxFile> file) {
   // bytes per pixel keep the product below 2^65 only, so the sum is checked.
   if (column_size >
       static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / columns - header.first_column) {
-    throw qvxImageException(qvxImageErrorCode::kInvalidFile, file_->GetName());
+    throw qvxImageException(qvxImageErrorCode::kInvalidFile, file->GetName());
   }
 
   qvxTileGrid grid(1);
   for (uint64_t i = 0; i < columns; ++i) {
     auto region = std::make_unique<qvxFileRegion>(
-        file_.get(), static_cast<int64_t>(header.first_column + i * column_size),
+        file.get(), static_cast<int64_t>(header.first_column + i * column_size),
         static_cast<int64_t>(column_size));
     grid[0].push_back(std::make_unique<qvxRawFileImage>(
         std::move(region),
         qvxSize{static_cast<int32_t>(header.column_width), static_cast<int32_t>(header.height)},
         format));
   }
+  // Setting the tiles closes the image, and with it any file it held: the file comes after.
   SetTiles(std::move(grid), {0, 0});
+  SetFile(std::move(file));
 }
 
 void qvxNgrImage::Close() {
