@@ -34,6 +34,8 @@ Bytes EncodeJpegFixture(const Picture& picture, const JpegFixtureSettings& setti
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, settings.quality, TRUE);
   info.restart_in_rows = settings.restart_rows;
+  if (settings.restart_mcus > 0)
+    info.restart_interval = static_cast<unsigned>(settings.restart_mcus);
   if (picture.channels == 3 && !settings.subsample) {
     info.comp_info[0].h_samp_factor = 1;
     info.comp_info[0].v_samp_factor = 1;

@@ -12,6 +12,7 @@ struct JpegFixtureSettings {
   int quality = 90;
   int restart_rows = 0;   // a restart marker after every this many MCU rows; 0 for none
   bool subsample = true;  // 4:2:0 chroma, else 4:4:4
+  int restart_mcus = 0;   // a restart marker after every this many MCUs, in place of rows
 };
 
 Bytes EncodeJpegFixture(const Picture& picture, const JpegFixtureSettings& settings = {});
