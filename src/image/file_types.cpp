@@ -10,6 +10,11 @@ namespace {
 constexpr std::array kFileTypes{
     qvxFileType{{"qvxh", "", ""}, qvxOpenLinkedImage},
     qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
+    qvxFileType{{"qvxi", "", ""}, qvxOpenQvxiFile},
+    qvxFileType{{"qvxis", "", ""}, qvxOpenImageSetFile},
+    qvxFileType{{"vms", "", ""}, qvxOpenVmsFile},
+    qvxFileType{{"vmu", "", ""}, qvxOpenVmuFile},
+    qvxFileType{{"ngr", "", ""}, qvxOpenNgrFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
     qvxFileType{{"png", "", ""}, qvxOpenPngFile},

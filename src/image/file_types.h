@@ -11,6 +11,11 @@
 // A link file: the remote file that it names, opened through the factory again.
 std::unique_ptr<qvxImage> qvxOpenLinkedImage(std::unique_ptr<qvxFile> link_file);
 std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenQvxiFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenImageSetFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenVmsFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenVmuFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenNgrFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenPngFile(std::unique_ptr<qvxFile> file);

@@ -1,0 +1,97 @@
+// Regions of the scanner's slide file through the C functions on one thread, against
+// libjpeg-turbo decoding the same pixels: a 1024 x 1024 region at full size, stored as a plain
+// JPEG of just that region, and 2048 x 2048 to 1024 x 1024, against a plain 2048 x 2048 JPEG
+// decoded at 1/2. Tissue at quality 90, 4:2:0, a restart interval of 256 pixels.
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <memory>
+#include <string>
+
+#include "api/host.h"
+#include "comparison.h"
+#include "support/jpeg_fixture.h"
+#include "support/picture.h"
+#include "support/qvxi_fixture.h"
+#include "support/tiff_fixture.h"
+
+namespace {
+
+constexpr int kSlide = 4096;
+constexpr int kSide = 1024;
+
+struct Fixture {
+  std::string path;
+  int32_t id = 0;
+  Bytes plain;
+  Picture theirs;
+  ~Fixture() {
+    if (id > 0) {
+      Request close(QVXR_REQUEST_CLOSE_IMAGE);
+      close.Set("ImageID", id).Execute();
+    }
+    std::remove(path.c_str());
+  }
+};
+
+void DecodePlain(const Bytes& stream, int scale, Picture& out) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
+  jpeg_read_header(&info, TRUE);
+  info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = FALSE;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(scale);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out.At(0, static_cast<int>(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+}
+
+Contenders Race(int source_side) {
+  auto f = std::make_shared<Fixture>();
+  f->path = TemporaryPath("bench.qvxi");
+  const Picture tissue = TissuePicture(kSlide, kSlide);
+  QvxiDirectory level;
+  level.picture = tissue;
+  level.jpeg = {90, 0, true, 256 / 16};
+  WriteQvxiFixture(f->path, {level});
+  Request open(QVXR_REQUEST_OPEN_FILE);
+  open.Set("filename", f->path);
+  f->id = open.Execute();
+  const int left = 1024;
+  const int scale = source_side / kSide;
+  f->plain =
+      EncodeJpegFixture(Crop(tissue, left, left, source_side, source_side), {90, 0, true, 0});
+  f->theirs = Picture(kSide, kSide);
+  Contenders contenders;
+  contenders.ours = [f, left, source_side] {
+    Request region(QVXR_REQUEST_REGION);
+    region.Set("ImageID", f->id)
+        .Set("left", left)
+        .Set("top", left)
+        .Set("sourcewidth", source_side)
+        .Set("sourceheight", source_side)
+        .Set("width", kSide)
+        .Set("height", kSide)
+        .Set("format", "RGB");
+    if (region.Execute() != 0) std::fprintf(stderr, "%s\n", region.LastText().c_str());
+  };
+  contenders.reference = [f, scale] { DecodePlain(f->plain, scale, f->theirs); };
+  return contenders;
+}
+
+const Comparison kFullSize("Qvxi/1024-region", "libjpeg-turbo", 1.25, [] { return Race(1024); });
+const Comparison kHalfSize("Qvxi/2048-to-1024", "libjpeg-turbo", 1.5, [] { return Race(2048); });
+
+}  // namespace

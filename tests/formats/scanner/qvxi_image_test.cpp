@@ -1,0 +1,165 @@
+// The scanner's slide files through the C functions: levels, focal planes, windows, reduced and
+// partly outside requests against libjpeg-turbo's decode of the same streams, metadata,
+// associated pictures and the files that are no slide.
+
+#include <gtest/gtest.h>
+
+#include "formats/scanner/slide_host.h"
+#include "support/qvxi_fixture.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+using slide_host::Slide;
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 384;
+
+class QvxiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.IsValid());
+    const Picture plane0 = TissuePicture(kWidth, kHeight, 3, 11);
+    std::vector<QvxiDirectory> directories(5);
+    directories[0].picture = plane0;
+    directories[0].focus_points = {{100, 200, -300}, {400, 500, 600}};
+    directories[1].picture = Shrink(plane0, 4);
+    directories[1].lens = 10;
+    directories[1].nm_per_pixel = 1000;
+    directories[2].picture = TissuePicture(kWidth, kHeight, 3, 12);
+    directories[2].z = 1000;
+    directories[3].picture = TissuePicture(300, 100, 3, 13);
+    directories[3].lens = -1;
+    directories[3].indexed = false;
+    directories[4].picture = TissuePicture(64, 48, 3, 14);
+    directories[4].lens = -2.5f;
+    directories[4].indexed = false;
+    WriteQvxiFixture(path_, directories, &streams_);
+  }
+
+  Picture Reference(size_t directory, int scale = 1) const {
+    return DecodeJpegFixture(streams_[directory], scale);
+  }
+
+  ScratchFolder folder_;
+  std::string path_ = folder_ / "slide.qvxi";
+  std::vector<Bytes> streams_;
+};
+
+void ExpectClose(const Picture& ours, const Picture& expected, double psnr = 40.0) {
+  ASSERT_EQ(ours.width, expected.width);
+  ASSERT_EQ(ours.height, expected.height);
+  EXPECT_LE(MaxDifference(ours, expected), 8);
+  EXPECT_GE(Psnr(ours, expected), psnr);
+}
+
+TEST_F(QvxiTest, RegionsComeFromTheLevelAndPlaneThatSuitThem) {
+  Slide slide(path_);
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  EXPECT_EQ(slide.Info("width"), kWidth);
+  EXPECT_EQ(slide.Info("height"), kHeight);
+  EXPECT_EQ(slide.InfoText("zlayers"), "0,1000");
+
+  ExpectClose(slide.Whole(), Reference(0));
+  ExpectClose(slide.Region(96, 40, 200, 150, 200, 150), Crop(Reference(0), 96, 40, 200, 150));
+  // A quarter of the size comes from the lens-10 level, decoded as it stands.
+  ExpectClose(slide.Region(0, 0, kWidth, kHeight, kWidth / 4, kHeight / 4), Reference(1));
+  // Half the size from the full level at half scale.
+  ExpectClose(slide.Region(0, 0, kWidth, kHeight, kWidth / 2, kHeight / 2), Reference(0, 2), 30);
+  // The other plane, by index and by position.
+  ExpectClose(slide.Whole({{"zindex", 1}}), Reference(2));
+  ExpectClose(slide.Region(16, 16, 64, 64, 64, 64, {{"physicalz", 900}}),
+              Crop(Reference(2), 16, 16, 64, 64));
+}
+
+TEST_F(QvxiTest, ARegionPartlyOutsideTheSlideHoldsTheBackgroundThere) {
+  Slide slide(path_);
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  const Picture region = slide.Region(-64, -32, 192, 128, 192, 128);
+  ExpectClose(Crop(region, 64, 32, 128, 96), Crop(Reference(0), 0, 0, 128, 96));
+  const uint8_t* corner = region.At(0, 0);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 192; ++x) {
+      ASSERT_EQ(std::memcmp(region.At(x, y), corner, 3), 0) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(QvxiTest, JpegOutputShowsTheSamePicture) {
+  Slide slide(path_);
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  const Picture raw = slide.Region(40, 24, 256, 192, 256, 192);
+  const Picture jpeg = slide.Region(40, 24, 256, 192, 256, 192, {}, "JPEG");
+  ASSERT_EQ(jpeg.width, 256);
+  EXPECT_GE(Psnr(jpeg, raw), 30.0);
+}
+
+TEST_F(QvxiTest, MetadataComesFromTheReferenceLevel) {
+  Slide slide(path_);
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  EXPECT_EQ(slide.Metadata("qvxImage.Format"), "Nivaxo Digital Pathology Image (qvxi)");
+  EXPECT_EQ(std::stof(slide.Metadata("qvxImage.Lens")), 40.0f);
+  EXPECT_EQ(std::stof(slide.Metadata("qvxImage.PyramidRatio")), 4.0f);
+  EXPECT_EQ(slide.Metadata("qvxImage.DefaultGamma").substr(0, 3), "1.8");
+  EXPECT_EQ(slide.Metadata("qvxImage.HardwareMake"), "Kestravia");
+  EXPECT_EQ(slide.Metadata("qvxImage.NoFocusPoints"), "2");
+  EXPECT_EQ(slide.Metadata("qvxImage.FocusPoint", {{"PointNo", 0}, {"Axis", 2}}), "-300");
+  EXPECT_EQ(slide.Metadata("qvxImage.FocusPoint", {{"PointNo", 1}, {"Axis", 0}}), "400");
+  EXPECT_EQ(slide.Metadata("qvxImage.FocusPoint", {{"PointNo", 2}, {"Axis", 0}}), "");
+  EXPECT_EQ(slide.Metadata("qvxImage.FocusPoint", {{"PointNo", 0}, {"Axis", 3}}), "");
+  EXPECT_EQ(slide.Metadata("qvxImage.Title"), "slide");
+}
+
+TEST_F(QvxiTest, TheOverviewTheLabelAndTheMapAreAssociatedPictures) {
+  Slide slide(path_);
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  ExpectClose(slide.Associated("qvxImage.SlideImage"), Reference(3));
+  // The label is the overview's left third.
+  ExpectClose(slide.Associated("qvxImage.LabelImage"), Crop(Reference(3), 0, 0, 100, 100));
+  ExpectClose(slide.Associated("qvxImage.BlobMap"), Reference(4));
+}
+
+TEST(QvxiFileTest, ALevelWiderThanTheFrameHeaderCanSayReadsToItsFarEnd) {
+  ScratchFolder folder;
+  QvxiDirectory wide;
+  wide.picture = TissuePicture(65600, 16, 3, 5);
+  Picture reference;
+  wide.stream = EncodeWideJpegFixture(wide.picture, &reference);
+  WriteQvxiFixture(folder / "wide.qvxi", {wide});
+
+  Slide slide(folder / "wide.qvxi");
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  EXPECT_EQ(slide.Info("width"), 65600);
+  ExpectClose(slide.Region(65600 - 200, 0, 200, 16, 200, 16),
+              Crop(reference, 65600 - 200, 0, 200, 16));
+  ExpectClose(slide.Region(32700, 0, 136, 16, 136, 16), Crop(reference, 32700, 0, 136, 16));
+}
+
+TEST(QvxiFileTest, FilesThatAreNoSlideAreRefused) {
+  ScratchFolder folder;
+  struct Case {
+    const char* name;
+    bool indexed, signature;
+    float lens;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no index", false, true, 40, "does not appear to be a valid QVXi file"},
+      {"no signature", true, false, 40, "required signature not found"},
+      {"no level", true, true, -1, "The file is invalid"},
+  };
+  for (const Case& c : cases) {
+    QvxiDirectory d;
+    d.picture = TissuePicture(64, 32, 3, 1);
+    d.indexed = c.indexed;
+    d.signature = c.signature;
+    d.lens = c.lens;
+    const std::string path = folder / (std::string(c.name) + ".qvxi");
+    WriteQvxiFixture(path, {d});
+    Slide slide(path);
+    EXPECT_LT(slide.Id(), 1) << c.name;
+    EXPECT_NE(slide.Error().find(c.error), std::string::npos) << c.name << ": " << slide.Error();
+  }
+}
+
+}  // namespace

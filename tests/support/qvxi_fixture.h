@@ -1,0 +1,36 @@
+// Slide files of the scanner written from scratch: a classic little-endian TIFF whose every
+// directory holds one libjpeg-turbo stream with restart markers in a single strip, the scanner's
+// private tags, and the restart-marker index found by scanning the stream.
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/jpeg_fixture.h"
+#include "support/picture.h"
+
+struct QvxiDirectory {
+  Picture picture;
+  float lens = 40;  // -1 the overview, -2 the map
+  bool has_z = true;
+  int32_t z = 0;
+  bool has_offset = false;
+  int32_t x_offset = 0;
+  int32_t y_offset = 0;
+  uint32_t nm_per_pixel = 250;
+  bool indexed = true;    // tag 65426 with the restart offsets
+  bool signature = true;  // tag 65428
+  bool label_obscured = false;
+  std::vector<std::array<int32_t, 3>> focus_points;
+  std::string make = "Kestravia";
+  std::string model = "Scanner 1";
+  Bytes stream;  // written instead of encoding the picture, when not empty
+  JpegFixtureSettings jpeg{90, 1, true};
+};
+
+// Writes the file; the streams are kept in `streams` (one per directory) for reference decodes.
+void WriteQvxiFixture(const std::string& path, const std::vector<QvxiDirectory>& directories,
+                      std::vector<Bytes>* streams = nullptr);
