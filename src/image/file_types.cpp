@@ -7,7 +7,10 @@
 namespace {
 
 // Tested in this order; the first row that holds the extension builds the image.
-constexpr std::array<qvxFileType, 0> kFileTypes{};
+constexpr std::array kFileTypes{
+    qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
+    qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+};
 
 }  // namespace
 

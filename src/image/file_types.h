@@ -7,3 +7,6 @@
 
 #include "foundation/io/file.h"
 #include "image/image.h"
+
+std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);

@@ -1,0 +1,114 @@
+#include "formats/tiff/tiff_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "formats/tiff/tiff_bytes.h"
+#include "foundation/io/local_file.h"
+#include "image/image_exception.h"
+#include "support/tiff_fixture.h"
+
+namespace {
+
+struct Opened {
+  std::string path;
+  qvxLocalFile file;
+  explicit Opened(const Bytes& bytes, const std::string& name = "reader.tif")
+      : path(TemporaryPath(name)), file(path) {
+    WriteBytes(path, bytes);
+  }
+  ~Opened() { std::filesystem::remove(path); }
+};
+
+template <typename Function>
+uint32_t CodeOf(Function&& function) {
+  try {
+    function();
+  } catch (const qvxException& e) {
+    return e.GetCode();
+  }
+  return 0;
+}
+
+TEST(TiffReader, ReadsSingleValuesFromTheStartOfTheFieldInEitherOrder) {
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    const ClassicTiffBytes b(big);
+    Opened opened(b.Build({{b.Short(300, {0x0102}), b.Byte(301, {7}), b.Ascii(302, "abc"),
+                            b.Ascii(303, ""), b.Ascii(304, "a longer text"), b.Rational(305, 3, 4),
+                            b.Short(306, {5, 6}), b.Short(300, {9}), b.Long(307, {70000})}}));
+    qvxTiffReader reader(opened.file);
+    EXPECT_EQ(reader.IsLittleEndian(), !big);
+    EXPECT_EQ(reader.ReadNextIFD(), true);
+    EXPECT_EQ(reader.GetIFDOffset(), 0u) << "one directory";
+    EXPECT_EQ(reader.GetTagValue(300).ToInt64(), 258) << "first of duplicate tags wins";
+    EXPECT_EQ(reader.GetTagValue(301).ToInt64(), 7);
+    EXPECT_EQ(reader.GetTagValue(302).ToString(), "abc");
+    EXPECT_EQ(reader.GetTagValue(303).GetType(), qvxVariantType::kText);
+    EXPECT_EQ(reader.GetTagValue(303).ToString(), "");
+    EXPECT_EQ(reader.GetTagValue(304).ToString(), "a longer text");
+    EXPECT_DOUBLE_EQ(reader.GetTagValue(305).ToDouble(), 0.75);
+    EXPECT_EQ(reader.GetTagValue(307).ToInt64(), 70000);
+    EXPECT_TRUE(reader.GetTagValue(999).IsEmpty());
+    EXPECT_EQ(reader.ReadTagArray(306, true, 2), (std::vector<uint64_t>{5, 6}));
+    EXPECT_EQ(CodeOf([&] { reader.GetTagValue(306); }), qvxImageErrorCode::kTiff);
+    EXPECT_EQ(CodeOf([&] { reader.ReadTagArray(306, true, 3); }), qvxImageErrorCode::kTiff);
+    EXPECT_EQ(CodeOf([&] { reader.ReadTagArray(999, true, 0); }),
+              qvxImageErrorCode::kMissingTiffTag);
+    EXPECT_FALSE(reader.ReadNextIFD());
+  }
+}
+
+TEST(TiffReader, WidensShortArraysStoredAfterTheDirectory) {
+  const ClassicTiffBytes b(true);
+  Opened opened(b.Build({{b.Short(273, {1, 2, 65535}), b.Byte(274, {1, 2, 3, 4, 5})}}));
+  qvxTiffReader reader(opened.file);
+  reader.ReadNextIFD();
+  EXPECT_EQ(reader.ReadTagArray(273, true, 3), (std::vector<uint64_t>{1, 2, 65535}));
+  EXPECT_EQ(reader.ReadTagArray(274, true, 0), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(TiffReader, ValuesBeyondTheFileReadAsZero) {
+  const ClassicTiffBytes b;
+  Bytes bytes = b.Build({{b.Rational(282, 1, 2)}});
+  bytes[8 + 2 + 8] = 0xF0;  // the rational's offset, far beyond the end
+  Opened opened(bytes);
+  qvxTiffReader reader(opened.file);
+  reader.ReadNextIFD();
+  const qvxVariant value = reader.GetTagValue(282);
+  EXPECT_EQ(value.GetType(), qvxVariantType::kInteger);
+  EXPECT_EQ(value.ToInt64(), 0);
+}
+
+TEST(TiffReader, RefusesBadHeadersAndLoopingChains) {
+  const ClassicTiffBytes b;
+  Bytes bad_version = b.Build({{b.Short(256, {1})}});
+  bad_version[2] = 41;
+  Opened version(bad_version, "version.tif");
+  try {
+    qvxTiffReader reader(version.file);
+    FAIL() << "version 41 opened";
+  } catch (const qvxException& e) {
+    EXPECT_EQ(e.GetCode(), qvxErrorCode::kFile);
+    EXPECT_EQ(e.GetInfo(), version.path);
+  }
+
+  for (const int loop_to : {0, 1}) {
+    Opened looping(b.Build({{b.Short(256, {1})}, {b.Short(256, {2})}}, loop_to), "loop.tif");
+    qvxTiffReader reader(looping.file);
+    const uint32_t code = CodeOf([&] {
+      for (int i = 0; i < 10 && reader.ReadNextIFD(); ++i) {
+      }
+    });
+    EXPECT_EQ(code, qvxImageErrorCode::kInvalidFile) << "loop to directory " << loop_to;
+  }
+
+  Bytes truncated = b.Build({{b.Short(256, {1}), b.Short(257, {1})}});
+  truncated.resize(16);
+  Opened cut(truncated, "cut.tif");
+  qvxTiffReader reader(cut.file);
+  EXPECT_EQ(CodeOf([&] { reader.ReadNextIFD(); }), qvxErrorCode::kFileRead);
+}
+
+}  // namespace
