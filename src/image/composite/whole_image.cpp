@@ -1,5 +1,7 @@
 #include "image/composite/whole_image.h"
 
+#include "image/raw_buffer_image.h"
+
 void qvxDrawWholeImage(qvxImage& image, qvxWritableImage& destination, const qvxOptions& options) {
   if (destination.IsInitialised()) {
     image.ScaleFromROIToROI(destination, image.GetBounds(), destination.GetBounds(), options);
