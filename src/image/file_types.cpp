@@ -10,6 +10,7 @@ namespace {
 constexpr std::array kFileTypes{
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+    qvxFileType{{"czi", "", ""}, qvxOpenCziFile},
 };
 
 }  // namespace

@@ -10,3 +10,4 @@
 
 std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenCziFile(std::unique_ptr<qvxFile> file);
