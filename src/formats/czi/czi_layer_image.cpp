@@ -116,6 +116,7 @@ const qvxCziChannelInfo& ChannelAt(const qvxCziChannelList& channels, int32_t c)
 
 qvxCziLayerImage::qvxCziLayerImage(const qvxCziSceneMap& scenes, const qvxCziLayerInputs& inputs) {
   std::vector<qvxPlacedImage> records;
+  std::vector<qvxImage*> built;
   for (const auto& [s, channels] : scenes) {
     const qvxCziZoomMap& reference = channels.begin()->second;
     const auto full = reference.find(1.0f);
@@ -128,11 +129,12 @@ qvxCziLayerImage::qvxCziLayerImage(const qvxCziSceneMap& scenes, const qvxCziLay
     auto scene = std::make_unique<qvxCziSceneImage>(std::move(mask), std::move(pyramids));
     scene->SetMetadata(qvxImageKey::kPhysicalZ, inputs.z);
     scene->SetMetadata(qvxImageKey::kDefaultGamma, inputs.gamma);
-    scenes_.push_back(scene.get());
+    built.push_back(scene.get());
     const qvxRect bounds = scene->GetPhysicalBounds();
     records.push_back({std::move(scene), bounds});
   }
   BuildCaseView(std::move(records));
+  scenes_ = std::move(built);
 }
 
 qvxCziLayerImage::~qvxCziLayerImage() = default;
