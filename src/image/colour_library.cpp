@@ -30,8 +30,8 @@ qvxIccProfile::~qvxIccProfile() = default;
 
 std::optional<qvxIccProfile> qvxIccProfile::FromMemory(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return std::nullopt;
-  cmsHPROFILE handle = cmsOpenProfileFromMemTHR(Context(), bytes.data(),
-                                                static_cast<cmsUInt32Number>(bytes.size()));
+  cmsHPROFILE handle =
+      cmsOpenProfileFromMemTHR(Context(), bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
   if (!handle) return std::nullopt;
   return qvxIccProfile(handle);
 }
@@ -51,7 +51,9 @@ std::unique_ptr<qvxColourTransform> qvxColourTransform::Create(
   return std::unique_ptr<qvxColourTransform>(new qvxColourTransform(handle));
 }
 
-qvxColourTransform::~qvxColourTransform() { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(handle_)); }
+qvxColourTransform::~qvxColourTransform() {
+  cmsDeleteTransform(static_cast<cmsHTRANSFORM>(handle_));
+}
 
 void qvxColourTransform::Apply(const void* input, void* output, uint32_t pixels) const {
   cmsDoTransform(static_cast<cmsHTRANSFORM>(handle_), input, output, pixels);

@@ -112,8 +112,7 @@ void qvxColourManager::LoadOutputProfile() {
 void qvxColourManager::SetInputProfile(std::span<const uint8_t> icc) {
   std::optional<qvxIccProfile> profile = qvxIccProfile::FromMemory(icc);
   if (!profile) {
-    throw qvxImageException(qvxErrorCode::kInvalidParameter,
-                            "qvxColourManager::SetInputProfile");
+    throw qvxImageException(qvxErrorCode::kInvalidParameter, "qvxColourManager::SetInputProfile");
   }
   transform_.reset();
   input_profile_ = std::make_unique<qvxIccProfile>(std::move(*profile));
@@ -130,8 +129,8 @@ const qvxColourTransform& qvxColourManager::CreateColourTransform(
   std::vector<const qvxIccProfile*> profiles;
   if (input_profile_) profiles.push_back(input_profile_.get());
   if (output_profile_) profiles.push_back(output_profile_.get());
-  const bool whole_bytes = source.packing == qvxPacking::kWholeBytes &&
-                           destination.packing == qvxPacking::kWholeBytes;
+  const bool whole_bytes =
+      source.packing == qvxPacking::kWholeBytes && destination.packing == qvxPacking::kWholeBytes;
   if (whole_bytes && input_profile_) {
     transform_ = qvxColourTransform::Create(profiles, InputType(source), OutputType(destination));
   }

@@ -110,8 +110,7 @@ void qvxMultiSpectralImage::ConvertTo(qvxWritableImage& destination, const qvxOp
 }
 
 void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
-                                              qvxRect destination_rect,
-                                              const qvxOptions& options) {
+                                              qvxRect destination_rect, const qvxOptions& options) {
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
   qvxOptions channel_options = options;
   if (!qvxClipScaling(source, GetBounds(), destination_rect, destination.GetBounds())) return;
@@ -162,8 +161,8 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
       partner = first_direct ? nullptr : accumulator;
       first_direct = false;
     } else if (!overlay) {
-      overlay = std::make_unique<qvxRawBufferImage>(accumulator->GetPixelSize(),
-                                                    image.GetPixelFormat());
+      overlay =
+          std::make_unique<qvxRawBufferImage>(accumulator->GetPixelSize(), image.GetPixelFormat());
       target = overlay.get();
     } else {
       target = &temporary;
@@ -219,7 +218,8 @@ void qvxMultiSpectralImage::Resize(qvxWritableImage& destination, const qvxOptio
       ApplySubImageLUT(temporary, weight);
       destination.Max(temporary, qvxEmptyOptions());
     } else if (!overlay) {
-      overlay = std::make_unique<qvxRawBufferImage>(destination.GetPixelSize(), kDefaultPixelFormat);
+      overlay =
+          std::make_unique<qvxRawBufferImage>(destination.GetPixelSize(), kDefaultPixelFormat);
       image.Resize(*overlay, options);
       ApplySubImageLUT(*overlay, weight);
     } else {

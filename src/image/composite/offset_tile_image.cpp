@@ -44,15 +44,15 @@ std::pair<size_t, size_t> qvxOffsetTileImage::Extents::Search(int64_t low, int64
   // From the first entry whose max passes `low` to the last whose min is before `high` (the last
   // entry when none is): the running extremes are sorted, and their first and last crossings are
   // those of the extents themselves.
-  const size_t first = static_cast<size_t>(
-      std::partition_point(max_so_far.begin(), max_so_far.end(),
-                           [&](int64_t m) { return m <= low; }) -
-      max_so_far.begin());
+  const size_t first =
+      static_cast<size_t>(std::partition_point(max_so_far.begin(), max_so_far.end(),
+                                               [&](int64_t m) { return m <= low; }) -
+                          max_so_far.begin());
   if (first == max_so_far.size()) return {0, 0};
-  const size_t before_high = static_cast<size_t>(
-      std::partition_point(min_from_here.begin(), min_from_here.end(),
-                           [&](int64_t m) { return m < high; }) -
-      min_from_here.begin());
+  const size_t before_high =
+      static_cast<size_t>(std::partition_point(min_from_here.begin(), min_from_here.end(),
+                                               [&](int64_t m) { return m < high; }) -
+                          min_from_here.begin());
   const size_t end = before_high == 0 ? min_from_here.size() : before_high;
   return {first, std::max(first, end)};
 }
@@ -67,8 +67,7 @@ void qvxOffsetTileImage::LayoutTiles(qvxOffsetTileGrid grid, qvxSize size) {
       if (!tile) continue;
       const qvxRect b = tile->GetBounds();
       if (!tile->HasImage() || b.Width() < 0 || b.Height() < 0) {
-        throw qvxImageException(qvxErrorCode::kInvalidParameter,
-                                "qvxOffsetTileImage::LayoutTiles");
+        throw qvxImageException(qvxErrorCode::kInvalidParameter, "qvxOffsetTileImage::LayoutTiles");
       }
     }
   }
@@ -98,7 +97,8 @@ void qvxOffsetTileImage::LayoutTiles(qvxOffsetTileGrid grid, qvxSize size) {
   rows_.Finish();
   columns_.Finish();
   origin_ = {static_cast<int32_t>(min_left), static_cast<int32_t>(min_top)};
-  if (!reference_) throw qvxException(qvxImageErrorCode::kInvalidFile, "Image contains no tiles", true);
+  if (!reference_)
+    throw qvxException(qvxImageErrorCode::kInvalidFile, "Image contains no tiles", true);
   if (size.width == 0 && size.height == 0) {
     size = {static_cast<int32_t>(std::min<int64_t>(max_right - min_left, INT32_MAX)),
             static_cast<int32_t>(std::min<int64_t>(max_bottom - min_top, INT32_MAX))};
@@ -147,8 +147,8 @@ void qvxOffsetTileImage::ConvertTo(qvxWritableImage& destination, const qvxOptio
   // A fresh destination takes this image's size; an initialised one keeps its own.
   const qvxSize size = destination.IsInitialised() ? qvxSize{} : GetPixelSize();
   const qvxRect rect = destination.IsInitialised() ? destination.GetBounds() : GetBounds();
-  qvxRawRegion region = destination.GetRawRegion(GetCompatiblePixelFormats(), rect,
-                                                 colour_manager_, size, qvxEmptyOptions());
+  qvxRawRegion region = destination.GetRawRegion(GetCompatiblePixelFormats(), rect, colour_manager_,
+                                                 size, qvxEmptyOptions());
   ScaleFromROIToROI(region.Buffer(), GetBounds(), GetBounds(), options);
   CheckInitialised("GetPhysicalBounds");
   destination.CopyPhysicalBounds(*this);

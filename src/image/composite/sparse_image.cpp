@@ -123,7 +123,8 @@ void qvxSparseImage::BuildCaseView(std::vector<qvxPlacedImage> records) {
 void qvxSparseImage::CollectNames(qvxImage& image) {
   const int32_t count = image.GetMetadata(qvxImageKey::kNoSubImages, {}).ToInt();
   for (int32_t k = 0; k < count; ++k) {
-    std::string name = image.GetMetadata(WithSubImage(qvxImageKey::kFilterSetName, k), {}).ToString();
+    std::string name =
+        image.GetMetadata(WithSubImage(qvxImageKey::kFilterSetName, k), {}).ToString();
     if (name.empty()) name = image.GetMetadata(WithSubImage(qvxImageKey::kTitle, k), {}).ToString();
     if (!name.empty() && std::find(names_.begin(), names_.end(), name) == names_.end()) {
       names_.push_back(std::move(name));
@@ -200,11 +201,11 @@ void qvxSparseImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect so
   FirstImage("ScaleFromROIToROI");
   const qvxPoint centre = PixelToPhysical({qvxRound((int64_t{source.left} + source.right) * 0.5),
                                            qvxRound((int64_t{source.top} + source.bottom) * 0.5)});
-  const qvxRect request = Centred(centre, qvxRound(source.Width() * finest_x_),
-                                  qvxRound(source.Height() * finest_y_));
-  qvxRawRegion region = destination.GetRawRegion(
-      destination.GetCompatiblePixelFormats(), destination.GetBounds(),
-      destination.GetColourManager(), destination.GetPixelSize(), options);
+  const qvxRect request =
+      Centred(centre, qvxRound(source.Width() * finest_x_), qvxRound(source.Height() * finest_y_));
+  qvxRawRegion region =
+      destination.GetRawRegion(destination.GetCompatiblePixelFormats(), destination.GetBounds(),
+                               destination.GetColourManager(), destination.GetPixelSize(), options);
   qvxRawBufferImage& target = region.Buffer();
   target.Cls(qvxColor(GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword()),
              destination_rect);
@@ -280,7 +281,8 @@ qvxColor qvxSparseImage::CalculateBackground(const qvxOptions& options) {
   FirstImage("CalculateBackground");
   std::vector<uint8_t> red, green, blue;
   for (const Record& record : records_) {
-    const qvxColor colour(record.image->GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword());
+    const qvxColor colour(
+        record.image->GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword());
     red.push_back(colour.GetRed8());
     green.push_back(colour.GetGreen8());
     blue.push_back(colour.GetBlue8());

@@ -89,9 +89,7 @@ qvxImage& qvxTiledImage::FirstTile(std::string_view operation) const {
   return *grid_.front().front();
 }
 
-int32_t qvxTiledImage::GetNoChannels() const {
-  return FirstTile("GetNoChannels").GetNoChannels();
-}
+int32_t qvxTiledImage::GetNoChannels() const { return FirstTile("GetNoChannels").GetNoChannels(); }
 
 uint64_t qvxTiledImage::GetDataSize() const {
   CheckInitialised("GetDataSize");
