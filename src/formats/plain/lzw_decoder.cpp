@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr size_t kWord = sizeof(uint64_t);
+
 // Bits are taken most significant first; the holder is refilled a byte at a time while it has
 // room, so one refill serves several codes.
 class BitReader {
@@ -80,11 +82,19 @@ size_t qvxLzwTable::Decode(std::span<const uint8_t> input, std::span<uint8_t> ou
       const size_t count = std::min<size_t>(entry.length, limit - position);
       const uint8_t* source = out + entry.offset;
       uint8_t* destination = out + position;
-      // A string made by this very code overlaps its own copy by one byte, which a forward
-      // copy reads after writing it.
-      if (position - entry.offset >= count) {
-        std::memcpy(destination, source, count);
+      const size_t distance = position - entry.offset;
+      if (distance >= kWord && limit - position >= count + kWord) {
+        // Whole words, the last one running past the string into output not yet written:
+        // words never overlap their own source, and the bytes past the string are rewritten
+        // by the strings that follow.
+        for (size_t i = 0; i < count; i += kWord) {
+          uint64_t word;
+          std::memcpy(&word, source + i, kWord);
+          std::memcpy(destination + i, &word, kWord);
+        }
       } else {
+        // Near the end of the output, or a string that overlaps its own copy (the string made
+        // by this very code reads its first byte after writing it).
         for (size_t i = 0; i < count; ++i) destination[i] = source[i];
       }
       position += count;

@@ -10,6 +10,8 @@
 
 #include "image/file_image.h"
 
+class qvxRawBufferImage;
+
 class qvxLZWFileImage : public qvxFileImage {
  public:
   // An initialised image of the strip's size and channels (1 grey, 3 RGB) that owns the file;
@@ -33,6 +35,9 @@ class qvxLZWFileImage : public qvxFileImage {
   bool HasPredictor() const { return predictor_; }
 
  private:
+  // The pixels, with (0, 0) at `at` of the buffer, cut at the buffer's edges.
+  void DecodeInto(qvxRawBufferImage& buffer, qvxPoint at) const;
+
   int32_t channels_;
   bool predictor_;
 };

@@ -53,7 +53,10 @@ int64_t CeilDivide(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 Geometry ReadGeometry(qvxTiffReader& reader) {
   Geometry g;
-  g.compression = static_cast<uint32_t>(reader.GetTagValue(qvxTiffTag::kCompression).ToInt());
+  // Absent, the standard's default: no compression (TIFF 6.0 section 8).
+  const qvxVariant compression = reader.GetTagValue(qvxTiffTag::kCompression);
+  g.compression = compression.IsEmpty() ? qvxTiffCompression::kNone
+                                        : static_cast<uint32_t>(compression.ToInt());
   g.size.height = reader.GetTagValue(qvxTiffTag::kImageLength).ToInt();
   g.size.width = reader.GetTagValue(qvxTiffTag::kImageWidth).ToInt();
   g.channels = reader.GetTagValue(qvxTiffTag::kSamplesPerPixel).ToInt();
@@ -257,18 +260,28 @@ std::unique_ptr<qvxImage> qvxTiffReader::CreateImage(bool throw_on_unsupported) 
   Layout layout;
   Geometry& g = layout.geometry;
   g = ReadGeometry(*this);
-  layout.tiles = ReadTileLocations(*this, g, layout.single);
   const std::string file_name = file_.GetName();
   const uint32_t scheme = g.compression;
+  const bool samples = scheme == qvxTiffCompression::kNone || scheme == qvxTiffCompression::kLzw;
+  if (samples) layout.unsupported = CheckSampleLayout(*this, g);
+  // Samples that cannot be shown need no locations: separate planes have other counts.
+  if (layout.unsupported) {
+    if (static_cast<uint64_t>(g.rows * g.columns) > static_cast<uint64_t>(file_size_)) {
+      throw qvxImageException(qvxImageErrorCode::kInvalidFile, "more tiles than the file holds");
+    }
+    layout.single = g.tile == g.size;
+    layout.tiles.assign(static_cast<size_t>(g.rows * g.columns), {0, 1});
+  } else {
+    layout.tiles = ReadTileLocations(*this, g, layout.single);
+  }
 
   bool predictor = false;
   std::optional<qvxTiffJpegTileInfo> jpeg;
   switch (scheme) {
     case qvxTiffCompression::kLzw:
       predictor = ReadPredictor(*this);
-      [[fallthrough]];
+      break;
     case qvxTiffCompression::kNone:
-      layout.unsupported = CheckSampleLayout(*this, g);
       break;
     case qvxTiffCompression::kJpeg:
       jpeg = ReadJpegInfo(*this, g.tile);

@@ -1,10 +1,9 @@
 #include "formats/tiff/tiff_tile_assembly.h"
 
-#include "image/image.h"
-#include "image/image_exception.h"
+#include "image/composite/tiled_image.h"
 
-// Bound to the tiled image of the composite images once it is available.
-std::unique_ptr<qvxImage> qvxAssembleTiles(qvxTileRows, qvxSize) {
-  throw qvxImageException(qvxImageErrorCode::kUnsupportedFile,
-                          "TIFF images of several strips or tiles are not supported yet");
+std::unique_ptr<qvxImage> qvxAssembleTiles(qvxTileRows rows, qvxSize size) {
+  auto image = std::make_unique<qvxTiledImage>();
+  image->SetTiles(std::move(rows), size);
+  return image;
 }

@@ -142,12 +142,13 @@ TEST(TiffImage, UnsupportedSampleLayoutsFailWhenTheirPixelsAreAsked) {
 TEST(TiffImage, KeepsDescriptiveTagsAndThePhysicalSize) {
   const ClassicTiffBytes b(true);
   const auto build = [&](uint32_t strip_offset) {
-    return b.Build({{b.Long(256, {100}), b.Long(257, {50}), b.Short(258, {8}), b.Short(259, {1}),
-                     b.Short(262, {1}), b.Ascii(270, "a slide"), b.Ascii(271, "Maker"),
-                     b.Long(273, {strip_offset}), b.Long(278, {0xFFFFFFFF}), b.Long(279, {5000}),
-                     b.Rational(282, 10, 1), b.Rational(283, 10, 1), b.Short(296, {3}),
-                     b.Ascii(306, "2021:03:04 05:06:07")}},
-                   -1, Bytes(5000, 1));
+    // No Compression tag: the default, none.
+    return b.Build(
+        {{b.Long(256, {100}), b.Long(257, {50}), b.Short(258, {8}), b.Short(262, {1}),
+          b.Ascii(270, "a slide"), b.Ascii(271, "Maker"), b.Long(273, {strip_offset}),
+          b.Long(278, {0xFFFFFFFF}), b.Long(279, {5000}), b.Rational(282, 10, 1),
+          b.Rational(283, 10, 1), b.Short(296, {3}), b.Ascii(306, "2021:03:04 05:06:07")}},
+        -1, Bytes(5000, 1));
   };
   TempFile file("meta.tif");
   WriteBytes(file.path, build(static_cast<uint32_t>(build(0).size() - 5000)));
@@ -212,5 +213,33 @@ TEST(TiffImage, PastingRewritesTheFile) {
   EXPECT_EQ(std::filesystem::file_size(file.path), 45u + 2 + 10 * 12 + 4);
   EXPECT_EQ(Render(image), ReadTiffWithLibtiff(file.path));
 }
+
+}  // namespace
+
+namespace {
+
+TiffLayout Tiles(uint16_t compression, uint32_t size, uint16_t predictor = 1) {
+  TiffLayout layout;
+  layout.compression = compression;
+  layout.tile_width = size;
+  layout.tile_height = size;
+  layout.predictor = predictor;
+  return layout;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, LibtiffFixture,
+    testing::Values(FixtureCase{"raw_rgb_strips", 37, 23, 3, Strips(COMPRESSION_NONE, 5)},
+                    FixtureCase{"raw_grey_strips_bigtiff_be", 50, 33, 1,
+                                Variant(Strips(COMPRESSION_NONE, 8), true, true)},
+                    FixtureCase{"lzw_rgb_strips_predictor_be", 71, 40, 3,
+                                Variant(Strips(COMPRESSION_LZW, 7, 2), false, true)},
+                    FixtureCase{"lzw_grey_strips_bigtiff", 64, 65, 1,
+                                Variant(Strips(COMPRESSION_LZW, 16), true, false)},
+                    FixtureCase{"raw_rgb_tiles", 45, 35, 3, Tiles(COMPRESSION_NONE, 16)},
+                    FixtureCase{"lzw_rgb_tiles_predictor_bigtiff_be", 70, 50, 3,
+                                Variant(Tiles(COMPRESSION_LZW, 32, 2), true, true)},
+                    FixtureCase{"lzw_grey_tiles", 33, 47, 1, Tiles(COMPRESSION_LZW, 16)}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "formats/tiff/tiff_bytes.h"
 #include "foundation/io/local_file.h"
+#include "image/image.h"
 #include "image/image_exception.h"
+#include "image/raw_buffer_image.h"
 #include "support/tiff_fixture.h"
 
 namespace {
@@ -109,6 +111,67 @@ TEST(TiffReader, RefusesBadHeadersAndLoopingChains) {
   Opened cut(truncated, "cut.tif");
   qvxTiffReader reader(cut.file);
   EXPECT_EQ(CodeOf([&] { reader.ReadNextIFD(); }), qvxErrorCode::kFileRead);
+}
+
+}  // namespace
+
+namespace {
+
+// A classic file of 4 GiB and more carries the high words after each directory; a sparse file
+// keeps the test cheap. The directory and the strip both lie beyond 4 GiB.
+TEST(TiffReader, ReadsTheFarEndOfAClassicFileAbove4GiB) {
+  constexpr uint64_t kFar = 0x100000000ull + 0x1000;
+  const ClassicTiffBytes b;
+  Bytes header = b.Build({{}});
+  header.resize(12);
+  const Bytes low = b.Word(kFar & 0xFFFFFFFF, 4), high = b.Word(kFar >> 32, 4);
+  std::copy(low.begin(), low.end(), header.begin() + 4);
+  std::copy(high.begin(), high.end(), header.begin() + 8);
+
+  const uint64_t strip = kFar + 0x100;
+  const std::vector<TagBytes> tags{b.Long(256, {3}),  b.Long(257, {2}),
+                                   b.Short(258, {8}), b.Short(259, {1}),
+                                   b.Short(262, {1}), b.Long(273, {0x100 + 0x1000}),
+                                   b.Long(278, {2}),  b.Long(279, {6})};
+  Bytes directory = b.Word(tags.size(), 2);
+  for (const auto& t : tags) {
+    for (const Bytes& part : {b.Word(t.tag, 2), b.Word(t.type, 2), b.Word(t.count, 4)}) {
+      directory.insert(directory.end(), part.begin(), part.end());
+    }
+    Bytes field = t.values;
+    field.resize(4, 0);
+    directory.insert(directory.end(), field.begin(), field.end());
+  }
+  directory.resize(directory.size() + 8, 0);  // next directory, low and high words
+  for (const auto& t : tags) {
+    const Bytes word = b.Word(t.tag == 273 ? 1 : 0, 4);  // only the strip offset is high
+    directory.insert(directory.end(), word.begin(), word.end());
+  }
+
+  const std::string path = TemporaryPath("large.tif");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.data()), 12);
+    out.seekp(static_cast<std::streamoff>(kFar));
+    out.write(reinterpret_cast<const char*>(directory.data()),
+              static_cast<std::streamsize>(directory.size()));
+    out.seekp(static_cast<std::streamoff>(strip));
+    out.write("abcdef", 6);
+    ASSERT_TRUE(out.good()) << "no room for a sparse file";
+  }
+  {
+    qvxLocalFile file(path);
+    qvxTiffReader reader(file);
+    EXPECT_TRUE(reader.IsLargeClassic());
+    EXPECT_EQ(reader.GetIFDOffset(), kFar);
+    reader.ReadNextIFD();
+    EXPECT_EQ(reader.GetTagValue(273).ToInt64(), static_cast<int64_t>(strip));
+    std::unique_ptr<qvxImage> image = reader.CreateImage(true);
+    qvxRawBufferImage out({3, 2}, {8, 1, qvxPacking::kWholeBytes, 0, qvxChannelOrder::kGrey});
+    image->ScaleFromROIToROI(out, image->GetBounds(), out.GetBounds(), qvxEmptyOptions());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.GetPixelAddress({0, 0})), 6), "abcdef");
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace
