@@ -1,20 +1,21 @@
-// Until the codec stands, JPEG output is an output format this build does not offer, and fails
-// as an unknown format does.
+// JPEG output goes through the JPEG buffer image: a destination that an indexed stream copies
+// its blocks into, or that encodes whatever pixels are drawn into it.
 
 #include "api/jpeg_output.h"
 
-#include "api/exception.h"
+#include "jpeg/images/jpeg_buffer_image.h"
 
-namespace {
-
-[[noreturn]] void Unsupported() {
-  throw qvxrException(qvxrCode::kInvalidParameter, "format = JPEG");
+std::unique_ptr<qvxWritableImage> qvxrCreateJpegDestination(qvxSize size) {
+  auto destination = std::make_unique<qvxJpegBufferImage>();
+  destination->Prepare(size);
+  return destination;
 }
 
-}  // namespace
+qvxBuffer qvxrTakeJpegStream(qvxWritableImage& destination) {
+  return AsJpegBufferImage(destination).TakeJpegStream();
+}
 
-std::unique_ptr<qvxWritableImage> qvxrCreateJpegDestination(qvxSize) { Unsupported(); }
-
-qvxBuffer qvxrTakeJpegStream(qvxWritableImage&) { Unsupported(); }
-
-qvxBuffer qvxrEncodeJpeg(qvxImage&) { Unsupported(); }
+qvxBuffer qvxrEncodeJpeg(qvxImage& image) {
+  qvxJpegBufferImage encoded(image, qvxEmptyOptions());
+  return encoded.TakeJpegStream();
+}

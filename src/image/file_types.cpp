@@ -10,6 +10,7 @@ namespace {
 constexpr std::array kFileTypes{
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+    qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
     qvxFileType{{"czi", "", ""}, qvxOpenCziFile},
 };
 

@@ -10,4 +10,6 @@
 
 std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
+// JPEG files (jpeg/images/jpeg_file_image.cpp).
+std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenCziFile(std::unique_ptr<qvxFile> file);

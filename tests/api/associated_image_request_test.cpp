@@ -82,7 +82,11 @@ TEST_F(AssociatedImageTest, AFailedExecutionListsNoBuffer) {
   EXPECT_EQ(request.LastText(), "Meta image not present (qvxImage.SlideImage)");
   EXPECT_EQ(request.Pointer("imagebuffer"), nullptr);
   request.Set("metaimagename", "qvxImage.LabelImage").Set("format", "JPEG");
-  EXPECT_EQ(request.Execute(), QVXR_ERROR_INVALID_PARAMETER) << "until the encoder stands";
+  ASSERT_EQ(request.Execute(), 0);
+  const auto* stream = static_cast<const uint8_t*>(request.Pointer("imagebuffer"));
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream[0], 0xFF);
+  EXPECT_EQ(stream[1], 0xD8);
 }
 
 }  // namespace

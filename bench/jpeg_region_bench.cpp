@@ -1,0 +1,104 @@
+// Regions of an indexed stream against libjpeg-turbo on one thread: tissue at quality 90, a
+// 1024 x 1024 region that starts on a restart interval, against the same pixels stored as a plain
+// JPEG in memory and decoded whole (scaled at 1/2, 1/4 and 1/8).
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "comparison.h"
+#include "image/raw_buffer_image.h"
+#include "jpeg/indexed/indexed_jpeg_image.h"
+#include "jpeg/indexed/jpeg_fixtures.h"
+#include "jpeg/zdc/reference_codec.h"
+#include "support/picture.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+constexpr int kStream = 2048;
+constexpr int kLeft = 512;
+constexpr int kTop = 512;
+
+struct Fixture {
+  std::unique_ptr<qvxIndexedJpegImage> image;
+  std::unique_ptr<qvxRawBufferImage> canvas;
+  Bytes plain;
+  Picture theirs;
+};
+
+// libjpeg-turbo into a buffer made once, accurate transform, box up-sampling.
+void DecodePlain(const Bytes& stream, int scale, Picture& out) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
+  jpeg_read_header(&info, TRUE);
+  info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = FALSE;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(scale);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out.At(0, static_cast<int>(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+}
+
+Contenders Race(int h, int v, int scale) {
+  auto f = std::make_shared<Fixture>();
+  const Picture tissue = TissuePicture(kStream, kStream);
+  reference::Settings settings;
+  settings.quality = 90;
+  settings.h = h;
+  settings.v = v;
+  // 256 pixels per restart interval, so that the region starts on one.
+  settings.restart_interval = 256 / (8 * h);
+  const Bytes stream = reference::Encode(tissue, settings);
+  auto file = std::make_unique<jpeg_fixtures::MemoryFile>(stream);
+  auto index = std::make_unique<qvxRstMarkerIndex>(
+      file.get(),
+      std::make_unique<jpeg_fixtures::MemoryFile>(
+          jpeg_fixtures::LowWords(jpeg_fixtures::FindRestartOffsets(stream))),
+      nullptr, 0);
+  f->image = std::make_unique<qvxIndexedJpegImage>(std::move(file), std::move(index),
+                                                   qvxSize{kStream, kStream});
+  f->canvas =
+      std::make_unique<qvxRawBufferImage>(qvxSize{kSide / scale, kSide / scale}, kRgb24PixelFormat);
+  reference::Settings plain = settings;
+  plain.restart_interval = 0;
+  f->plain = reference::Encode(Crop(tissue, kLeft, kTop, kSide, kSide), plain);
+  f->theirs = Picture(kSide / scale, kSide / scale);
+  Contenders contenders;
+  contenders.ours = [f] {
+    f->image->ScaleFromROIToROI(*f->canvas, {kLeft, kTop, kLeft + kSide, kTop + kSide},
+                                f->canvas->GetBounds(), qvxEmptyOptions());
+  };
+  contenders.reference = [f, scale] { DecodePlain(f->plain, scale, f->theirs); };
+  return contenders;
+}
+
+struct Entry {
+  const char* sampling;
+  int h, v;
+};
+
+const bool kRegistered = [] {
+  for (const Entry& e : {Entry{"444", 1, 1}, Entry{"420", 2, 2}}) {
+    for (int scale : {1, 2, 4, 8}) {
+      const std::string name =
+          std::string("JpegRegion/") + e.sampling + "/1024-at-1/" + std::to_string(scale);
+      new Comparison(name, "libjpeg-turbo", scale == 1 ? 1.25 : 1.5,
+                     [e, scale] { return Race(e.h, e.v, scale); });
+    }
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "jpeg/images/jpeg_file_image.h"
+
+#include "foundation/io/file_region.h"
+#include "image/image_exception.h"
+#include "image/property_keys.h"
+#include "jpeg/indexed/jpeg_index.h"
+#include "jpeg/zdc/byte_source.h"
+
+namespace {
+
+// The codec's bytes come through the file object, never past its size.
+class FileSource final : public ZdcByteSource {
+ public:
+  explicit FileSource(qvxFile& file) : reader_(file.OpenRead(qvxFileMode::kRandomAccess)) {
+    size_ = static_cast<uint64_t>(reader_.GetSize());
+  }
+  uint64_t Size() const override { return size_; }
+  int64_t Read(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > size_) return -1;
+    const uint64_t count = std::min<uint64_t>(out.size(), size_ - offset);
+    try {
+      reader_.Seek(static_cast<int64_t>(offset));
+      reader_.ReadExact(out.first(static_cast<size_t>(count)), "JPEG Stream");
+    } catch (const qvxException&) {
+      return -1;
+    }
+    return static_cast<int64_t>(count);
+  }
+
+ private:
+  qvxFileAccessor reader_;
+  uint64_t size_ = 0;
+};
+
+class FileSink final : public ZdcByteSink {
+ public:
+  explicit FileSink(qvxFile& file) : writer_(file.OpenWrite()) { writer_.Seek(int64_t{0}); }
+  bool Write(std::span<const uint8_t> bytes) override {
+    try {
+      while (!bytes.empty()) {
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(bytes.size(), 1u << 30));
+        if (writer_.Write(bytes.data(), count, "JPEG Stream") != count) return false;
+        bytes = bytes.subspan(count);
+      }
+    } catch (const qvxException&) {
+      return false;
+    }
+    return true;
+  }
+  bool Close() override {
+    try {
+      writer_.SetEof();
+      writer_.Close();
+    } catch (const qvxException&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  qvxFileAccessor writer_;
+};
+
+uint64_t DataSizeOf(qvxFile& file) {
+  if (const auto* region = dynamic_cast<const qvxFileRegion*>(&file)) {
+    return static_cast<uint64_t>(std::max<int64_t>(region->GetLength(), 0));
+  }
+  // A file about to be written may not exist yet.
+  qvxFileAccessor reader = file.OpenRead(qvxFileMode::kTolerant);
+  return reader.IsOpen() ? static_cast<uint64_t>(reader.GetSize()) : 0;
+}
+
+}  // namespace
+
+void qvxJpegFileImage::RequireFile(std::string_view operation) const {
+  if (GetFile() == nullptr) {
+    throw qvxImageException(qvxImageErrorCode::kUninitialised,
+                            std::string(GetClassName()) + "::" + std::string(operation));
+  }
+}
+
+qvxJpegFileImage::qvxJpegFileImage(std::unique_ptr<qvxFile> file) {
+  SetMetadata(qvxImageKey::kFormat, qvxVariant("JPEG Image (jpg)"));
+  SetFile(std::move(file));
+  SetDataSize(DataSizeOf(*GetFile()));
+  SetInitialised();
+}
+
+qvxJpegFileImage::qvxJpegFileImage(std::unique_ptr<qvxFile> file, const qvxJpegInfo& info) {
+  SetMetadata(qvxImageKey::kFormat, qvxVariant("JPEG Image (jpg)"));
+  InitFromInfo(std::move(file), info);
+}
+
+qvxJpegFileImage::~qvxJpegFileImage() = default;
+
+void qvxJpegFileImage::InitFromInfo(std::unique_ptr<qvxFile> file, const qvxJpegInfo& info) {
+  Close();
+  SetFile(std::move(file));
+  SetPixelSize({info.width, info.height});
+  colour_ = info.colour;
+  sampling_ = info.sampling;
+  tables_ = info.tables;
+  header_known_ = info.header_known;
+  SetDataSize(DataSizeOf(*GetFile()));
+  SetInitialised();
+  if (info.width == 0 && info.height == 0) ReadHeader();
+}
+
+void qvxJpegFileImage::SetIndex(std::unique_ptr<qvxRstMarkerIndex> index) {
+  index_ = std::move(index);
+}
+
+void qvxJpegFileImage::Close() {
+  index_.reset();
+  Release();
+  header_known_ = false;
+  qvxFileImage::Close();
+  SetInitialised(false);
+}
+
+ZdcIOType qvxJpegFileImage::GetZdcIOType(uint32_t reduction) const {
+  switch (reduction) {
+    case 0:
+      return ZdcIOType::kReadParamsFile;
+    case 1:
+      return ZdcIOType::kReadFile;
+    case 2:
+      return ZdcIOType::kReadHalfFile;
+    case 4:
+      return ZdcIOType::kReadQuarterFile;
+    case 8:
+      return ZdcIOType::kReadEighthFile;
+    default:
+      throw qvxImageException(qvxErrorCode::kInvalidParameter,
+                              std::string(GetClassName()) + "::GetZdcIOType");
+  }
+}
+
+qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
+  RequireFile("ReadStream");
+  qvxFileAccessor reader = GetFile()->OpenRead();
+  const qvxBuffer stream = reader.ReadBuffer(name);
+  return qvxCompleteJpegStream(stream.Bytes(), tables_.get(), name);
+}
+
+void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const {
+  const ZdcIOType type = GetZdcIOType(reduction);
+  RequireFile("DecodeJpeg");
+  if (tables_) {
+    // An abbreviated stream is decoded together with the tables it relies on.
+    const qvxBuffer stream = ReadStream("JPEG Stream");
+    record.jpeg_buffer = stream.GetPointer().Get();
+    record.jpeg_buffer_size = stream.GetSize();
+    const ZdcIOType memory = static_cast<ZdcIOType>(static_cast<int32_t>(type) + 1);
+    CheckZdcStatus("DecodeJpeg(zdcRead)", zdcRead(record, memory));
+    return;
+  }
+  FileSource source(*GetFile());
+  record.jpeg_source = &source;
+  record.start_offset = 0;
+  if (index_) record.restart_offsets = index_->GetOffsets();
+  const int32_t status = zdcRead(record, type);
+  record.jpeg_source = nullptr;
+  CheckZdcStatus("DecodeJpeg(zdcRead)", status);
+}
+
+void qvxJpegFileImage::EncodeJpeg(JPEG_PROPERTIES& record) {
+  RequireFile("EncodeJpeg");
+  FileSink sink(*GetFile());
+  record.jpeg_sink = &sink;
+  const int32_t status = zdcWrite(record, ZdcIOType::kWriteFile);
+  record.jpeg_sink = nullptr;
+  CheckZdcStatus("EncodeJpeg(zdcWrite)", status);
+  SetDataSize(DataSizeOf(*GetFile()));
+}
+
+void qvxJpegFileImage::ConvertTo(qvxWritableImage& destination, const qvxOptions& options) {
+  if (auto* file = dynamic_cast<qvxJpegFileImage*>(&destination)) {
+    file->Paste(*this, qvxEmptyOptions());
+    return;
+  }
+  qvxJpegImage::ConvertTo(destination, options);
+}
+
+void qvxJpegFileImage::Paste(qvxImage& source, qvxRect rect, const qvxOptions& options) {
+  auto* file = dynamic_cast<qvxJpegFileImage*>(&source);
+  if (file == nullptr || file == this) {
+    if (file == this) return;
+    // The file object stays; an image that was drawn before is encoded anew.
+    std::unique_ptr<qvxFile> kept = std::move(file_);
+    Close();
+    file_ = std::move(kept);
+    ConvertFrom(source, rect, options);
+    SetDataSize(DataSizeOf(*GetFile()));
+    return;
+  }
+  // Saving a JPEG file image as JPEG: its stream, made complete, is written as it is.
+  file->ReadHeader();
+  const qvxBuffer stream = file->ReadStream("JFIF Stream");
+  std::unique_ptr<qvxFile> kept = std::move(file_);
+  Close();
+  file_ = std::move(kept);
+  RequireFile("Paste");
+  {
+    qvxFileAccessor writer = GetFile()->OpenWrite();
+    writer.Seek(int64_t{0});
+    writer.Write(stream);
+    writer.SetEof();
+  }
+  SetPixelSize(file->GetPixelSize());
+  SetDataSize(stream.GetSize());
+  CopyPhysicalBounds(source);
+  SetInitialised();
+}
+
+std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file) {
+  auto image = std::make_unique<qvxJpegFileImage>(std::move(file));
+  image->ReadHeader();
+  return image;
+}

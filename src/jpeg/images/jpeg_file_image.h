@@ -1,0 +1,61 @@
+// A JPEG stream in a file object, from its start: a plain JPEG file, a tile of a tiled slide or a
+// strip of a slide file (a file region). Every byte is read through the file object.
+
+#pragma once
+
+#include <memory>
+
+#include "image/file_image.h"
+#include "jpeg/images/jpeg_image.h"
+
+class qvxRstMarkerIndex;
+
+// What a tile grid knows of all its tiles, so that a tile need not read its header.
+struct qvxJpegInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::shared_ptr<const qvxJpegTables> tables;  // Shared; none for complete streams.
+  ZdcColor colour = ZdcColor::kOther;
+  uint32_t sampling = 0;
+  bool header_known = false;
+};
+
+class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
+ public:
+  // Without information the header is read on first use.
+  explicit qvxJpegFileImage(std::unique_ptr<qvxFile> file);
+  qvxJpegFileImage(std::unique_ptr<qvxFile> file, const qvxJpegInfo& info);
+  ~qvxJpegFileImage() override;
+
+  std::string_view GetClassName() const override { return "qvxJpegFileImage"; }
+  std::string_view GetFileTypeName() const override { return "JPEG Image"; }
+  uint64_t GetDataSize() const override { return qvxFileImage::GetDataSize(); }
+  std::string GetFilename() const override { return qvxFileImage::GetFilename(); }
+  void Close() override;
+  void ConvertTo(qvxWritableImage& destination, const qvxOptions& options) override;
+  using qvxJpegImage::Paste;
+  void Paste(qvxImage& source, qvxRect rect, const qvxOptions& options) override;
+  ZdcIOType GetZdcIOType(uint32_t reduction) const override;
+
+  void InitFromInfo(std::unique_ptr<qvxFile> file, const qvxJpegInfo& info);
+  // Restart-interval offsets of the stream, which a region read then starts from.
+  void SetIndex(std::unique_ptr<qvxRstMarkerIndex> index);
+  bool IsHeaderKnown() const { return header_known_; }
+  // The stream's bytes, made complete when it relies on shared tables.
+  qvxBuffer ReadStream(const std::string& name) const;
+
+ protected:
+  void EncodeJpeg(JPEG_PROPERTIES& record) override;
+  void DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const override;
+  bool HasHeaderInfo() const override { return header_known_; }
+
+ private:
+  // 1029 for an image whose file was closed.
+  void RequireFile(std::string_view operation) const;
+
+  bool header_known_ = false;
+  std::unique_ptr<qvxRstMarkerIndex> index_;
+};
+
+// The factory's opener for "jpg" and "jpeg" files.
+std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);

@@ -1,0 +1,93 @@
+// Images held as a JPEG stream and decoded or encoded by the in-house codec: the part that the
+// JPEG buffer image (a stream in memory) and the JPEG file image (a stream in a file object) share.
+// It caches the stream's header, decodes regions at 1/1, 1/2, 1/4 or 1/8 through the codec's
+// reduced reads, and encodes from pixels. The header is read once, under the image's lock; decodes
+// use a fresh codec record each, so several threads may decode one image at once.
+
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "foundation/buffer.h"
+#include "foundation/lock.h"
+#include "image/writable_image.h"
+#include "jpeg/zdc/codec.h"
+
+// Tables that tiles of one grid share (TIFF JPEGTables): a stream of SOI, DQT and DHT segments
+// and EOI. Tile streams that rely on them are abbreviated: they carry no tables of their own.
+struct qvxJpegTables {
+  qvxBuffer stream;
+
+  // The segments between SOI and EOI.
+  std::span<const uint8_t> Segments() const;
+};
+
+// A tile stream made complete: the shared tables' segments put behind its SOI.
+qvxBuffer qvxCompleteJpegStream(std::span<const uint8_t> stream, const qvxJpegTables* tables,
+                                const std::string& name);
+
+class qvxJpegImage : public qvxWritableImage {
+ public:
+  int32_t GetNoChannels() const override;
+  // 8 bits: grey alone for one channel; BGR, then RGB for three.
+  qvxPixelFormatRanges GetCompatiblePixelFormats() const override;
+  qvxPixelFormat GetPixelFormat() const override;
+  int32_t GetBitsPerChannel() const override { return 8; }
+  qvxVariant GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) override;
+  void ConvertTo(qvxWritableImage& destination, const qvxOptions& options) override;
+  void ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source, qvxRect destination_rect,
+                         const qvxOptions& options) override;
+  // A temporary of `size` (this image's size for {0, 0}), encoded into this image when the
+  // region is finished.
+  qvxRawRegion GetRawRegion(const qvxPixelFormatRanges& ranges, qvxRect rect,
+                            qvxColourManager* colour_manager, qvxSize size,
+                            const qvxOptions& options) override;
+  using qvxWritableImage::Paste;
+  // Encodes the source's pixels of the rectangle; JPEG sources are copied instead (see the
+  // classes).
+  void Paste(qvxImage& source, qvxRect rect, const qvxOptions& options) override;
+
+  // 0 reads the stream's parameters, 1 the whole image, 2, 4, 8 the reduced reads; any other
+  // reduction fails with code 8.
+  virtual ZdcIOType GetZdcIOType(uint32_t reduction) const = 0;
+  // Reads the header once: size, channels, colour and sampling.
+  void ReadHeader() const;
+
+  uint32_t GetQuality() const { return quality_; }
+  // 0 stands for 80.
+  void SetQuality(uint32_t quality) { quality_ = quality; }
+  ZdcColor GetColour() const { return colour_; }
+  uint32_t GetSampling() const { return sampling_; }
+  const std::shared_ptr<const qvxJpegTables>& GetTables() const { return tables_; }
+
+ protected:
+  virtual void EncodeJpeg(JPEG_PROPERTIES& record) = 0;
+  virtual void DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const = 0;
+  virtual bool HasHeaderInfo() const { return false; }
+
+  // Encodes pixels of the source into this image.
+  void ConvertFrom(qvxImage& source, qvxRect rect, const qvxOptions& options);
+  // Empties the JPEG part: header, colour, sampling, tables.
+  void Release();
+  // Fails with 1025 for a negative status: "Class::operation generated a '...' error".
+  void CheckZdcStatus(std::string_view operation, int32_t status) const;
+  void InitRecord(JPEG_PROPERTIES& record) const;
+  // Fills in what the header says, as a decode of the stream found it.
+  void TakeHeader(const JPEG_PROPERTIES& record) const;
+
+  uint32_t quality_ = 80;
+  mutable uint32_t sampling_ = 0;
+  mutable ZdcColor colour_ = ZdcColor::kOther;
+  std::shared_ptr<const qvxJpegTables> tables_;
+  mutable qvxCriticalSection lock_;
+  mutable std::atomic<bool> header_read_{false};
+};
+
+// A checked cast: 1031 "attempt to cast between %s and %s" when the image is of another class.
+class qvxJpegBufferImage;
+class qvxJpegFileImage;
+qvxJpegBufferImage& AsJpegBufferImage(qvxImage& image);
+qvxJpegFileImage& AsJpegFileImage(qvxImage& image);

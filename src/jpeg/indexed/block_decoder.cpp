@@ -1,0 +1,195 @@
+#include "jpeg/indexed/block_decoder.h"
+
+#include <algorithm>
+
+#include "jpeg/indexed/header_parser.h"
+#include "kit/jpeg/idct.h"
+
+std::optional<qvxJpegLayout> qvxFindJpegLayout(const qvxJpegFrameInfo& frame) {
+  if (frame.components.size() == 1) return qvxJpegLayout::kGrey;
+  const qvxJpegComponent& luma = frame.components[0];
+  const bool chroma_full =
+      std::all_of(frame.components.begin() + 1, frame.components.end(),
+                  [](const qvxJpegComponent& c) { return c.horizontal == 1 && c.vertical == 1; });
+  if (frame.components.size() == 3 && chroma_full) {
+    if (luma.horizontal == 1 && luma.vertical == 1) return qvxJpegLayout::k444;
+    if (luma.horizontal == 2 && luma.vertical == 1) return qvxJpegLayout::k422;
+    if (luma.horizontal == 2 && luma.vertical == 2) return qvxJpegLayout::k420;
+  }
+  return std::nullopt;
+}
+
+qvxJpegLayout qvxGetJpegLayout(const qvxJpegFrameInfo& frame) {
+  const std::optional<qvxJpegLayout> layout = qvxFindJpegLayout(frame);
+  if (!layout) qvxThrowJpegError("unsupported sampling layout");
+  return *layout;
+}
+
+namespace {
+
+// Kinds per scale (index log2 of the scale): full-resolution blocks, 4:2:0 chroma, 4:2:2 chroma.
+constexpr qvxBlockKind kFullKinds[] = {qvxBlockKind::k8x8, qvxBlockKind::k4x4, qvxBlockKind::k2x2,
+                                       qvxBlockKind::k1x1};
+constexpr qvxBlockKind k420ChromaKinds[] = {qvxBlockKind::k8x8, qvxBlockKind::k8x8,
+                                            qvxBlockKind::k4x4, qvxBlockKind::k2x2};
+constexpr qvxBlockKind k422ChromaKinds[] = {qvxBlockKind::k8x8, qvxBlockKind::k8x4,
+                                            qvxBlockKind::k4x2, qvxBlockKind::k2x1};
+
+int Log2(uint32_t scale) {
+  switch (scale) {
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    default:
+      qvxThrowJpegError("invalid scale");
+  }
+}
+
+}  // namespace
+
+std::vector<qvxBlockDecoder> qvxCreateBlockDecoders(const qvxJpegFrameInfo& frame, uint32_t scale,
+                                                    std::vector<qvxPlaneGeometry>& planes) {
+  const qvxJpegLayout layout = qvxGetJpegLayout(frame);
+  const bool passthrough = scale == 0;
+  const int step = passthrough ? 0 : Log2(scale);
+  const int max_h = static_cast<int>(frame.mcu_width / 8);
+  const int max_v = static_cast<int>(frame.mcu_height / 8);
+  // The scaled MCU.
+  const int w = static_cast<int>(frame.mcu_width) >> step;
+  const int h = static_cast<int>(frame.mcu_height) >> step;
+  std::vector<qvxBlockDecoder> decoders;
+  planes.clear();
+  for (size_t c = 0; c < frame.components.size(); ++c) {
+    const qvxJpegComponent& component = frame.components[c];
+    const bool full = component.horizontal == max_h && component.vertical == max_v;
+    // At full scale a subsampled component keeps its own resolution and is replicated when
+    // converted; at reduced scales every plane has the reduced MCU's resolution.
+    if (step == 0) {
+      planes.push_back({8 * component.horizontal, 8 * component.vertical});
+    } else {
+      planes.push_back({w, h});
+    }
+    for (int b = 0; b < component.horizontal * component.vertical; ++b) {
+      qvxBlockDecoder decoder;
+      decoder.component = static_cast<int>(c);
+      if (passthrough) {
+        decoder.kind = qvxBlockKind::kPassthrough;
+      } else if (full || step == 0) {
+        decoder.kind = kFullKinds[step];
+        const int block_w = 8 >> step;
+        decoder.x = (b % component.horizontal) * block_w;
+        decoder.y = (b / component.horizontal) * block_w;
+      } else {
+        decoder.kind =
+            layout == qvxJpegLayout::k420 ? k420ChromaKinds[step] : k422ChromaKinds[step];
+      }
+      decoders.push_back(decoder);
+    }
+  }
+  return decoders;
+}
+
+namespace {
+
+// Mean of a box of the full transform, truncated toward zero. Columns are summed first, in a
+// loop over whole rows that the compiler vectorises.
+template <int kBoxW, int kBoxH>
+void Average(const int16_t* s, int16_t* out, ptrdiff_t stride) {
+  constexpr int kOutW = 8 / kBoxW;
+  constexpr int kOutH = 8 / kBoxH;
+  for (int r = 0; r < kOutH; ++r) {
+    int32_t columns[8] = {};
+    for (int y = 0; y < kBoxH; ++y) {
+      for (int x = 0; x < 8; ++x) columns[x] += s[(r * kBoxH + y) * 8 + x];
+    }
+    for (int c = 0; c < kOutW; ++c) {
+      int32_t sum = 0;
+      for (int x = 0; x < kBoxW; ++x) sum += columns[c * kBoxW + x];
+      out[r * stride + c] = static_cast<int16_t>(sum / (kBoxW * kBoxH));
+    }
+  }
+}
+
+// The size of a kind's output.
+constexpr int OutputWidth(qvxBlockKind kind) {
+  switch (kind) {
+    case qvxBlockKind::k8x8:
+    case qvxBlockKind::k8x4:
+      return 8;
+    case qvxBlockKind::k4x4:
+    case qvxBlockKind::k4x2:
+      return 4;
+    case qvxBlockKind::k2x2:
+    case qvxBlockKind::k2x1:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+constexpr int OutputHeight(qvxBlockKind kind) {
+  switch (kind) {
+    case qvxBlockKind::k8x8:
+      return 8;
+    case qvxBlockKind::k8x4:
+    case qvxBlockKind::k4x4:
+      return 4;
+    case qvxBlockKind::k4x2:
+    case qvxBlockKind::k2x2:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, int16_t* out,
+                    ptrdiff_t stride) {
+  if (kind == qvxBlockKind::k1x1) {
+    out[0] = static_cast<int16_t>(coefficients[0] >> 3);
+    return;
+  }
+  if (kind == qvxBlockKind::k8x8) {
+    if (last <= 1) {
+      kit::jpeg::InverseDctDc(coefficients[0], out, stride);
+    } else {
+      kit::jpeg::InverseDct(coefficients, out, stride);
+    }
+    return;
+  }
+  if (last <= 1) {
+    // Every sample is the DC one (as InverseDctDc gives it), so every mean is too.
+    const int16_t value = static_cast<int16_t>((coefficients[0] + 4) >> 3);
+    for (int y = 0; y < OutputHeight(kind); ++y) {
+      for (int x = 0; x < OutputWidth(kind); ++x) out[y * stride + x] = value;
+    }
+    return;
+  }
+  alignas(32) int16_t s[64];
+  kit::jpeg::InverseDct(coefficients, s, 8);
+  switch (kind) {
+    case qvxBlockKind::k8x4:
+      Average<1, 2>(s, out, stride);
+      break;
+    case qvxBlockKind::k4x4:
+      Average<2, 2>(s, out, stride);
+      break;
+    case qvxBlockKind::k4x2:
+      Average<2, 4>(s, out, stride);
+      break;
+    case qvxBlockKind::k2x2:
+      Average<4, 4>(s, out, stride);
+      break;
+    case qvxBlockKind::k2x1:
+      Average<4, 8>(s, out, stride);
+      break;
+    default:
+      break;
+  }
+}

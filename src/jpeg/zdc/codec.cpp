@@ -1,0 +1,305 @@
+#include "jpeg/zdc/codec.h"
+
+#include <algorithm>
+#include <new>
+
+#include "jpeg/zdc/codec_state.h"
+#include "jpeg/zdc/decoder.h"
+#include "jpeg/zdc/encoder.h"
+
+void ZdcStateDeleter::operator()(ZdcCodecState* state) const { delete state; }
+
+namespace {
+
+int TypeOf(ZdcIOType type) { return static_cast<int>(type); }
+bool IsRead(ZdcIOType type) {
+  const int t = TypeOf(type);
+  return (t >= 0 && t <= 7) || (t >= 14 && t <= 21);
+}
+bool IsWrite(ZdcIOType type) { return TypeOf(type) >= 8 && TypeOf(type) <= 13; }
+bool IsPixelType(ZdcIOType type) {
+  const int t = TypeOf(type);
+  return t == 2 || t == 3 || t == 6 || t == 7 || t == 8 || t == 9 || t == 12 || t == 13 ||
+         (t >= 14 && t <= 21);
+}
+bool ParsesFromStart(ZdcIOType type) {
+  const int t = TypeOf(type);
+  return t == 0 || t == 1 || t == 4 || t == 5 || t == 20 || t == 21;
+}
+
+uint32_t SamplingCode(const ZdcFrame& frame) {
+  const auto& c = frame.components;
+  auto is = [&](size_t i, int h, int v) { return c[i].h == h && c[i].v == v; };
+  bool all_one = true;
+  for (size_t i = 0; i < c.size(); ++i) all_one = all_one && is(i, 1, 1);
+  if (c.size() == 1 || (c.size() == 2 && all_one)) return 0;
+  if (c.size() == 3) {
+    if (all_one) return 0;
+    if (is(0, 2, 2) && is(1, 1, 1) && is(2, 1, 1)) return 1;
+    if (is(0, 2, 1) && is(1, 1, 1) && is(2, 1, 1)) return 2;
+  }
+  if (c.size() == 4) {
+    if (all_one) return 0;
+    if (is(0, 2, 2) && is(1, 1, 1) && is(2, 1, 1) && is(3, 2, 2)) return 3;
+    if (is(0, 2, 1) && is(1, 1, 1) && is(2, 1, 1) && is(3, 2, 1)) return 4;
+  }
+  return kZdcSamplingOther;
+}
+
+bool WritePairAllowed(ZdcColor image, int channels, ZdcColor stream, int components) {
+  using enum ZdcColor;
+  switch (image) {
+    case kGrey:
+      return channels == 1 &&
+             ((stream == kGrey && components == 1) || (stream == kYCbCr && components == 3));
+    case kRgb:
+      if (channels == 4) return stream == kYCbCr && components == 3;
+      [[fallthrough]];
+    case kBgr:
+      return channels == 3 && ((stream == kGrey && components == 1) ||
+                               ((stream == kRgb || stream == kYCbCr) && components == 3));
+    case kYCbCr:
+      return stream == kYCbCr && components == 3;
+    case kCmyk:
+      return channels == 4 && (stream == kCmyk || stream == kYcck) && components == 4;
+    case kOther:
+      return stream == kOther && components <= channels;
+    case kYcck:
+      return false;
+  }
+  return false;
+}
+
+template <class Function>
+int32_t Guarded(Function function) {
+  try {
+    return ToInt(function());
+  } catch (const std::bad_alloc&) {
+    return ToInt(ZdcStatus::kMemoryError);
+  } catch (...) {
+    return ToInt(ZdcStatus::kException);
+  }
+}
+
+// Makes the region a rectangle of the image at the scale, or empty for the whole of it.
+ZdcRect NormaliseRegion(ZdcRect roi) {
+  if (roi.Empty()) return roi;
+  roi.left = std::max(roi.left, 0);
+  roi.top = std::max(roi.top, 0);
+  if (roi.right <= 0) roi.right = INT32_MAX;
+  if (roi.bottom <= 0) roi.bottom = INT32_MAX;
+  return roi;
+}
+
+ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
+  ZdcCodecState& state = *properties.state;
+  state.io_type = type;
+  if (int32_t status = zdcValidateProperties(properties, type); status != 0) {
+    return static_cast<ZdcStatus>(status);
+  }
+  // Continuing a scan that stopped with status 1.
+  if (state.scan && state.scan->started && properties.resume_scan != 0 && state.input.IsOpen()) {
+    ZdcStatus status = zdcDecodeScan(properties, state);
+    if (status == ZdcStatus::kSuccess) {
+      state.scan.reset();
+      status = zdcReadMarkers(properties, state);
+    }
+    if (status != ZdcStatus::kInterruptSuccess) state.scan.reset();
+    return status;
+  }
+  state.scan.reset();
+  if (ParsesFromStart(type)) {
+    for (auto& table : state.dc_tables) table.defined = false;
+    for (auto& table : state.ac_tables) table.defined = false;
+    for (auto& table : state.quant) table.defined = false;
+    state.quant_tables_read = state.dc_tables_read = state.ac_tables_read = 0;
+  }
+  state.no_frame_yet = true;
+  state.jfif_seen = false;
+  state.adobe_seen = false;
+  state.scans_decoded = 0;
+  state.coefficient_mode = false;
+  state.coefficients.clear();
+  state.output_done = false;
+  state.restart_interval = 0;
+  properties.jfif_seen = 0;
+  properties.adobe_seen = 0;
+  properties.thumbnail_width = properties.thumbnail_height = 0;
+
+  // The stream: memory, a source of the caller's, or a file by name.
+  ZdcByteSource* source = nullptr;
+  const void* key = nullptr;
+  if (!zdcIsFileType(type)) {
+    state.memory_source = std::make_unique<ZdcMemorySource>(
+        std::span<const uint8_t>(properties.jpeg_buffer, properties.jpeg_buffer_size));
+    source = state.memory_source.get();
+    key = properties.jpeg_buffer;
+  } else if (properties.jpeg_source != nullptr) {
+    source = properties.jpeg_source;
+    key = source;
+  } else {
+    state.owned_source = zdcOpenFileSource(properties.jpeg_file_name);
+    if (!state.owned_source) return ZdcStatus::kInvalidFileName;
+    source = state.owned_source.get();
+    key = &properties.jpeg_file_name;
+  }
+  const uint64_t offset = zdcIsFileType(type) ? properties.start_offset : 0;
+  if (offset > source->Size()) return ZdcStatus::kFileError;
+  // Row entries belong to one stream.
+  if (key != state.stream_key || offset != state.stream_offset) state.row_entries.clear();
+  state.stream_key = key;
+  state.stream_offset = offset;
+  state.input.Open(source, offset);
+  state.scale = zdcScaleOf(type);
+  state.region = NormaliseRegion(properties.roi);
+
+  ZdcStatus status = zdcReadMarkers(properties, state);
+  if (status == ZdcStatus::kInterruptSuccess) {
+    const int width = (static_cast<int>(state.frame.width) + state.scale - 1) / state.scale;
+    const int height = (static_cast<int>(state.frame.height) + state.scale - 1) / state.scale;
+    const int mcu_width = 8 * state.frame.max_h / state.scale;
+    const int mcu_height = 8 * state.frame.max_v / state.scale;
+    properties.roi.right = std::min((properties.roi.right + 1) * mcu_width, width);
+    properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
+    return status;
+  }
+  if (status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) {
+    if (!state.no_frame_yet) {
+      properties.jpeg_color = zdcStreamColor(properties, state, properties.jpeg_color);
+      properties.jpeg_subsampling = SamplingCode(state.frame);
+      properties.restart_interval = static_cast<uint32_t>(state.restart_interval);
+    }
+  }
+  state.input.Close();
+  state.owned_source.reset();
+  return status;
+}
+
+}  // namespace
+
+int32_t zdcInit(JPEG_PROPERTIES& properties) {
+  return Guarded([&] {
+    properties = JPEG_PROPERTIES{};
+    properties.state.reset(new ZdcCodecState);
+    return ZdcStatus::kSuccess;
+  });
+}
+
+int32_t zdcValidateProperties(JPEG_PROPERTIES& p, ZdcIOType type) {
+  using enum ZdcColor;
+  if (!IsRead(type) && !IsWrite(type)) return ToInt(ZdcStatus::kInvalidProperties);
+  const int t = TypeOf(type);
+  if (IsPixelType(type) && !(IsWrite(type) && p.coefficient_source != nullptr)) {
+    if (p.image_buffer == nullptr || p.image_width < 1) return ToInt(ZdcStatus::kInvalidProperties);
+    if ((t == 20 || t == 21) && p.image_color != kRgb && p.image_color != kBgr) {
+      return ToInt(ZdcStatus::kThumbnailWrongColor);
+    }
+    if (p.image_pad_bytes < 0 || p.image_channels < 1 || p.image_channels > 255) {
+      return ToInt(ZdcStatus::kInvalidProperties);
+    }
+    if (p.image_color == kYCbCr && p.image_subsampling != 0 && p.image_subsampling != 2) {
+      return ToInt(ZdcStatus::kUnsupportedSubsampling);
+    }
+  }
+  if (zdcIsFileType(type)) {
+    const bool has = IsWrite(type) ? p.jpeg_sink != nullptr : p.jpeg_source != nullptr;
+    if (!has && p.jpeg_file_name.empty()) return ToInt(ZdcStatus::kInvalidProperties);
+  } else if (p.jpeg_buffer == nullptr || p.jpeg_buffer_size == 0) {
+    return ToInt(ZdcStatus::kInvalidProperties);
+  }
+  if (p.jpeg_channels < 1 || p.jpeg_channels > 256) return ToInt(ZdcStatus::kInvalidProperties);
+  if (IsWrite(type)) {
+    const int channels = static_cast<int>(p.jpeg_channels);
+    if ((t == 8 || t == 9 || t == 12 || t == 13) && (p.jpeg_width < 1 || p.jpeg_height < 1)) {
+      return ToInt(ZdcStatus::kInvalidProperties);
+    }
+    const uint32_t s = p.jpeg_subsampling;
+    const bool sampling_ok = channels == 3   ? s <= 2
+                             : channels == 4 ? (s == 0 || s == 3 || s == 4)
+                                             : s == 0;
+    if (!sampling_ok) return ToInt(ZdcStatus::kUnsupportedSubsampling);
+    if (p.coefficient_source == nullptr &&
+        !WritePairAllowed(p.image_color, p.image_channels, p.jpeg_color, channels)) {
+      return ToInt(ZdcStatus::kInvalidProperties);
+    }
+  } else if (IsPixelType(type) && p.jpeg_color == kBgr) {
+    // A stream declared BGR is read as RGB into the other order, which gives the order asked.
+    if (p.image_color != kRgb && p.image_color != kBgr) return ToInt(ZdcStatus::kInvalidProperties);
+    p.jpeg_color = kRgb;
+    p.image_color = p.image_color == kRgb ? kBgr : kRgb;
+  }
+  if (p.dct_method > 1) return ToInt(ZdcStatus::kInvalidProperties);
+  if (p.coefficient_planes != nullptr && p.smooth_upsampling != 0) {
+    return ToInt(ZdcStatus::kInvalidProperties);
+  }
+  return 0;
+}
+
+int32_t zdcRead(JPEG_PROPERTIES& properties, ZdcIOType type) {
+  if (!properties.state) return ToInt(ZdcStatus::kInvalidProperties);
+  return Guarded([&] {
+    const ZdcStatus status = Read(properties, type);
+    if (ToInt(status) < 0) {
+      properties.state->input.Close();
+      properties.state->owned_source.reset();
+      properties.state->scan.reset();
+    }
+    return status;
+  });
+}
+
+int32_t zdcWrite(JPEG_PROPERTIES& properties, ZdcIOType type) {
+  if (!properties.state) return ToInt(ZdcStatus::kInvalidProperties);
+  return Guarded([&] {
+    ZdcCodecState& state = *properties.state;
+    state.io_type = type;
+    if (int32_t status = zdcValidateProperties(properties, type); status != 0) {
+      return static_cast<ZdcStatus>(status);
+    }
+    const bool memory = !zdcIsFileType(type);
+    std::unique_ptr<ZdcByteSink> sink;
+    ZdcByteSink* target = properties.jpeg_sink;
+    if (memory) {
+      target = nullptr;
+    } else if (target == nullptr) {
+      sink = zdcCreateFileSink(properties.jpeg_file_name);
+      if (!sink) return ZdcStatus::kInvalidFileName;
+      target = sink.get();
+    }
+    struct NoSink final : ZdcByteSink {
+      bool Write(std::span<const uint8_t>) override { return false; }
+    } none;
+    ZdcStatus status = zdcEncode(properties, state, target ? *target : none, memory);
+    if (sink && !sink->Close() && status == ZdcStatus::kSuccess) status = ZdcStatus::kErrorCloseFile;
+    return status;
+  });
+}
+
+int32_t zdcFree(JPEG_PROPERTIES& properties) {
+  return Guarded([&] {
+    if (properties.state && properties.keep_buffers == 0) properties.state->row_entries.clear();
+    properties.state.reset();
+    return ZdcStatus::kSuccess;
+  });
+}
+
+uint32_t zdcMcuRows(const JPEG_PROPERTIES& properties) {
+  return properties.state ? static_cast<uint32_t>(properties.state->frame.mcu_rows) : 0;
+}
+
+int32_t zdcSetRowOffsets(JPEG_PROPERTIES& properties, std::span<const uint64_t> offsets) {
+  if (!properties.state) return ToInt(ZdcStatus::kInvalidProperties);
+  return Guarded([&] {
+    ZdcCodecState& state = *properties.state;
+    const ZdcFrame& frame = state.frame;
+    if (frame.mcu_rows == 0) return ZdcStatus::kNoFrame;
+    state.row_entries.assign(static_cast<size_t>(frame.mcu_rows), ZdcMcuRowEntry{});
+    const int interval = state.restart_interval;
+    for (size_t row = 0; row < offsets.size() && row < state.row_entries.size(); ++row) {
+      const bool starts_interval =
+          interval > 0 && (static_cast<int64_t>(row) * frame.mcus_per_row) % interval == 0;
+      if (starts_interval) state.row_entries[row].position = properties.start_offset + offsets[row];
+    }
+    return ZdcStatus::kSuccess;
+  });
+}

@@ -1,0 +1,101 @@
+// The codec's working state behind JPEG_PROPERTIES: the frame, tables and scan being read or
+// written, the byte source and sink, the MCU-row entries of region decoding and the coefficient
+// buffer of multi-scan streams. Internal to the codec.
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "jpeg/zdc/codec.h"
+#include "jpeg/zdc/frame.h"
+#include "jpeg/zdc/input.h"
+#include "jpeg/zdc/pixel_writer.h"
+#include "kit/jpeg/bit_reader.h"
+#include "kit/jpeg/fdct.h"
+#include "kit/jpeg/huffman_table.h"
+
+struct ZdcScanComponent {
+  int index = 0;  // Into the frame's components.
+  int dc_table = 0;
+  int ac_table = 0;
+};
+
+struct ZdcScan {
+  int count = 0;
+  std::array<ZdcScanComponent, 4> components{};
+  int ss = 0;
+  int se = 63;
+  int ah = 0;
+  int al = 0;
+  int restart_interval = 0;
+  // Where decoding continues after an interrupt.
+  int resume_column = 0;
+  int resume_row = 0;
+  std::array<int32_t, 4> dc_predictors{};
+  bool started = false;
+};
+
+struct ZdcQuantTable {
+  bool defined = false;
+  std::array<uint16_t, 64> values{};          // Zig-zag order, as stored.
+  alignas(32) std::array<int16_t, 64> zigzag{};  // Dequantisation in zig-zag order.
+  alignas(32) std::array<int16_t, 64> transposed{};  // The same in the transposed block order.
+};
+
+// The state of one MCU row's start: enough to decode from there without what lies before.
+struct ZdcMcuRowEntry {
+  static constexpr uint64_t kUnknown = ~uint64_t{0};
+  uint64_t position = kUnknown;  // Of the next unread byte, from the start of the source.
+  std::array<int32_t, 4> dc_predictors{};
+  kit::jpeg::HuffmanState huffman;
+};
+
+struct ZdcCodecState {
+  ZdcIOType io_type = ZdcIOType::kNone;
+
+  // Stream.
+  ZdcInput input;
+  std::unique_ptr<ZdcByteSource> owned_source;  // A file opened by name.
+  std::unique_ptr<ZdcMemorySource> memory_source;
+  const void* stream_key = nullptr;  // Which stream the row entries belong to.
+  uint64_t stream_offset = 0;
+
+  // Frame and tables.
+  bool no_frame_yet = true;
+  ZdcFrame frame;
+  std::array<ZdcQuantTable, 4> quant{};
+  std::array<kit::jpeg::HuffmanDecodeTable, 4> dc_tables{};
+  std::array<kit::jpeg::HuffmanDecodeTable, 4> ac_tables{};
+  uint32_t quant_tables_read = 0;
+  uint32_t dc_tables_read = 0;
+  uint32_t ac_tables_read = 0;
+  int restart_interval = 0;
+
+  // Scans.
+  std::unique_ptr<ZdcScan> scan;
+  int scans_decoded = 0;
+  bool coefficient_mode = false;  // Scans go to `coefficients`; pixels come at the end.
+  std::vector<std::vector<int16_t>> coefficients;  // Per component, transposed blocks.
+  std::vector<ZdcMcuRowEntry> row_entries;
+  bool output_done = false;
+
+  // Decoding.
+  ZdcColor stream_color = ZdcColor::kYCbCr;
+  bool jfif_seen = false;
+  bool adobe_seen = false;
+  int adobe_transform = 0;
+  kit::jpeg::BitReader reader;
+  ZdcRect region;  // In pixels of the scale; empty for the whole image.
+  int scale = 1;
+  ZdcOutputPlan plan;
+  ZdcPixelWriter writer;
+
+  // Encoding.
+  std::array<kit::jpeg::ForwardQuantTable, 4> forward_quant{};
+  std::array<uint8_t, 64 * 4> written_quant{};
+  std::array<kit::jpeg::HuffmanEncodeTable, 4> dc_encode{};
+  std::array<kit::jpeg::HuffmanEncodeTable, 4> ac_encode{};
+};

@@ -1,0 +1,392 @@
+// The scan decoders. A single interleaved sequential scan is decoded MCU by MCU straight into the
+// output, entering only the MCU rows and columns that the region needs; every other stream
+// (progressive, or sequential with components in separate scans) is decoded into whole-image
+// coefficients, and its pixels are written once its scans end.
+
+#include <algorithm>
+#include <cstring>
+
+#include "jpeg/zdc/decoder.h"
+#include "kit/jpeg/block_decoder.h"
+
+namespace {
+
+using kit::jpeg::BitReader;
+
+constexpr std::array<int16_t, 64> kOnes = [] {
+  std::array<int16_t, 64> ones{};
+  ones.fill(1);
+  return ones;
+}();
+
+ZdcStatus FromKit(kit::jpeg::Status status) {
+  return status == kit::jpeg::Status::kOk ? ZdcStatus::kSuccess : ZdcStatus::kDataError;
+}
+
+ZdcStatus EndOfData(const ZdcCodecState& state) {
+  return state.input.Failed() ? ZdcStatus::kFileError : ZdcStatus::kDataError;
+}
+
+// After the unit that ends a restart interval: the RSTn marker, fresh predictors and bits. Any
+// restart number is taken; a marker of another kind is an error.
+ZdcStatus ProcessRestart(ZdcCodecState& state, std::array<int32_t, 4>& predictors) {
+  BitReader& reader = state.reader;
+  if (reader.state.marker < 0) return EndOfData(state);
+  state.input.TakeBack(reader);
+  int marker = 0;
+  if (ZdcStatus status = state.input.FindMarker(marker); status != ZdcStatus::kSuccess) {
+    return status;
+  }
+  if (marker < 0xD0 || marker > 0xD7) return ZdcStatus::kBadRstMarker;
+  reader.Reset();
+  state.input.Lend(reader);
+  predictors.fill(0);
+  return ZdcStatus::kSuccess;
+}
+
+struct BlockOfMcu {
+  int component;
+  int h;
+  int v;
+  const kit::jpeg::HuffmanDecodeTable* dc;
+  const kit::jpeg::HuffmanDecodeTable* ac;
+  const int16_t* dequantise;
+  int predictor;  // Index of the scan component.
+};
+
+class SequentialDecoder {
+ public:
+  SequentialDecoder(JPEG_PROPERTIES& properties, ZdcCodecState& state)
+      : properties_(properties),
+        state_(state),
+        scan_(*state.scan),
+        frame_(state.frame),
+        writer_(state.writer),
+        reader_(state.reader) {
+    for (int i = 0; i < scan_.count; ++i) {
+      const ZdcScanComponent& sc = scan_.components[i];
+      const ZdcComponent& component = frame_.components[sc.index];
+      const int16_t* dequantise = writer_.WantsQuantised()
+                                      ? kOnes.data()
+                                      : state.quant[component.quant_id].zigzag.data();
+      for (int v = 0; v < component.v; ++v) {
+        for (int h = 0; h < component.h; ++h) {
+          blocks_[count_++] = {sc.index, h, v, &state.dc_tables[sc.dc_table],
+                               &state.ac_tables[sc.ac_table], dequantise, i};
+        }
+      }
+    }
+    std::memset(mcu_, 0, sizeof(mcu_));
+  }
+
+  ZdcStatus Run();
+
+ private:
+  ZdcStatus Decode(bool output, int column);
+  ZdcStatus AfterMcu();
+  ZdcStatus MoveTo(int target);
+  void SaveEntry(int row);
+  ZdcStatus RestoreEntry(int row);
+
+  JPEG_PROPERTIES& properties_;
+  ZdcCodecState& state_;
+  ZdcScan& scan_;
+  const ZdcFrame& frame_;
+  ZdcPixelWriter& writer_;
+  BitReader& reader_;
+  BlockOfMcu blocks_[10];
+  int count_ = 0;
+  int current_ = 0;  // Raster index of the next MCU in the data.
+  alignas(32) int16_t mcu_[10][64];
+};
+
+void SequentialDecoder::SaveEntry(int row) {
+  ZdcMcuRowEntry& entry = state_.row_entries[row];
+  entry.position = state_.input.PositionOf(reader_.next);
+  entry.dc_predictors = scan_.dc_predictors;
+  entry.huffman = reader_.state;
+  const int count = std::max(0, entry.huffman.count);
+  entry.huffman.bits = count > 0 ? entry.huffman.bits & (~0ull << (64 - count)) : 0;
+}
+
+ZdcStatus SequentialDecoder::RestoreEntry(int row) {
+  const ZdcMcuRowEntry& entry = state_.row_entries[row];
+  state_.input.TakeBack(reader_);
+  if (!state_.input.Seek(entry.position)) return ZdcStatus::kFileError;
+  state_.input.Lend(reader_);
+  reader_.state = entry.huffman;
+  scan_.dc_predictors = entry.dc_predictors;
+  current_ = row * frame_.mcus_per_row;
+  return ZdcStatus::kSuccess;
+}
+
+ZdcStatus SequentialDecoder::Decode(bool output, int column) {
+  if (current_ % frame_.mcus_per_row == 0) {
+    const int row = current_ / frame_.mcus_per_row;
+    if (state_.row_entries[row].position == ZdcMcuRowEntry::kUnknown) SaveEntry(row);
+  }
+  for (int i = 0; i < count_; ++i) {
+    const BlockOfMcu& block = blocks_[i];
+    int32_t& predictor = scan_.dc_predictors[block.predictor];
+    if (!output) {
+      if (ZdcStatus status =
+              FromKit(kit::jpeg::SkipBlock(reader_, *block.dc, *block.ac, predictor));
+          status != ZdcStatus::kSuccess) {
+        return status;
+      }
+      continue;
+    }
+    int last = 0;
+    if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlock(reader_, *block.dc, *block.ac,
+                                                          block.dequantise, predictor, mcu_[i],
+                                                          last));
+        status != ZdcStatus::kSuccess) {
+      return status;
+    }
+    if (writer_.WantsQuantised()) {
+      writer_.PutQuantised(block.component, column, block.h, block.v, mcu_[i]);
+    } else {
+      writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last);
+    }
+    std::memset(mcu_[i], 0, sizeof(mcu_[i]));
+  }
+  return AfterMcu();
+}
+
+ZdcStatus SequentialDecoder::AfterMcu() {
+  if (reader_.Overrun()) return EndOfData(state_);
+  ++current_;
+  const int interval = scan_.restart_interval;
+  if (interval > 0 && current_ % interval == 0 &&
+      current_ < frame_.mcus_per_row * frame_.mcu_rows) {
+    return ProcessRestart(state_, scan_.dc_predictors);
+  }
+  return ZdcStatus::kSuccess;
+}
+
+// Reaches MCU `target` from the nearest known start at or before it: where the data stands, a
+// saved row entry, or a restart interval of the caller's table.
+ZdcStatus SequentialDecoder::MoveTo(int target) {
+  const int per_row = frame_.mcus_per_row;
+  int best = current_ <= target ? current_ : -1;
+  int entry_row = -1;
+  for (int row = target / per_row; row >= 0; --row) {
+    if (state_.row_entries[row].position != ZdcMcuRowEntry::kUnknown) {
+      if (row * per_row > best) {
+        best = row * per_row;
+        entry_row = row;
+      }
+      break;
+    }
+  }
+  const int interval = scan_.restart_interval;
+  int restart = -1;
+  if (interval > 0 && !properties_.restart_offsets.empty()) {
+    const size_t k = static_cast<size_t>(target / interval);
+    if (k < properties_.restart_offsets.size() &&
+        static_cast<int>(k) * interval > best &&
+        properties_.restart_offsets[k] < state_.input.Size() - properties_.start_offset) {
+      best = static_cast<int>(k) * interval;
+      restart = static_cast<int>(k);
+    }
+  }
+  if (restart >= 0) {
+    state_.input.TakeBack(reader_);
+    if (!state_.input.Seek(properties_.start_offset + properties_.restart_offsets[restart])) {
+      return ZdcStatus::kFileError;
+    }
+    reader_.Reset();
+    state_.input.Lend(reader_);
+    scan_.dc_predictors.fill(0);
+    current_ = best;
+  } else if (entry_row >= 0) {
+    if (ZdcStatus status = RestoreEntry(entry_row); status != ZdcStatus::kSuccess) return status;
+  } else if (best < 0) {
+    if (ZdcStatus status = RestoreEntry(0); status != ZdcStatus::kSuccess) return status;
+  }
+  while (current_ < target) {
+    if (ZdcStatus status = Decode(false, 0); status != ZdcStatus::kSuccess) return status;
+  }
+  return ZdcStatus::kSuccess;
+}
+
+ZdcStatus SequentialDecoder::Run() {
+  const int per_row = frame_.mcus_per_row;
+  int row = writer_.first_row;
+  int column = writer_.first_column;
+  if (scan_.started) {
+    // Resuming after an interrupt, where the last call stopped.
+    current_ = scan_.resume_row * per_row + scan_.resume_column;
+    row = scan_.resume_row;
+    column = scan_.resume_column;
+  }
+  scan_.started = true;
+  for (; row < writer_.end_row; ++row, column = writer_.first_column) {
+    if (ZdcStatus status = MoveTo(row * per_row + column); status != ZdcStatus::kSuccess) {
+      return status;
+    }
+    writer_.BeginRow(row);
+    for (; column < writer_.end_column; ++column) {
+      if (ZdcStatus status = Decode(true, column); status != ZdcStatus::kSuccess) return status;
+      if (properties_.resume_scan != 0) {
+        writer_.EndMcu(row, column);
+        const bool last = column + 1 == writer_.end_column && row + 1 == writer_.end_row;
+        if (!last) {
+          properties_.roi.left = properties_.roi.right = column;
+          properties_.roi.top = properties_.roi.bottom = row;
+          scan_.resume_row = column + 1 == writer_.end_column ? row + 1 : row;
+          scan_.resume_column = column + 1 == writer_.end_column ? writer_.first_column : column + 1;
+          return ZdcStatus::kInterruptSuccess;
+        }
+      }
+    }
+    if (properties_.resume_scan == 0) writer_.EndRow(row);
+  }
+  writer_.Finish();
+  state_.output_done = true;
+  return ZdcStatus::kSuccess;
+}
+
+// Progressive and separate-scan sequential data, into the coefficient buffer.
+ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
+  ZdcScan& scan = *state.scan;
+  const ZdcFrame& frame = state.frame;
+  BitReader& reader = state.reader;
+  if (state.coefficients.empty()) {
+    for (const ZdcComponent& component : frame.components) {
+      state.coefficients.emplace_back(
+          static_cast<size_t>(component.blocks_wide) * component.blocks_high * 64, 0);
+    }
+  }
+  const bool single = scan.count == 1;
+  const ZdcComponent& first = frame.components[scan.components[0].index];
+  // A scan of one component codes its own blocks in raster order (T.81 A.2.2).
+  const int units_wide = single ? (first.width + 7) / 8 : frame.mcus_per_row;
+  const int units_high = single ? (first.height + 7) / 8 : frame.mcu_rows;
+  const bool sequential = scan.ss == 0 && scan.se == 63 && scan.ah == 0 && scan.al == 0 &&
+                          frame.marker != 0xC2;
+  reader.state.eob_run = 0;
+  auto decode = [&](int index, int block_x, int block_y) -> kit::jpeg::Status {
+    const ZdcScanComponent& sc = scan.components[index];
+    const ZdcComponent& component = frame.components[sc.index];
+    int16_t* block = state.coefficients[sc.index].data() +
+                     (static_cast<size_t>(block_y) * component.blocks_wide + block_x) * 64;
+    const auto& dc = state.dc_tables[sc.dc_table];
+    const auto& ac = state.ac_tables[sc.ac_table];
+    int32_t& predictor = scan.dc_predictors[index];
+    if (sequential) {
+      int last;
+      std::memset(block, 0, 128);
+      return kit::jpeg::DecodeBlock(reader, dc, ac, kOnes.data(), predictor, block, last);
+    }
+    if (scan.ss == 0) {
+      return scan.ah == 0 ? kit::jpeg::DecodeDcFirst(reader, dc, scan.al, predictor, block)
+                          : kit::jpeg::DecodeDcRefine(reader, scan.al, block);
+    }
+    return scan.ah == 0 ? kit::jpeg::DecodeAcFirst(reader, ac, scan.ss, scan.se, scan.al, block)
+                        : kit::jpeg::DecodeAcRefine(reader, ac, scan.ss, scan.se, scan.al, block);
+  };
+  const int total = units_wide * units_high;
+  for (int unit = 0; unit < total; ++unit) {
+    const int x = unit % units_wide;
+    const int y = unit / units_wide;
+    if (single) {
+      if (ZdcStatus status = FromKit(decode(0, x, y)); status != ZdcStatus::kSuccess) return status;
+    } else {
+      for (int i = 0; i < scan.count; ++i) {
+        const ZdcComponent& component = frame.components[scan.components[i].index];
+        for (int v = 0; v < component.v; ++v) {
+          for (int h = 0; h < component.h; ++h) {
+            if (ZdcStatus status =
+                    FromKit(decode(i, x * component.h + h, y * component.v + v));
+                status != ZdcStatus::kSuccess) {
+              return status;
+            }
+          }
+        }
+      }
+    }
+    if (reader.Overrun()) return EndOfData(state);
+    const int done = unit + 1;
+    if (scan.restart_interval > 0 && done % scan.restart_interval == 0 && done < total) {
+      // An end-of-band run never crosses a restart marker (T.81 G.1.2.2).
+      reader.state.eob_run = 0;
+      if (ZdcStatus status = ProcessRestart(state, scan.dc_predictors);
+          status != ZdcStatus::kSuccess) {
+        return status;
+      }
+    }
+  }
+  return ZdcStatus::kSuccess;
+}
+
+}  // namespace
+
+ZdcStatus zdcDecodeScan(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
+  ZdcScan& scan = *state.scan;
+  const ZdcFrame& frame = state.frame;
+  if (!scan.started) {
+    state.input.Lend(state.reader);
+    state.reader.Reset();
+  }
+  const bool streaming = !state.coefficient_mode && state.scans_decoded == 0 &&
+                         frame.marker != 0xC2 &&
+                         scan.count == static_cast<int>(frame.components.size());
+  ZdcStatus status;
+  if (streaming) {
+    if (state.row_entries.size() != static_cast<size_t>(frame.mcu_rows)) {
+      state.row_entries.assign(static_cast<size_t>(frame.mcu_rows), ZdcMcuRowEntry{});
+    }
+    SequentialDecoder decoder(properties, state);
+    status = decoder.Run();
+  } else {
+    state.coefficient_mode = true;
+    status = DecodeCoefficients(state);
+  }
+  if (status == ZdcStatus::kInterruptSuccess) return status;
+  state.input.TakeBack(state.reader);
+  if (status != ZdcStatus::kSuccess) return status;
+  ++state.scans_decoded;
+  properties.progressive = state.coefficient_mode ? static_cast<uint32_t>(state.scans_decoded) : 0;
+  // A region needs nothing after its scan.
+  if (streaming && !state.region.Empty()) return ZdcStatus::kRoiSuccess;
+  return ZdcStatus::kSuccess;
+}
+
+ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
+  const ZdcFrame& frame = state.frame;
+  ZdcPixelWriter& writer = state.writer;
+  alignas(32) int16_t block[64];
+  for (int row = writer.first_row; row < writer.end_row; ++row) {
+    writer.BeginRow(row);
+    for (int column = writer.first_column; column < writer.end_column; ++column) {
+      for (size_t c = 0; c < frame.components.size(); ++c) {
+        const ZdcComponent& component = frame.components[c];
+        const int16_t* dequantise = state.quant[component.quant_id].transposed.data();
+        for (int v = 0; v < component.v; ++v) {
+          for (int h = 0; h < component.h; ++h) {
+            const int16_t* stored =
+                state.coefficients[c].data() +
+                ((static_cast<size_t>(row) * component.v + v) * component.blocks_wide +
+                 static_cast<size_t>(column) * component.h + h) *
+                    64;
+            if (writer.WantsQuantised()) {
+              writer.PutQuantised(static_cast<int>(c), column, h, v, stored);
+              continue;
+            }
+            bool ac = false;
+            for (int i = 0; i < 64; ++i) {
+              block[i] = static_cast<int16_t>(stored[i] * dequantise[i]);
+              ac = ac || (i > 0 && stored[i] != 0);
+            }
+            writer.PutBlock(static_cast<int>(c), column, h, v, block, ac ? 64 : 1);
+          }
+        }
+      }
+    }
+    writer.EndRow(row);
+  }
+  writer.Finish();
+  state.output_done = true;
+  return state.region.Empty() ? ZdcStatus::kSuccess : ZdcStatus::kRoiSuccess;
+}

@@ -1,0 +1,64 @@
+// The entropy encoder's output: bits gathered in a 64-bit accumulator and written 32 at a time,
+// with a zero byte stuffed after every 0xFF (T.81 F.1.2.3). The caller guarantees room for the
+// worst case of each unit it codes before coding it.
+
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace kit::jpeg {
+
+// The most bytes that one block of a sequential scan can produce: a DC code of 16 bits with 11
+// extra bits and 63 AC codes of 16 bits with 10 extra bits give 27 + 63 x 26 = 1665 bits, that is
+// 209 bytes, twice that if every byte is 0xFF and gets a stuffed zero, plus the 4 bytes that the
+// accumulator may hold from before: 422 bytes.
+constexpr int kMaxBlockBytes = 422;
+
+struct BitWriter {
+  uint8_t* next = nullptr;
+  uint64_t bits = 0;  // The low `count` bits are pending, the oldest highest.
+  int count = 0;
+
+  // `length` from 0 to 32; at most 32 bits are pending afterwards.
+  void Put(uint32_t code, int length) {
+    bits = (bits << length) | code;
+    count += length;
+    if (count >= 32) {
+      count -= 32;
+      Emit32(static_cast<uint32_t>(bits >> count));
+    }
+  }
+
+  void Emit32(uint32_t word) {
+    const uint32_t inverse = ~word;
+    if (((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
+      word = __builtin_bswap32(word);
+      std::memcpy(next, &word, 4);
+      next += 4;
+      return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      const uint8_t byte = static_cast<uint8_t>(word >> shift);
+      *next++ = byte;
+      if (byte == 0xFF) *next++ = 0;
+    }
+  }
+
+  // Pads the pending bits with ones to a whole byte and writes them (T.81 F.1.2.3).
+  void Flush() {
+    const int pad = (8 - count % 8) % 8;
+    bits = (bits << pad) | ((1u << pad) - 1);
+    count += pad;
+    while (count > 0) {
+      count -= 8;
+      const uint8_t byte = static_cast<uint8_t>(bits >> count);
+      *next++ = byte;
+      if (byte == 0xFF) *next++ = 0;
+    }
+    count = 0;
+    bits = 0;
+  }
+};
+
+}  // namespace kit::jpeg

@@ -1,0 +1,34 @@
+// Huffman decoding of 8x8 blocks (T.81 F.2.2 for sequential scans, G.2 for progressive ones).
+// Sequential blocks are dequantised as they are stored, in natural order, into a block that the
+// caller has zeroed, transposed (index 8u + v, see kZigZagTransposed); progressive scans keep quantised coefficients, which later scans refine.
+
+#pragma once
+
+#include <cstdint>
+
+#include "kit/jpeg/bit_reader.h"
+#include "kit/jpeg/huffman_table.h"
+#include "kit/jpeg/status.h"
+
+namespace kit::jpeg {
+
+// `dequantise` holds the 64 quantisation values in zig-zag order; null stores the quantised
+// values. `last` becomes one more than the zig-zag index of the last coefficient coded, so 1 for
+// a block with only its DC coefficient.
+Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
+                   const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last);
+
+// Reads past a block without storing it.
+Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
+                 int32_t& dc_predictor);
+
+// Progressive scans (T.81 G.1.2.1 and G.1.2.2), on quantised coefficients in natural order.
+Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al,
+                     int32_t& dc_predictor, int16_t* block);
+Status DecodeDcRefine(BitReader& reader, int al, int16_t* block);
+Status DecodeAcFirst(BitReader& reader, const HuffmanDecodeTable& ac, int ss, int se, int al,
+                     int16_t* block);
+Status DecodeAcRefine(BitReader& reader, const HuffmanDecodeTable& ac, int ss, int se, int al,
+                      int16_t* block);
+
+}  // namespace kit::jpeg

@@ -1,0 +1,55 @@
+// Huffman coding of 8x8 blocks of quantised coefficients, transposed as fdct.h leaves them:
+// sequential blocks (T.81 F.1.2), the four kinds of progressive scan (G.1.2), and the gathering of
+// symbol counts that optimal tables are built from.
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kit/jpeg/bit_writer.h"
+#include "kit/jpeg/huffman_table.h"
+
+namespace kit::jpeg {
+
+void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_predictor,
+                 const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+
+// Counts the symbols that EncodeBlock would write.
+void CountBlock(const int16_t* coefficients, int32_t& dc_predictor, std::array<uint32_t, 256>& dc,
+                std::array<uint32_t, 256>& ac);
+
+// Codes or counts the scans of a progressive stream. One coder serves one scan; Finish ends a
+// restart interval or the scan, writing any pending end-of-band run. Room: each call writes at
+// most kMaxBlockBytes plus, for refinement scans, the correction bits that it releases.
+class ProgressiveCoder {
+ public:
+  // With `counts`, symbols are counted instead of written, and `table` may be null.
+  ProgressiveCoder(BitWriter* writer, const HuffmanEncodeTable* table,
+                   std::array<uint32_t, 256>* counts, int ss, int se, int ah, int al)
+      : writer_(writer), table_(table), counts_(counts), ss_(ss), se_(se), ah_(ah), al_(al) {}
+
+  void DcFirst(const int16_t* coefficients, int32_t& dc_predictor);
+  void DcRefine(const int16_t* coefficients);
+  void AcFirst(const int16_t* coefficients);
+  void AcRefine(const int16_t* coefficients);
+  void Finish();
+
+  // Bytes that the pending correction bits may need when released.
+  size_t PendingBytes() const { return corrections_.size() / 4 + 16; }
+
+ private:
+  void Symbol(int symbol);
+  void Bits(uint32_t value, int length);
+  void FlushRun();
+
+  BitWriter* writer_;
+  const HuffmanEncodeTable* table_;
+  std::array<uint32_t, 256>* counts_;
+  int ss_, se_, ah_, al_;
+  int eob_run_ = 0;
+  std::vector<uint8_t> corrections_;  // Correction bits held back with the end-of-band run.
+};
+
+}  // namespace kit::jpeg

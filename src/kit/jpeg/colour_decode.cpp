@@ -1,0 +1,141 @@
+#include "kit/jpeg/colour_decode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "kit/jpeg/colour_decode.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "kit/dispatch.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace kit::jpeg {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void ReplicateRowTarget(const int16_t* in, int16_t* out, int width) {
+  const hn::ScalableTag<int16_t> d16;
+  const hn::Half<decltype(d16)> dh;
+  const hn::Repartition<int32_t, decltype(d16)> d32;
+  const int n = static_cast<int>(hn::Lanes(d16));
+  int x = 0;
+  if (n >= 2) {
+    for (; x + n <= width; x += n) {
+      const auto wide = hn::PromoteTo(d32, hn::LoadU(dh, in + x / 2));
+      // Each 32-bit lane holds its sample in both halves.
+      const auto both = hn::Or(hn::And(wide, hn::Set(d32, 0xFFFF)), hn::ShiftLeft<16>(wide));
+      hn::StoreU(hn::BitCast(d16, both), d16, out + x);
+    }
+  }
+  for (; x < width; ++x) out[x] = in[x / 2];
+}
+
+void LevelShiftRowTarget(const int16_t* in, uint8_t* out, int width) {
+  const hn::ScalableTag<int16_t> d16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const int n = static_cast<int>(hn::Lanes(d16));
+  int x = 0;
+  for (; x + n <= width; x += n) {
+    const auto v = hn::Add(hn::LoadU(d16, in + x), hn::Set(d16, 128));
+    hn::StoreU(hn::DemoteTo(d8, v), d8, out + x);
+  }
+  for (; x < width; ++x) out[x] = static_cast<uint8_t>(std::clamp(in[x] + 128, 0, 255));
+}
+
+template <class D16, class V>
+HWY_INLINE void Convert(D16 d16, V y, V cb, V cr, V& r, V& g, V& b) {
+  const hn::RebindToUnsigned<D16> du;
+  const V bias = hn::Set(d16, 128);
+  const V low = hn::Set(d16, -1024);
+  const V high = hn::Set(d16, 1023);
+  y = hn::Min(hn::Max(y, low), high);
+  cb = hn::Min(hn::Max(cb, low), high);
+  cr = hn::Min(hn::Max(cr, low), high);
+  // 91881 = 65536 + 26345 and 116130 = 131072 - 14942, so those products need only their high
+  // halves. The green sum is floored as a whole: its low halves carry into the high ones.
+  r = hn::Add(hn::Add(y, bias), hn::Add(cr, hn::MulHigh(cr, hn::Set(d16, 26345))));
+  b = hn::Add(hn::Add(y, bias), hn::Add(hn::Add(cb, cb), hn::MulHigh(cb, hn::Set(d16, -14942))));
+  // -46802 Cr - 22554 Cb = -65536 Cr + 18734 Cr - 22554 Cb.
+  const V p = hn::Set(d16, 18734);
+  const V q = hn::Set(d16, -22554);
+  const auto low_cr = hn::BitCast(du, hn::Mul(cr, p));
+  const auto low_cb = hn::BitCast(du, hn::Mul(cb, q));
+  const auto low_sum = hn::Add(low_cr, low_cb);
+  const V carry = hn::BitCast(d16, hn::VecFromMask(du, hn::Lt(low_sum, low_cr)));  // -1 or 0
+  g = hn::Sub(hn::Add(hn::Add(y, bias), hn::Add(hn::MulHigh(cr, p), hn::MulHigh(cb, q))),
+              hn::Add(cr, carry));
+}
+
+void YccToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
+                       int width, PixelOrder order) {
+  const hn::ScalableTag<int16_t> d16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const int n = static_cast<int>(hn::Lanes(d16));
+  const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
+  int x = 0;
+  for (; x + n <= width; x += n) {
+    hn::Vec<decltype(d16)> r, g, b;
+    Convert(d16, hn::LoadU(d16, y + x), hn::LoadU(d16, cb + x), hn::LoadU(d16, cr + x), r, g, b);
+    const auto r8 = hn::DemoteTo(d8, r);
+    const auto g8 = hn::DemoteTo(d8, g);
+    const auto b8 = hn::DemoteTo(d8, b);
+    uint8_t* pixel = out + x * bytes;
+    if (order == PixelOrder::kRgb) {
+      hn::StoreInterleaved3(r8, g8, b8, d8, pixel);
+    } else if (order == PixelOrder::kBgr) {
+      hn::StoreInterleaved3(b8, g8, r8, d8, pixel);
+    } else {
+      hn::StoreInterleaved4(r8, g8, b8, hn::Set(d8, 255), d8, pixel);
+    }
+  }
+  if (x < width) YccToRgbRowScalar(y + x, cb + x, cr + x, out + x * bytes, width - x, order);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kit::jpeg
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kit::jpeg {
+
+HWY_EXPORT(ReplicateRowTarget);
+HWY_EXPORT(LevelShiftRowTarget);
+HWY_EXPORT(YccToRgbRowTarget);
+
+void ReplicateRow(const int16_t* in, int16_t* out, int width) {
+  KIT_DISPATCH(ReplicateRowTarget)(in, out, width);
+}
+
+void LevelShiftRow(const int16_t* in, uint8_t* out, int width) {
+  KIT_DISPATCH(LevelShiftRowTarget)(in, out, width);
+}
+
+void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
+                 PixelOrder order) {
+  KIT_DISPATCH(YccToRgbRowTarget)(y, cb, cr, out, width, order);
+}
+
+void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
+                       int width, PixelOrder order) {
+  auto clamp = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+  const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
+  auto limit = [](int16_t v) { return std::clamp<int32_t>(v, -1024, 1023); };
+  for (int x = 0; x < width; ++x) {
+    const int32_t luma = limit(y[x]) + 128;
+    const int32_t blue = limit(cb[x]);
+    const int32_t red = limit(cr[x]);
+    const uint8_t r = clamp(luma + ((91881 * red) >> 16));
+    const uint8_t g = clamp(luma + ((-22554 * blue - 46802 * red) >> 16));
+    const uint8_t b = clamp(luma + ((116130 * blue) >> 16));
+    uint8_t* pixel = out + x * bytes;
+    pixel[0] = order == PixelOrder::kBgr ? b : r;
+    pixel[1] = g;
+    pixel[2] = order == PixelOrder::kBgr ? r : b;
+    if (bytes == 4) pixel[3] = 255;
+  }
+}
+
+}  // namespace kit::jpeg
+#endif

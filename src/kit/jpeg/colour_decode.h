@@ -1,0 +1,31 @@
+// Row kernels that turn decoded samples (16-bit, centred on 0, without clamping) into pixels:
+// chroma replication, level shift with clamping, and YCbCr to RGB in 16-bit fixed point:
+//   R = Y + 128 + ((91881 Cr) >> 16), G = Y + 128 + ((-22554 Cb - 46802 Cr) >> 16),
+//   B = Y + 128 + ((116130 Cb) >> 16),
+// each clamped to 0..255, >> an arithmetic shift. Samples are first limited to -1024..1023, the
+// range of a transform of 8-bit data, so that 16-bit arithmetic is exact. Sample rows may be read up to 64 values past
+// `width`; no pixel past `width` is written.
+
+#pragma once
+
+#include <cstdint>
+
+namespace kit::jpeg {
+
+// out[2i] = out[2i + 1] = in[i] for 2i < width.
+void ReplicateRow(const int16_t* in, int16_t* out, int width);
+
+// clamp(in + 128).
+void LevelShiftRow(const int16_t* in, uint8_t* out, int width);
+
+enum class PixelOrder { kRgb, kBgr, kRgbx };  // kRgbx: four bytes, the fourth 255.
+
+// Full-resolution planes to interleaved pixels.
+void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
+                 PixelOrder order);
+
+// The scalar forms, which every SIMD target must equal.
+void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
+                       int width, PixelOrder order);
+
+}  // namespace kit::jpeg

@@ -1,0 +1,47 @@
+// Huffman tables of ITU-T T.81 (Annex C) in the forms that the block coders use: a decoding table
+// whose 10-bit lookup yields code length, run and value together for most codes, an encoding
+// table of codes and lengths, and the construction of optimal code lengths from symbol counts
+// (Annex K.2).
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "kit/jpeg/status.h"
+
+namespace kit::jpeg {
+
+struct HuffmanDecodeTable {
+  static constexpr int kLookupBits = 10;
+  // Entry for the next kLookupBits bits of the stream. Bits 0-4: bits to consume (0: the code is
+  // longer than kLookupBits). Bit 5: the entry is resolved, that is bits 0-4 include the extra
+  // bits and bits 16-31 hold the signed coefficient value (AC tables, and DC tables for the
+  // difference). Bits 8-15: the symbol.
+  std::array<int32_t, 1 << kLookupBits> lookup{};
+  // Codes longer than kLookupBits, compared left-justified in 16 bits (T.81 F.2.2.3).
+  std::array<uint32_t, 18> limit{};  // One past the largest left-justified code of each length.
+  std::array<int32_t, 18> offset{};  // Code minus index of its symbol, per length.
+  std::array<uint8_t, 256> symbols{};
+  bool is_ac = false;
+  bool defined = false;
+};
+
+struct HuffmanEncodeTable {
+  std::array<uint16_t, 256> code{};
+  std::array<uint8_t, 256> length{};  // 0: the symbol has no code.
+};
+
+// Both take the 16 code-length counts and the symbols in code order.
+Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uint8_t> symbols,
+                        bool is_ac, HuffmanDecodeTable& table);
+Status BuildEncodeTable(std::span<const uint8_t, 16> counts, std::span<const uint8_t> symbols,
+                        HuffmanEncodeTable& table);
+
+// Code lengths of at most 16 bits for the symbols with non-zero frequency (T.81 K.2), as counts
+// and symbols sorted by length. Returns the number of symbols.
+int BuildOptimalTable(std::span<const uint32_t, 256> frequencies, std::array<uint8_t, 16>& counts,
+                      std::array<uint8_t, 256>& symbols);
+
+}  // namespace kit::jpeg

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "foundation/error_matchers.h"
+#include "image/image_factory.h"
+#include "image/property_keys.h"
+#include "jpeg/images/jpeg_buffer_image.h"
+#include "jpeg/images/jpeg_file_image.h"
+#include "jpeg/indexed/jpeg_fixtures.h"
+#include "jpeg/zdc/reference_codec.h"
+
+namespace {
+
+using jpeg_fixtures::MemoryFile;
+using jpeg_fixtures::ToPicture;
+
+qvxRawBufferImage FromPicture(const Picture& picture) {
+  qvxRawBufferImage image({picture.width, picture.height},
+                          {8, static_cast<uint32_t>(picture.channels), qvxPacking::kWholeBytes, 0,
+                           picture.channels == 1 ? qvxChannelOrder::kGrey : qvxChannelOrder::kRgb});
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(image.GetPixelAddress({0, y}), picture.At(0, y), picture.Stride());
+  }
+  return image;
+}
+
+Picture Decode(qvxImage& image, qvxRect source, int width, int height) {
+  qvxRawBufferImage canvas = jpeg_fixtures::RgbCanvas(width, height);
+  image.ScaleFromROIToROI(canvas, source, canvas.GetBounds(), qvxEmptyOptions());
+  return ToPicture(canvas);
+}
+
+Bytes BufferBytes(const qvxJpegBufferImage& image) {
+  return Bytes(image.GetBuffer().Bytes().begin(), image.GetBuffer().Bytes().end());
+}
+
+TEST(JpegBufferImage, EncodesPixelsThatTheReferenceDecodes) {
+  for (int channels : {1, 3}) {
+    const Picture source = TissuePicture(301, 157, channels, 5);
+    qvxRawBufferImage pixels = FromPicture(source);
+    qvxJpegBufferImage jpeg(pixels, qvxEmptyOptions());
+    EXPECT_EQ(jpeg.GetPixelSize(), (qvxSize{301, 157}));
+    EXPECT_EQ(jpeg.GetNoChannels(), channels);
+    const Picture decoded = reference::Decode(BufferBytes(jpeg));
+    EXPECT_GE(Psnr(decoded, source), 30.0) << channels;
+    // And our own decode of it agrees with the reference's.
+    qvxRawBufferImage back;
+    jpeg.ConvertTo(back, qvxEmptyOptions());
+    qvxRawBufferImage canvas({301, 157},
+                             {8, static_cast<uint32_t>(channels), qvxPacking::kWholeBytes, 0,
+                              channels == 1 ? qvxChannelOrder::kGrey : qvxChannelOrder::kRgb});
+    canvas.Paste(back, qvxEmptyOptions());
+    EXPECT_LE(MaxDifference(ToPicture(canvas), decoded), 4) << channels;
+  }
+}
+
+TEST(JpegFileImage, ReadsThroughItsFileAtEveryReduction) {
+  const Picture source = TissuePicture(400, 240, 3, 9);
+  const Bytes stream = reference::Encode(source);
+  qvxJpegFileImage image(std::make_unique<MemoryFile>(stream));
+  image.ReadHeader();
+  EXPECT_EQ(image.GetPixelSize(), (qvxSize{400, 240}));
+  EXPECT_EQ(image.GetMetadata(qvxImageKey::kCompressionType, qvxEmptyOptions()).ToString(), "JPEG");
+  const Picture whole = Decode(image, image.GetBounds(), 400, 240);
+  EXPECT_GE(Psnr(whole, reference::Decode(stream)), 46.0);
+  // 400 to 200, 100 and 50: reductions 2, 4 and 8, each straight into the destination.
+  for (int side : {200, 100, 50}) {
+    const Picture reduced = Decode(image, image.GetBounds(), side, side * 240 / 400);
+    EXPECT_GE(Psnr(reduced, Crop(Shrink(whole, 400 / side), 0, 0, side, side * 240 / 400)), 25.0)
+        << side;
+  }
+  EXPECT_QVX_ERROR(image.GetZdcIOType(3), 8, "qvxJpegFileImage::GetZdcIOType");
+}
+
+TEST(JpegFileImage, StreamsWithSharedTablesCopyComplete) {
+  const Bytes stream = reference::Encode(TissuePicture(64, 48, 3, 2));
+  // Cut the stream into its tables (SOI, DQT, DHT, EOI) and an abbreviated stream.
+  Bytes tables{0xFF, 0xD8};
+  Bytes abbreviated{0xFF, 0xD8};
+  size_t p = 2;
+  while (p < stream.size()) {
+    const uint8_t code = stream[p + 1];
+    const size_t length = size_t{stream[p + 2]} << 8 | stream[p + 3];
+    Bytes& into = code == 0xDB || code == 0xC4 ? tables : abbreviated;
+    if (code == 0xDA) {
+      abbreviated.insert(abbreviated.end(), stream.begin() + static_cast<long>(p), stream.end());
+      break;
+    }
+    into.insert(into.end(), stream.begin() + static_cast<long>(p),
+                stream.begin() + static_cast<long>(p + 2 + length));
+    p += 2 + length;
+  }
+  tables.insert(tables.end(), {0xFF, 0xD9});
+  auto shared = std::make_shared<qvxJpegTables>();
+  shared->stream.Assign(tables.data(), static_cast<uint32_t>(tables.size()), "tables");
+  qvxJpegInfo info;
+  info.width = 64;
+  info.height = 48;
+  info.tables = shared;
+  info.colour = ZdcColor::kYCbCr;
+  qvxJpegFileImage tile(std::make_unique<MemoryFile>(abbreviated), info);
+  const Picture expected = reference::Decode(stream);
+  EXPECT_GE(Psnr(Decode(tile, tile.GetBounds(), 64, 48), expected), 46.0);
+  qvxJpegBufferImage copy;
+  copy.Paste(tile, qvxEmptyOptions());
+  EXPECT_EQ(reference::Decode(BufferBytes(copy)), expected);
+}
+
+TEST(JpegFileImage, PastingAJpegFileImageWritesTheFile) {
+  const Bytes stream = reference::Encode(TissuePicture(40, 24, 3, 4));
+  qvxJpegFileImage source(std::make_unique<MemoryFile>(stream));
+  auto target_file = std::make_unique<MemoryFile>(Bytes{});
+  MemoryFile* target_bytes = target_file.get();
+  qvxJpegFileImage target(std::move(target_file));
+  source.ConvertTo(target, qvxEmptyOptions());
+  EXPECT_EQ(target_bytes->Contents(), stream);
+  EXPECT_EQ(target.GetPixelSize(), (qvxSize{40, 24}));
+}
+
+TEST(JpegFileImage, TheFactoryOpensJpegFiles) {
+  const std::string path = testing::TempDir() + "qvx_factory_test.jpg";
+  const Picture source = TissuePicture(50, 30, 3, 6);
+  qvxRawBufferImage pixels = FromPicture(source);
+  pixels.SaveJpeg(path, qvxEmptyOptions());
+  std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(path), true);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetClassName(), "qvxJpegFileImage");
+  EXPECT_EQ(image->GetPixelSize(), (qvxSize{50, 30}));
+  EXPECT_GE(Psnr(Decode(*image, image->GetBounds(), 50, 30), source), 30.0);
+  std::remove(path.c_str());
+}
+
+TEST(JpegImage, ChecksItsCasts) {
+  qvxRawBufferImage raw(4, 4);
+  EXPECT_QVX_ERROR(AsJpegBufferImage(raw), 1031,
+                   "attempt to cast between qvxRawBufferImage and qvxJpegBufferImage");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "jpeg/zdc/codec.h"
+#include "jpeg/zdc/reference_codec.h"
+#include "support/picture.h"
+
+namespace {
+
+Bytes EncodeOurs(const Picture& picture, uint32_t sampling, bool progressive, int quality = 90,
+                 uint32_t restart = 0, int32_t* status_out = nullptr) {
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  Bytes stream(static_cast<size_t>(picture.width) * picture.height * picture.channels * 2 + 4096);
+  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+  properties.image_width = picture.width;
+  properties.image_height = picture.height;
+  properties.image_channels = picture.channels;
+  properties.image_color = picture.channels == 1 ? ZdcColor::kGrey : ZdcColor::kRgb;
+  properties.jpeg_buffer = stream.data();
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  properties.jpeg_width = static_cast<uint32_t>(picture.width);
+  properties.jpeg_height = static_cast<uint32_t>(picture.height);
+  properties.jpeg_channels = picture.channels == 1 ? 1 : 3;
+  properties.jpeg_color = picture.channels == 1 ? ZdcColor::kGrey : ZdcColor::kYCbCr;
+  properties.jpeg_subsampling = picture.channels == 1 ? 0 : sampling;
+  properties.quality = static_cast<uint32_t>(quality);
+  properties.progressive = progressive ? 1 : 0;
+  properties.restart_interval = restart;
+  const int32_t status = zdcWrite(properties, ZdcIOType::kWriteMemory);
+  if (status_out != nullptr) *status_out = status;
+  stream.resize(status == 0 ? properties.jpeg_buffer_size : 0);
+  zdcFree(properties);
+  return stream;
+}
+
+struct Case {
+  const char* name;
+  int width, height, channels;
+  uint32_t sampling;
+  bool progressive;
+  uint32_t restart;
+};
+
+class ReferenceReadsOurStreams : public testing::TestWithParam<Case> {};
+
+TEST_P(ReferenceReadsOurStreams, WithHighFidelity) {
+  const Case& c = GetParam();
+  const Picture source = TissuePicture(c.width, c.height, c.channels, 3);
+  int32_t status = 0;
+  const Bytes stream = EncodeOurs(source, c.sampling, c.progressive, 90, c.restart, &status);
+  ASSERT_EQ(status, 0) << zdcGetErrorText(status);
+  const Picture decoded = reference::Decode(stream, true);
+  const double psnr = Psnr(decoded, source);
+  std::printf("%s: %zu bytes, PSNR %.1f dB against the source\n", c.name, stream.size(), psnr);
+  EXPECT_GE(psnr, c.channels == 1 ? 38.0 : 34.0);
+  // Our reader gets the same picture as the reference reader, near enough.
+  const Picture expected = reference::Decode(stream);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  Picture ours(c.width, c.height, c.channels);
+  properties.image_buffer = ours.samples.data();
+  properties.image_width = c.width;
+  properties.image_height = c.height;
+  properties.image_channels = c.channels;
+  properties.image_color = c.channels == 1 ? ZdcColor::kGrey : ZdcColor::kRgb;
+  properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+  properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+  ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 0);
+  EXPECT_LE(MaxDifference(ours, expected), 4);
+  zdcFree(properties);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, ReferenceReadsOurStreams,
+                         testing::Values(Case{"baseline444", 160, 96, 3, 0, false, 0},
+                                         Case{"baseline422", 161, 95, 3, 2, false, 0},
+                                         Case{"baseline420", 163, 97, 3, 1, false, 0},
+                                         Case{"baseline_grey", 99, 45, 1, 0, false, 0},
+                                         Case{"restarts420", 163, 97, 3, 1, false, 4},
+                                         Case{"progressive444", 160, 96, 3, 0, true, 0},
+                                         Case{"progressive422", 161, 95, 3, 2, true, 0},
+                                         Case{"progressive420", 163, 97, 3, 1, true, 0},
+                                         Case{"progressive_grey", 99, 45, 1, 0, true, 0},
+                                         Case{"progressive_restarts", 163, 97, 3, 1, true, 3}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return param.param.name;
+                         });
+
+TEST(Writer, DefaultHeaderOfAGreyImage) {
+  const Picture grey(16, 16, 1, 128);
+  const Bytes stream = EncodeOurs(grey, 0, false, 75);
+  ASSERT_GT(stream.size(), 200u);
+  const uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                           0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+  EXPECT_TRUE(std::equal(std::begin(start), std::end(start), stream.begin()));
+  const uint8_t comment[] = {0xFF, 0xFE, 0x00, 46};
+  EXPECT_TRUE(std::equal(std::begin(comment), std::end(comment), stream.begin() + 20));
+  const std::string text(stream.begin() + 24, stream.begin() + 24 + 43);
+  EXPECT_EQ(text, "Kestravia JPEG Library, version [2.0.18.50]");
+  // Two quantisation tables; K.1 at quality 75 turns 16 into 8.
+  EXPECT_EQ(stream[68], 0xFF);
+  EXPECT_EQ(stream[69], 0xDB);
+  EXPECT_EQ(stream[72], 0);
+  EXPECT_EQ(stream[73], 8);
+  EXPECT_EQ(stream[68 + 69], 0xFF);
+  EXPECT_EQ(stream[68 + 69 + 4], 1);
+  EXPECT_EQ(stream[stream.size() - 2], 0xFF);
+  EXPECT_EQ(stream[stream.size() - 1], 0xD9);
+}
+
+TEST(Writer, SmallMemoryOutputIsRefused) {
+  const Picture picture = TissuePicture(64, 64);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  Bytes stream(100);
+  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+  properties.image_width = properties.image_height = 64;
+  properties.image_color = ZdcColor::kRgb;
+  properties.jpeg_buffer = stream.data();
+  properties.jpeg_buffer_size = 100;
+  properties.jpeg_width = properties.jpeg_height = 64;
+  EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -28);
+  zdcFree(properties);
+}
+
+TEST(Writer, RefusesSamplingsTheComponentsCannotHave) {
+  const Picture picture = TissuePicture(16, 16);
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  Bytes stream(10000);
+  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+  properties.image_width = properties.image_height = 16;
+  properties.image_color = ZdcColor::kRgb;
+  properties.jpeg_buffer = stream.data();
+  properties.jpeg_buffer_size = 10000;
+  properties.jpeg_width = properties.jpeg_height = 16;
+  properties.jpeg_subsampling = 3;
+  EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -3);
+  zdcFree(properties);
+}
+
+}  // namespace
