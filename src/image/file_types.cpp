@@ -11,6 +11,8 @@ constexpr std::array kFileTypes{
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
+    qvxFileType{{"png", "", ""}, qvxOpenPngFile},
+    qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
     qvxFileType{{"czi", "", ""}, qvxOpenCziFile},
 };
 

@@ -12,4 +12,6 @@ std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
 // JPEG files (jpeg/images/jpeg_file_image.cpp).
 std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenPngFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenJpegXrFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenCziFile(std::unique_ptr<qvxFile> file);
