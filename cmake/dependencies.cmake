@@ -3,7 +3,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(QVX_PACKAGES REQUIRED IMPORTED_TARGET
-  lcms2 libhwy libjxr libopenjp2 libpng tinyxml zlib)
+  lcms2 libcurl libhwy libjxr libopenjp2 libpng openssl tinyxml zlib)
 find_path(QVX_RAPIDXML_INCLUDE_DIR rapidxml/rapidxml.hpp REQUIRED)
 
 add_library(qvx_dependencies INTERFACE)

@@ -5,20 +5,6 @@
 #include <cstdint>
 #include <numbers>
 
-namespace {
-
-int32_t Saturate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
-qvxRect qvxRectFromCentre(qvxPoint centre, qvxSize size) {
-  const int64_t left = int64_t{centre.x} - qvxRound(size.width * 0.5);
-  const int64_t top = int64_t{centre.y} - qvxRound(size.height * 0.5);
-  return {Saturate(left), Saturate(top), Saturate(left + size.width), Saturate(top + size.height)};
-}
-
 qvxRect qvxrRotateRect(const qvxRect& rect, double degrees) {
   const double theta = degrees * std::numbers::pi / 180.0;
   const double c = std::cos(theta);

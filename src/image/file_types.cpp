@@ -8,9 +8,10 @@ namespace {
 
 // Tested in this order; the first row that holds the extension builds the image.
 constexpr std::array kFileTypes{
-    qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
-    qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+    qvxFileType{{"qvxh", "", ""}, qvxOpenLinkedImage},
     qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
+    qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
+    qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
     qvxFileType{{"png", "", ""}, qvxOpenPngFile},
     qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
     qvxFileType{{"czi", "", ""}, qvxOpenCziFile},

@@ -8,10 +8,11 @@
 #include "foundation/io/file.h"
 #include "image/image.h"
 
-std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
-std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
-// JPEG files (jpeg/images/jpeg_file_image.cpp).
+// A link file: the remote file that it names, opened through the factory again.
+std::unique_ptr<qvxImage> qvxOpenLinkedImage(std::unique_ptr<qvxFile> link_file);
 std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenPngFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenJpegXrFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenCziFile(std::unique_ptr<qvxFile> file);

@@ -22,6 +22,16 @@ qvxRect qvxIntersect(const qvxRect& rect, const qvxRect& limit) {
           std::min(rect.right, limit.right), std::min(rect.bottom, limit.bottom)};
 }
 
+qvxRect qvxRectFromCentre(qvxPoint centre, qvxSize size) {
+  const auto saturate = [](int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  };
+  const int64_t left = int64_t{centre.x} - qvxRound(size.width * 0.5);
+  const int64_t top = int64_t{centre.y} - qvxRound(size.height * 0.5);
+  return {saturate(left), saturate(top), saturate(left + size.width), saturate(top + size.height)};
+}
+
 qvxPoint PhysicalToPixel(qvxPoint q, const qvxRect& bounds, qvxSize size) {
   const double physical_width = static_cast<double>(bounds.Width());
   const double physical_height = static_cast<double>(bounds.Height());

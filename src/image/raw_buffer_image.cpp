@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/exception.h"
+#include "image/colour_manager.h"
 #include "image/image_exception.h"
 #include "image/kit_adapter.h"
 #include "image/sample_access.h"
@@ -160,6 +161,10 @@ void qvxRawBufferImage::Paste(qvxImage& source, qvxRect rect, const qvxOptions&)
   if (!IsInitialised()) {
     Init(raw->GetPixelSize(), kUnspecifiedPixelFormat);
     if (rect.IsEmpty()) rect = GetBounds();
+  }
+  if (qvxColourManager* manager = raw->GetColourManager(); manager && manager->IsLoaded()) {
+    manager->TransformColours(*raw, *this, rect);
+    return;
   }
   if (GetPixelSize() != raw->GetPixelSize()) Init(raw->GetPixelSize(), format_);
   if (rect.right == 0) rect.right = width_;

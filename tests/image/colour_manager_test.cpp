@@ -99,6 +99,12 @@ TEST(ColourManagerTest, ConvertsAsTheColourLibraryDoes) {
       }
     }
     EXPECT_NE(PixelAt(ours, 3, 3), PixelAt(source, 3, 3));
+    // Pasting a source that carries the manager converts the same way.
+    source.AttachColourManager(&manager);
+    qvxRawBufferImage pasted(size, c.format);
+    pasted.Paste(source, qvxEmptyOptions());
+    EXPECT_EQ(PixelAt(pasted, 5, 7), PixelAt(theirs, 5, 7));
+    EXPECT_EQ(PixelAt(pasted, 36, 10), PixelAt(theirs, 36, 10));
   }
   qvxRawBufferImage image(4, 4);
   image.SetColourProfile(&manager);

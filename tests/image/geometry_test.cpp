@@ -76,4 +76,22 @@ TEST(GeometryTest, DivideAndTransformPointsRound) {
   EXPECT_EQ(TransformPoint({10, -10, 0.5f, 2.0f}, {3.0f, 1.25f}), (qvxPoint{12, -8}));
 }
 
+TEST(GeometryTest, RectFromCentreRoundsHalfAway) {
+  struct Case {
+    qvxPoint centre;
+    qvxSize size;
+    qvxRect expected;
+  };
+  const Case cases[] = {
+      {{10, 10}, {5, 4}, {7, 8, 12, 12}},
+      {{-10, 0}, {3, 1}, {-12, -1, -9, 0}},
+      {{INT32_MAX, INT32_MIN}, {8, 8}, {INT32_MAX - 4, INT32_MIN, INT32_MAX, INT32_MIN + 4}},
+  };
+  for (const Case& c : cases) {
+    const qvxRect rect = qvxRectFromCentre(c.centre, c.size);
+    EXPECT_EQ(std::tie(rect.left, rect.top, rect.right, rect.bottom),
+              std::tie(c.expected.left, c.expected.top, c.expected.right, c.expected.bottom));
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "image/file_image.h"
 #include "image/image_fixtures.h"
 #include "image/property_keys.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -57,6 +58,32 @@ TEST(ImageFactoryTest, FileImagesOwnTheirFileAndTakeItsTitle) {
   image.Close();
   EXPECT_TRUE(released);
   EXPECT_EQ(image.GetFilename(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageFactoryTest, LinkFilesNameTheirRemoteSlide) {
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  struct Case {
+    const char* text;
+    std::pair<uint32_t, std::string> failure;
+  };
+  const Case cases[] = {
+      {"[Remote]\nFilename=slide.qvxi\n", {1037, "URL is required"}},
+      // The remote file's own name chooses its class, and an unknown one fails even without the
+      // throw flag. A given size means that nothing is asked of the server.
+      {"[Remote]\nURL=http://127.0.0.1:9/notes\nFilename=notes.txt\nFileSize=10\n",
+       {1028, "notes.txt"}},
+      {"URL=http://127.0.0.1:9/slide.xyz\nFileSize=10\n", {1028, "http://127.0.0.1:9/slide.xyz"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder / "link.QVXH";
+    ASSERT_TRUE(folder.Write("link.QVXH", c.text));
+    EXPECT_EQ(Failure([&] { OpenImageFromPath(qvxFilename(path), false); }), c.failure) << c.text;
+  }
 }
 
 }  // namespace

@@ -215,8 +215,8 @@ ZdcStatus ReadSos(ZdcCodecState& state) {
 void ReadThumbnail(JPEG_PROPERTIES& properties, SegmentCursor& cursor, int width, int height,
                    const uint8_t* palette) {
   const bool fits = width > 0 && height > 0 && width <= properties.image_width &&
-                    height <= std::abs(properties.image_height) &&
-                    properties.image_channels == 3 && properties.image_buffer != nullptr;
+                    height <= std::abs(properties.image_height) && properties.image_channels == 3 &&
+                    properties.image_buffer != nullptr;
   const size_t needed = static_cast<size_t>(width) * height * (palette ? 1 : 3);
   if (!fits || cursor.Left() < needed) return;
   const int64_t stride =
@@ -226,7 +226,7 @@ void ReadThumbnail(JPEG_PROPERTIES& properties, SegmentCursor& cursor, int width
     const int row = properties.image_height < 0 ? std::abs(properties.image_height) - 1 - y : y;
     uint8_t* out = properties.image_buffer + row * stride;
     for (int x = 0; x < width; ++x, out += 3) {
-      uint8_t rgb[3];
+      uint8_t rgb[3] = {};
       if (palette != nullptr) {
         uint8_t index = 0;
         cursor.Byte(index);

@@ -1,0 +1,249 @@
+// Remote files against Debian's nginx on a loopback port, over HTTP and HTTPS.
+
+#include "foundation/net/http_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/net/internet_exception.h"
+#include "support/nginx_server.h"
+#include "support/scratch_folder.h"
+#include "support/test_certificates.h"
+
+namespace {
+
+constexpr const char* kSlidePath = "/slides/a%20b.svs";
+
+std::string RandomBytes(size_t count, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+template <typename Action>
+qvxException CaughtFrom(Action action) {
+  try {
+    action();
+  } catch (const qvxException& caught) {
+    return caught;
+  }
+  ADD_FAILURE() << "no exception";
+  return qvxException(0);
+}
+
+std::string ReadAt(qvxFileAccessor& accessor, int64_t offset, uint32_t count) {
+  std::string bytes(count, '\0');
+  accessor.Seek(offset);
+  bytes.resize(accessor.Read(bytes.data(), count));
+  return bytes;
+}
+
+// A served slide, and the environment that the transport reads: the trusted authority and the
+// user's configuration folder with the personal certificates.
+class RemoteSlideTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (NginxServer::FindProgram().empty()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(scratch_.IsValid());
+    setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+  }
+
+  bool MakeAuthorities() {
+    if (FindOpensslProgram().empty()) return false;
+    server_authority_ = certificates_.MakeAuthority("server-ca", "/CN=QVX Test Server CA");
+    server_certificate_ = certificates_.MakeServer("server", server_authority_);
+    return server_certificate_.IsValid();
+  }
+
+  void StartServer(const NginxOptions& options) {
+    server_ = std::make_unique<NginxServer>(options);
+    ASSERT_TRUE(server_->IsRunning()) << server_->Error();
+    ASSERT_TRUE(server_->AddFile("slides/a b.svs", content_));
+  }
+
+  NginxOptions HttpsOptions() const {
+    return {server_certificate_.certificate, server_certificate_.key, {}};
+  }
+
+  std::string SlideUrl() const { return server_->BaseUrl() + kSlidePath; }
+
+  // The GET lines of the access log, once it holds at least the given number of lines.
+  std::vector<AccessLogLine> Gets(size_t at_least) const {
+    std::vector<AccessLogLine> gets;
+    for (const AccessLogLine& line : server_->ReadAccessLog(at_least)) {
+      if (line.method == "GET") gets.push_back(line);
+    }
+    return gets;
+  }
+
+  ScratchFolder scratch_;
+  TestCertificates certificates_{scratch_.Path()};
+  CertificateFiles server_authority_;
+  CertificateFiles server_certificate_;
+  std::unique_ptr<NginxServer> server_;
+  const std::string content_ = RandomBytes(3 * 1024 * 1024 + 123, 7);
+};
+
+class RemoteSlideOverSchemeTest : public RemoteSlideTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    RemoteSlideTest::SetUp();
+    if (IsSkipped()) return;
+    if (!GetParam()) return StartServer({});
+    if (!MakeAuthorities()) GTEST_SKIP() << "openssl cannot make certificates";
+    setenv("SSL_CERT_FILE", server_authority_.certificate.c_str(), 1);
+    StartServer(HttpsOptions());
+  }
+};
+
+TEST_P(RemoteSlideOverSchemeTest, RangedReadsGiveTheServedBytes) {
+  qvxHttpFile file(qvxUrl(SlideUrl()), "", 0);
+  ASSERT_EQ(file.GetSize(), content_.size());
+  EXPECT_EQ(file.GetName(), SlideUrl());
+  qvxFileAccessor accessor = file.OpenRead();
+  EXPECT_EQ(accessor.GetSize(), static_cast<int64_t>(content_.size()));
+
+  const int64_t size = static_cast<int64_t>(content_.size());
+  struct Range {
+    int64_t offset;
+    uint32_t count;
+  };
+  for (const Range& range : {Range{0, 1}, Range{0, 4096}, Range{12345, 100000},
+                             Range{size - 10, 10}, Range{1 << 20, 1 << 20}}) {
+    EXPECT_EQ(ReadAt(accessor, range.offset, range.count),
+              content_.substr(range.offset, range.count))
+        << range.offset;
+    EXPECT_EQ(accessor.Tell(), range.offset + range.count);
+  }
+  // Across the end the server sends what there is; past it, it refuses.
+  EXPECT_EQ(ReadAt(accessor, size - 10, 20), content_.substr(size - 10));
+  const qvxException past_end = CaughtFrom([&] { ReadAt(accessor, size, 10); });
+  EXPECT_EQ(past_end.GetCode(), qvxInternetErrorCode::kServerError);
+  EXPECT_EQ(accessor.Tell(), size);
+}
+
+TEST_P(RemoteSlideOverSchemeTest, EachReadIsOneGetAndSequentialReadsShareAConnection) {
+  qvxHttpFile file(qvxUrl(SlideUrl()), "slide.svs", static_cast<uint64_t>(content_.size()));
+  qvxFileAccessor accessor = file.OpenRead();
+  constexpr int kRegions = 50;
+  constexpr uint32_t kTile = 40000;
+  for (int i = 0; i < kRegions; ++i) {
+    const int64_t offset = (i * 7919LL * 13) % (static_cast<int64_t>(content_.size()) - kTile);
+    ASSERT_EQ(ReadAt(accessor, offset, kTile), content_.substr(offset, kTile)) << i;
+  }
+  ASSERT_EQ(ReadAt(accessor, 0, 1 << 21).size(), 1u << 21);
+
+  const std::vector<AccessLogLine> gets = Gets(kRegions + 1);
+  ASSERT_EQ(gets.size(), kRegions + 1u);
+  std::set<uint64_t> connections;
+  for (const AccessLogLine& get : gets) {
+    connections.insert(get.connection);
+    EXPECT_EQ(get.status, 206);
+    EXPECT_EQ(get.uri, kSlidePath);
+  }
+  EXPECT_EQ(connections.size(), 1u);
+  EXPECT_EQ(gets.back().range, "bytes=0-2097151");
+  EXPECT_EQ(gets.back().body_bytes, 1u << 21);
+}
+
+TEST_P(RemoteSlideOverSchemeTest, AccessorsOfOneFileReadOnSeveralThreadsAtOnce) {
+  qvxHttpFile file(qvxUrl(SlideUrl()), "", static_cast<uint64_t>(content_.size()));
+  constexpr int kThreads = 4;
+  constexpr int kReads = 20;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      qvxFileAccessor accessor = file.OpenRead();
+      for (int i = 0; i < kReads; ++i) {
+        const int64_t offset = (t * 100003LL + i * 30011LL) % 3000000;
+        try {
+          if (ReadAt(accessor, offset, 5000) != content_.substr(offset, 5000)) ++mismatches[t];
+        } catch (const qvxException&) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(Gets(kThreads * kReads).size(), static_cast<size_t>(kThreads * kReads));
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAndHttps, RemoteSlideOverSchemeTest, testing::Bool(),
+                         [](const auto& test) { return test.param ? "Https" : "Http"; });
+
+TEST_F(RemoteSlideTest, UntrustedServerCertificateFails) {
+  if (!MakeAuthorities()) GTEST_SKIP() << "openssl cannot make certificates";
+  StartServer(HttpsOptions());
+  // Neither the system's roots nor another authority vouch for the test server.
+  const CertificateFiles stranger = certificates_.MakeAuthority("stranger", "/CN=Stranger");
+  for (const char* authority : {"", stranger.certificate.c_str()}) {
+    if (*authority) setenv("SSL_CERT_FILE", authority, 1);
+    const qvxException failure = CaughtFrom([&] { qvxHttpFile(qvxUrl(SlideUrl()), "", 0); });
+    EXPECT_EQ(failure.GetCode(), qvxInternetErrorCode::kConnect);
+    EXPECT_EQ(failure.GetInfo().rfind("libcurl Error", 0), 0u) << failure.GetInfo();
+  }
+  EXPECT_TRUE(server_->ReadAccessLog().empty());
+}
+
+TEST_F(RemoteSlideTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
+  if (!MakeAuthorities()) GTEST_SKIP() << "openssl cannot make certificates";
+  setenv("SSL_CERT_FILE", server_authority_.certificate.c_str(), 1);
+  const CertificateFiles members = certificates_.MakeAuthority("members", "/CN=Members CA");
+  NginxOptions options = HttpsOptions();
+  options.client_authority_file = members.certificate;
+  StartServer(options);
+
+  // Without a certificate in the store the server's refusal stands.
+  const qvxException refused = CaughtFrom([&] { qvxHttpFile(qvxUrl(SlideUrl()), "", 0); });
+  EXPECT_EQ(refused.GetCode(), qvxInternetErrorCode::kServerError);
+
+  // The store offers, in name order, a certificate of another authority and then a member's.
+  const std::string store = scratch_ / "config/qvxread/certificates";
+  ASSERT_TRUE(scratch_.Write("config/qvxread/certificates/0-not-a-certificate.pem", "junk"));
+  TestCertificates in_store(store);
+  const CertificateFiles outsider = certificates_.MakeAuthority("outsider-ca", "/CN=Outsider");
+  ASSERT_TRUE(in_store.MakeClient("1-outsider", "/CN=Outsider Client", outsider).IsValid());
+  ASSERT_TRUE(in_store.MakeClient("2-member", "/CN=Member Client", members).IsValid());
+  const size_t before = server_->ReadAccessLog(1).size();
+
+  qvxInternetConnection connection(qvxUrl(server_->BaseUrl()), {});
+  qvxRawInternetRequest request(qvxUrl(SlideUrl()), false);
+  request.SetHeader("Range", "bytes=0-99");
+  qvxBuffer body;
+  qvxHttpResponse response;
+  response.body = &body;
+  EXPECT_EQ(connection.ExecuteRequest(request, response), 206);
+  ASSERT_TRUE(connection.GetChosenCertificate().has_value());
+  EXPECT_NE(connection.GetChosenCertificate()->subject.find("Member Client"), std::string::npos);
+  // The body of the refusal gave way to the answer's.
+  EXPECT_EQ(std::string(body.Bytes().begin(), body.Bytes().end()), content_.substr(0, 100));
+  std::vector<AccessLogLine> log = server_->ReadAccessLog(before + 3);
+  ASSERT_EQ(log.size(), before + 3);
+  EXPECT_EQ(log[before].status, 403);      // no certificate
+  EXPECT_EQ(log[before + 1].status, 403);  // the outsider's
+  EXPECT_EQ(log[before + 2].status, 206);  // the member's
+
+  // Each accessor has its own connection, which searches once and then reads without refusals.
+  qvxHttpFile file(qvxUrl(SlideUrl()), "", static_cast<uint64_t>(content_.size()));
+  qvxFileAccessor accessor = file.OpenRead();
+  for (int64_t offset : {0, 5000, 70000}) {
+    EXPECT_EQ(ReadAt(accessor, offset, 3000), content_.substr(offset, 3000));
+  }
+  log = server_->ReadAccessLog(before + 3 + 5);
+  ASSERT_EQ(log.size(), before + 3 + 5);
+  for (size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_EQ(log[i].status, 206);
+}
+
+}  // namespace
