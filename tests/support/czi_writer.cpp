@@ -220,6 +220,9 @@ Picture DecodeJpegWithLibjpeg(const Bytes& jpeg) {
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(&cinfo, TRUE);
+  // The accurate transform and box up-sampling, as the library's decoder does them.
+  cinfo.dct_method = JDCT_ISLOW;
+  cinfo.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&cinfo);
   Picture picture(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                   cinfo.output_components);

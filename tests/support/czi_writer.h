@@ -71,6 +71,6 @@ Bytes WriteCzi(const CziFixture& fixture);
 Bytes CziRawPixels(const Picture& picture);
 // A baseline JPEG of the picture written by libjpeg-turbo.
 Bytes EncodeJpegWithLibjpeg(const Picture& picture, int quality = 90);
-// The picture as libjpeg-turbo decodes the stream.
+// The picture as libjpeg-turbo decodes the stream (accurate transform, box up-sampling).
 Picture DecodeJpegWithLibjpeg(const Bytes& jpeg);
 void WriteBytes(const std::string& path, const Bytes& bytes);

@@ -13,6 +13,7 @@
 #include "formats/czi/czi_channel_info.h"
 #include "formats/czi/czi_records.h"
 #include "foundation/io/file.h"
+#include "foundation/io/file_region.h"
 #include "image/image.h"
 
 // Values of a directory entry's Compression.
@@ -75,7 +76,7 @@ class qvxCziSubBlockImage : public virtual qvxImage {
 // The image over a sub-block's pixel data, by compression; defined beside the decoders. The
 // region is the pixel data; size and format are the stored ones.
 std::unique_ptr<qvxImage> qvxCreateCziPixelImage(qvxCziCompression compression,
-                                                 std::unique_ptr<qvxFile> region, qvxSize size,
-                                                 const qvxPixelFormat& format);
+                                                 std::unique_ptr<qvxFileRegion> region,
+                                                 qvxSize size, const qvxPixelFormat& format);
 // Whether qvxCreateCziPixelImage can decode the compression.
 bool qvxCziCompressionSupported(int32_t compression);
