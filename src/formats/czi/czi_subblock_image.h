@@ -65,7 +65,6 @@ class qvxCziSubBlockImage : public virtual qvxImage {
   qvxFile* file_;  // not owned
   qvxCziDirectoryEntry entry_;
   qvxPixelFormat pixel_format_;  // as stored, for uncompressed sub-blocks
-  int32_t bits_per_channel_ = 0;
 
   mutable std::mutex open_mutex_;
   mutable std::atomic<bool> open_{false};
