@@ -20,6 +20,7 @@ constexpr std::array kFileTypes{
     qvxFileType{{"png", "", ""}, qvxOpenPngFile},
     qvxFileType{{"mrxs", "", ""}, qvxOpenMrxsFile},
     qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
+    qvxFileType{{"czi", "", ""}, qvxOpenCziFile},
 };
 
 }  // namespace
