@@ -228,4 +228,44 @@ INSTANTIATE_TEST_SUITE_P(
                     JpegCase{"single_strip", 90, 70, 3, Strips(70, true), true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The components of each tile's frame and scan headers renumbered 1, 2, 3: a stream that names no
+// colour space of its own, as some scanners write RGB tiles.
+Bytes RenumberComponents(const std::string& path) {
+  Bytes bytes = ReadFile(path);
+  TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+  Require(tiff != nullptr, "open for reading");
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  TIFFGetField(tiff.get(), TIFFTAG_TILEOFFSETS, &offsets);
+  TIFFGetField(tiff.get(), TIFFTAG_TILEBYTECOUNTS, &counts);
+  for (uint32_t k = 0; k < TIFFNumberOfTiles(tiff.get()); ++k) {
+    size_t at = static_cast<size_t>(offsets[k]);
+    const size_t end = at + static_cast<size_t>(counts[k]);
+    for (bool scan = false; !scan && at + 10 < end; ++at) {
+      if (bytes[at] != 0xFF || (bytes[at + 1] != 0xC0 && bytes[at + 1] != 0xDA)) continue;
+      scan = bytes[at + 1] == 0xDA;
+      // SOF0: length, precision, height, width, count, then 3 bytes a component; SOS: length,
+      // count, then 2 bytes a component.
+      const size_t first = at + (scan ? 5 : 10);
+      for (int c = 0; c < 3; ++c) bytes[first + static_cast<size_t>(c) * (scan ? 2 : 3)] = 1 + c;
+    }
+  }
+  return bytes;
+}
+
+TEST(JpegTiffColour, StreamsWithoutColourSpaceFollowThePhotometricInterpretation) {
+  TempFile file("unnamed_rgb.tif");
+  WriteJpegTiff(file.path, TissuePicture(100, 70, 3, 9), Tiles(64, false));
+  const Bytes renumbered = RenumberComponents(file.path);
+  {
+    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(renumbered.data()),
+              static_cast<std::streamsize>(renumbered.size()));
+  }
+  // libtiff takes RGB JPEG samples as they stand.
+  const Picture expected = ReadTiffWithLibtiff(file.path);
+  std::unique_ptr<qvxImage> image = CreateImageFromFile(InMemory("rgb.tif", renumbered), true);
+  ExpectClose(Draw(*image, image->GetBounds(), image->GetPixelSize()), expected, "RGB");
+}
+
 }  // namespace
