@@ -158,9 +158,10 @@ qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
 void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const {
   const ZdcIOType type = GetZdcIOType(reduction);
   RequireFile("DecodeJpeg");
-  // A stream that names no colour space of its own is taken as its container says (TIFF
-  // PhotometricInterpretation): the codec falls back on the record's colour.
-  if (colour_ != ZdcColor::kOther) record.jpeg_color = colour_;
+  // A three-component stream that names no colour space of its own is YCbCr, unless its container
+  // says RGB (TIFF PhotometricInterpretation); the codec falls back on the record's colour. A BGR
+  // record means something else to the codec (swapped output) and is not passed on.
+  if (colour_ == ZdcColor::kRgb) record.jpeg_color = ZdcColor::kRgb;
   if (tables_) {
     // An abbreviated stream is decoded together with the tables it relies on.
     const qvxBuffer stream = ReadStream("JPEG Stream");
