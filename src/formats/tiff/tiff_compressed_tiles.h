@@ -12,7 +12,7 @@
 #include "image/geometry.h"
 
 class qvxImage;
-class qvxJpegTables;  // the shared tables of a JPEGTables stream, defined with the JPEG codec
+struct qvxJpegTables;  // the shared tables of a JPEGTables stream, defined with the JPEG codec
 
 // How the samples of a JPEG stream are to be taken (PhotometricInterpretation).
 enum class qvxTiffJpegColour : uint32_t { kRgb = 1, kYCbCr = 3 };
