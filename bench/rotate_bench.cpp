@@ -54,6 +54,8 @@ Contenders Race(int side, double degrees, kit::Interpolation interpolation, int 
 }
 
 const Comparison kLinear("Rotate/Linear/1024-by-17-degrees", "cv::warpAffine INTER_LINEAR", 1.0,
-                         [] { return Race(1024, 17, kit::Interpolation::kLinear, cv::INTER_LINEAR); });
+                         [] {
+                           return Race(1024, 17, kit::Interpolation::kLinear, cv::INTER_LINEAR);
+                         });
 
 }  // namespace
