@@ -5,6 +5,8 @@
 
 #include <hwy/highway.h>
 
+#include <cstring>
+
 #include "kit/dispatch.h"
 #include "kit/rotate_kernels.h"
 
@@ -108,13 +110,15 @@ HWY_INLINE void Put(const VU* v, uint8_t* out) {
     }
   } else {
     const hn::Rebind<uint16_t, DI> d16;
-    auto* words = reinterpret_cast<uint16_t*>(out);
     if constexpr (kChannels == 1) {
-      hn::StoreU(hn::DemoteTo(d16, hn::BitCast(di, v[0])), d16, words);
+      hn::StoreU(hn::DemoteTo(d16, hn::BitCast(di, v[0])), d16, reinterpret_cast<uint16_t*>(out));
     } else {
+      // Some targets interleave through plain stores of words, which need alignment.
+      HWY_ALIGN uint16_t interleaved[3 * HWY_MAX_BYTES / 4];
       hn::StoreInterleaved3(hn::DemoteTo(d16, hn::BitCast(di, v[0])),
                             hn::DemoteTo(d16, hn::BitCast(di, v[1])),
-                            hn::DemoteTo(d16, hn::BitCast(di, v[2])), d16, words);
+                            hn::DemoteTo(d16, hn::BitCast(di, v[2])), d16, interleaved);
+      std::memcpy(out, interleaved, 3 * sizeof(uint16_t) * hn::Lanes(d16));
     }
   }
 }
