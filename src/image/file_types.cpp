@@ -12,6 +12,9 @@ constexpr std::array kFileTypes{
     qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
+    qvxFileType{{"png", "", ""}, qvxOpenPngFile},
+    qvxFileType{{"czi", "", ""}, qvxOpenCziFile},
+    qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
 };
 
 }  // namespace

@@ -14,7 +14,8 @@ class qvxOsLibrary {
   qvxOsLibrary(const qvxOsLibrary&) = delete;
   qvxOsLibrary& operator=(const qvxOsLibrary&) = delete;
 
-  // Loads by file name or path; check IsLoaded.
+  // Loads by path, or by a bare file name from the system's library folders (never from the
+  // current folder); check IsLoaded.
   static qvxOsLibrary Load(const std::string& name);
 
   bool IsLoaded() const { return handle_ != nullptr; }

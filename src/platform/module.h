@@ -9,6 +9,9 @@
 // it was linked into).
 std::string qvxOsModulePath();
 
+// The full UTF-8 path of the running program; empty when the system does not tell.
+std::string qvxOsApplicationPath();
+
 // One value of a file's version record ("ProductVersion", "FileVersion", "FileDescription"),
 // or none when the file has no such record or value. Only the library's own module carries
 // one on systems without version resources.

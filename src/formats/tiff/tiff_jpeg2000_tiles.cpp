@@ -1,12 +1,11 @@
-// JPEG 2000 strips and tiles of TIFF files. The JPEG 2000 image defines this over its own
-// classes; until then such a directory fails when its tiles are made.
+// JPEG 2000 strips and tiles of TIFF files, over the JPEG 2000 tile.
 
+#include "formats/plain/jpeg2000_tile.h"
 #include "formats/tiff/tiff_compressed_tiles.h"
-#include "image/image.h"
-#include "image/image_exception.h"
 
-std::unique_ptr<qvxImage> qvxCreateTiffJpeg2000Tile(std::unique_ptr<qvxFileRegion>, uint32_t,
-                                                    uint64_t, qvxSize, qvxImage*) {
-  throw qvxImageException(qvxImageErrorCode::kUnsupportedFile,
-                          "JPEG 2000-compressed TIFF images are not supported yet");
+std::unique_ptr<qvxImage> qvxCreateTiffJpeg2000Tile(std::unique_ptr<qvxFileRegion> region,
+                                                    uint32_t compression, uint64_t, qvxSize size,
+                                                    qvxImage* prototype) {
+  return qvxJpeg2000Tile::Create(std::move(region), compression, size,
+                                 dynamic_cast<const qvxJpeg2000Tile*>(prototype));
 }

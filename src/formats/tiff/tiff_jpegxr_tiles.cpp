@@ -1,11 +1,9 @@
-// JPEG XR strips and tiles of TIFF files. The JPEG XR image defines this over its own class;
-// until then such a directory fails when its tiles are made.
+// JPEG XR strips and tiles of TIFF files, over the JPEG XR image.
 
+#include "formats/plain/jpeg_xr_file_image.h"
 #include "formats/tiff/tiff_compressed_tiles.h"
-#include "image/image.h"
-#include "image/image_exception.h"
 
-std::unique_ptr<qvxImage> qvxCreateTiffJpegXrTile(std::unique_ptr<qvxFileRegion>, qvxSize) {
-  throw qvxImageException(qvxImageErrorCode::kUnsupportedFile,
-                          "JPEG XR-compressed TIFF images are not supported yet");
+std::unique_ptr<qvxImage> qvxCreateTiffJpegXrTile(std::unique_ptr<qvxFileRegion> region,
+                                                  qvxSize size) {
+  return std::make_unique<qvxJpegXrFileImage>(std::move(region), size);
 }

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 qvxOsLibrary::~qvxOsLibrary() { Unload(); }
 
 qvxOsLibrary::qvxOsLibrary(qvxOsLibrary&& other) noexcept : handle_(other.handle_) {
@@ -20,7 +22,10 @@ qvxOsLibrary& qvxOsLibrary::operator=(qvxOsLibrary&& other) noexcept {
 }
 
 qvxOsLibrary qvxOsLibrary::Load(const std::string& name) {
-  return qvxOsLibrary(::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
+  // A backslash separates folders here as in every other path of the library.
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return qvxOsLibrary(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
 void* qvxOsLibrary::Symbol(const char* name) const {

@@ -33,6 +33,11 @@ std::string qvxOsModulePath() {
   return CanonicalPath(info.dli_fname);
 }
 
+std::string qvxOsApplicationPath() {
+  std::unique_ptr<char, decltype(&::free)> resolved(::realpath("/proc/self/exe", nullptr), &::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
 std::optional<std::string> qvxOsFileVersionValue(const std::string& path, const std::string& key) {
   const std::string module = qvxOsModulePath();
   if (module.empty() || CanonicalPath(path) != module) return std::nullopt;

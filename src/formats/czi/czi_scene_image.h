@@ -1,0 +1,47 @@
+// One scene of one focal plane of a CZI file: its channel pyramids combined as a multispectral
+// image, clipped by the span mask of the scan area, so that a region shows only what was
+// scanned and leaves the rest of the destination as it was.
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formats/czi/span_mask.h"
+#include "image/composite/multispectral_image.h"
+
+class qvxCziSceneImage : public qvxMultiSpectralImage {
+ public:
+  // Takes the channel pyramids, lowest channel first; size and bounds are the first one's.
+  qvxCziSceneImage(qvxSpanMask mask, std::vector<std::unique_ptr<qvxImage>> channels);
+  ~qvxCziSceneImage() override;
+
+  // Counts of the red, green and blue samples of a 256 x 256 rendering, inside the mask.
+  using Histograms = std::array<std::array<uint32_t, 256>, 3>;
+  Histograms ComputeRgbHistograms(const qvxOptions& options);
+
+  int32_t GetNoChannels() const override { return static_cast<int32_t>(sub_images_.size()); }
+  uint64_t GetDataSize() const override;
+  std::string_view GetClassName() const override { return "qvxCziSceneImage"; }
+  qvxPixelFormat GetPixelFormat() const override;
+  int32_t GetBitsPerChannel() const override;
+  void ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source, qvxRect destination_rect,
+                         const qvxOptions& options) override;
+  qvxVariant GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) override;
+  // The peaks of the histograms, drawn together where they disagree.
+  qvxColor CalculateBackground(const qvxOptions& options) override;
+
+  const qvxSpanMask& GetMask() const { return mask_; }
+
+ private:
+  // The spans of output row y that the mask covers in its row and one step above and below;
+  // nullopt once the rows run past the mask.
+  std::optional<qvxSpanRow> UsableSpans(int64_t y, double step, double start) const;
+
+  qvxSpanMask mask_;
+};
+
+// Peaks of three 256-bin histograms, as the scene's background estimate takes them.
+qvxColor qvxHistogramPeakColour(const qvxCziSceneImage::Histograms& histograms);
