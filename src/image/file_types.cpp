@@ -12,6 +12,8 @@ constexpr std::array kFileTypes{
     qvxFileType{{"jpg", "jpeg", ""}, qvxOpenJpegFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
+    qvxFileType{{"svs", "", ""}, qvxOpenSvsFile},
+    qvxFileType{{"scn", "", ""}, qvxOpenScnFile},
     qvxFileType{{"png", "", ""}, qvxOpenPngFile},
     qvxFileType{{"czi", "", ""}, qvxOpenCziFile},
     qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},

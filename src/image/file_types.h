@@ -13,6 +13,8 @@ std::unique_ptr<qvxImage> qvxOpenLinkedImage(std::unique_ptr<qvxFile> link_file)
 std::unique_ptr<qvxImage> qvxOpenJpegFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenSvsFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenScnFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenPngFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenCziFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenJpegXrFile(std::unique_ptr<qvxFile> file);
