@@ -1,30 +1,49 @@
-// JPEG strips and tiles of TIFF files. The JPEG images define these over their own classes;
-// until then a JPEG-compressed directory opens and fails when its tables or tiles are made.
+// JPEG strips and tiles of TIFF files (TIFF Technical Note 2), over the JPEG image classes. The
+// first tile of a directory is a JPEG file image that owns its bytes and knows the tile size,
+// colour and shared tables; every later tile is a light JPEG tile that decodes through it.
 
 #include "formats/tiff/tiff_compressed_tiles.h"
-#include "image/image.h"
-#include "image/image_exception.h"
+#include "foundation/io/file.h"
+#include "jpeg/images/jpeg_file_image.h"
+#include "jpeg/images/jpeg_tile.h"
 
 namespace {
 
-[[noreturn]] void FailUnavailable() {
-  throw qvxImageException(qvxImageErrorCode::kUnsupportedFile,
-                          "JPEG-compressed TIFF images are not supported yet");
+// Streams that name no colour space of their own decode as the photometric interpretation says.
+ZdcColor ColourOf(qvxTiffJpegColour colour) {
+  return colour == qvxTiffJpegColour::kRgb ? ZdcColor::kRgb : ZdcColor::kYCbCr;
 }
 
 }  // namespace
 
-std::shared_ptr<const qvxJpegTables> qvxReadTiffJpegTables(std::unique_ptr<qvxFileRegion>,
+std::shared_ptr<const qvxJpegTables> qvxReadTiffJpegTables(std::unique_ptr<qvxFileRegion> stream,
                                                            qvxSize) {
-  FailUnavailable();
+  // A region of no length would stand for the rest of the file.
+  if (stream->GetLength() <= 0) return nullptr;
+  auto tables = std::make_shared<qvxJpegTables>();
+  qvxFileAccessor reader = stream->OpenRead();
+  tables->stream = reader.ReadBuffer("JPEGTables");
+  return tables;
 }
 
-std::unique_ptr<qvxImage> qvxCreateTiffJpegTile(std::unique_ptr<qvxFileRegion>,
-                                                const qvxTiffJpegTileInfo&, qvxImage*) {
-  FailUnavailable();
+std::unique_ptr<qvxImage> qvxCreateTiffJpegTile(std::unique_ptr<qvxFileRegion> region,
+                                                const qvxTiffJpegTileInfo& info,
+                                                qvxImage* prototype) {
+  if (auto* shared = dynamic_cast<qvxJpegFileImage*>(prototype)) {
+    return std::make_unique<qvxJpegTile>(shared, std::move(region));
+  }
+  qvxJpegInfo jpeg;
+  jpeg.width = info.size.width;
+  jpeg.height = info.size.height;
+  jpeg.tables = info.tables;
+  jpeg.colour = ColourOf(info.colour);
+  return std::make_unique<qvxJpegFileImage>(std::move(region), jpeg);
 }
 
-std::unique_ptr<qvxImage> qvxCreateTiledJpegImage(qvxTileRows, qvxSize,
+std::unique_ptr<qvxImage> qvxCreateTiledJpegImage(qvxTileRows rows, qvxSize size,
                                                   std::shared_ptr<const qvxJpegTables>) {
-  FailUnavailable();
+  // The tiles hold the tables themselves, through the first tile, which is their template.
+  auto image = std::make_unique<qvxTiledJpegImage>(nullptr);
+  image->SetTiles(std::move(rows), size);
+  return image;
 }

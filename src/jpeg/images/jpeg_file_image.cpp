@@ -106,6 +106,18 @@ void qvxJpegFileImage::InitFromInfo(std::unique_ptr<qvxFile> file, const qvxJpeg
   if (info.width == 0 && info.height == 0) ReadHeader();
 }
 
+qvxJpegInfo qvxJpegFileImage::GetInfo() const {
+  qvxLock lock(lock_);
+  qvxJpegInfo info;
+  info.width = width_;
+  info.height = height_;
+  info.tables = tables_;
+  info.colour = colour_;
+  info.sampling = sampling_;
+  info.header_known = header_known_;
+  return info;
+}
+
 void qvxJpegFileImage::SetIndex(std::unique_ptr<qvxRstMarkerIndex> index) {
   index_ = std::move(index);
 }
@@ -146,6 +158,9 @@ qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
 void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const {
   const ZdcIOType type = GetZdcIOType(reduction);
   RequireFile("DecodeJpeg");
+  // A stream that names no colour space of its own is taken as its container says (TIFF
+  // PhotometricInterpretation): the codec falls back on the record's colour.
+  if (colour_ != ZdcColor::kOther) record.jpeg_color = colour_;
   if (tables_) {
     // An abbreviated stream is decoded together with the tables it relies on.
     const qvxBuffer stream = ReadStream("JPEG Stream");

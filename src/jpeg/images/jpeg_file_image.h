@@ -41,6 +41,9 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
   // Restart-interval offsets of the stream, which a region read then starts from.
   void SetIndex(std::unique_ptr<qvxRstMarkerIndex> index);
   bool IsHeaderKnown() const { return header_known_; }
+  // What tiles that share this image's header are built with, taken under its lock, so that
+  // another thread may be reading the header meanwhile.
+  qvxJpegInfo GetInfo() const;
   // The stream's bytes, made complete when it relies on shared tables.
   qvxBuffer ReadStream(const std::string& name) const;
 

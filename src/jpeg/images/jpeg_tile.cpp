@@ -5,19 +5,18 @@ qvxJpegTile::qvxJpegTile(qvxJpegFileImage* template_image, qvxFileRegion* region
   SetInitialised();
 }
 
+qvxJpegTile::qvxJpegTile(qvxJpegFileImage* template_image, std::unique_ptr<qvxFileRegion> region)
+    : template_(template_image), owned_region_(std::move(region)), region_(owned_region_.get()) {
+  SetInitialised();
+}
+
 uint64_t qvxJpegTile::GetDataSize() const {
   return static_cast<uint64_t>(std::max<int64_t>(region_->GetLength(), 0));
 }
 
 std::unique_ptr<qvxJpegFileImage> qvxJpegTile::Temporary() const {
-  qvxJpegInfo info;
-  const qvxSize size = template_->GetPixelSize();
-  info.width = size.width;
-  info.height = size.height;
-  info.tables = template_->GetTables();
-  info.colour = template_->GetColour();
-  info.sampling = template_->GetSampling();
-  info.header_known = template_->IsHeaderKnown();
+  // A snapshot under the template's lock: the template may be reading its header meanwhile.
+  const qvxJpegInfo info = template_->GetInfo();
   auto image = std::make_unique<qvxJpegFileImage>(region_->Clone(), info);
   image->SetWavelength(template_->GetWavelength());
   return image;

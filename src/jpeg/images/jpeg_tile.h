@@ -15,6 +15,8 @@ class qvxJpegTile : public qvxImage {
  public:
   // Neither is owned; the template must outlive the tile.
   qvxJpegTile(qvxJpegFileImage* template_image, qvxFileRegion* region);
+  // The tile owns its region; the template must still outlive it.
+  qvxJpegTile(qvxJpegFileImage* template_image, std::unique_ptr<qvxFileRegion> region);
 
   qvxSize GetPixelSize() const override { return template_->GetPixelSize(); }
   int32_t GetNoChannels() const override { return template_->GetNoChannels(); }
@@ -37,10 +39,12 @@ class qvxJpegTile : public qvxImage {
   std::unique_ptr<qvxJpegFileImage> Temporary() const;
 
   qvxJpegFileImage* template_;
+  std::unique_ptr<qvxFileRegion> owned_region_;
   qvxFileRegion* region_;
 };
 
-// The grid, which owns the template that its tiles share.
+// The grid, which owns the template that its tiles share. Without one, the template is a tile of
+// the grid itself (a TIFF directory's first tile), and the grid's tiles go together.
 class qvxTiledJpegImage : public qvxTiledImage {
  public:
   explicit qvxTiledJpegImage(std::unique_ptr<qvxJpegFileImage> template_image)

@@ -28,8 +28,8 @@ class FileSource final : public ZdcByteSource {
       if (std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) return -1;
       position_ = offset;
     }
-    const size_t count = std::fread(out.data(), 1, std::min<uint64_t>(out.size(), size_ - offset),
-                                    file_.get());
+    const size_t count =
+        std::fread(out.data(), 1, std::min<uint64_t>(out.size(), size_ - offset), file_.get());
     position_ += count;
     if (count == 0 && std::ferror(file_.get())) return -1;
     return static_cast<int64_t>(count);

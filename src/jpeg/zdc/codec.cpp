@@ -270,7 +270,8 @@ int32_t zdcWrite(JPEG_PROPERTIES& properties, ZdcIOType type) {
       bool Write(std::span<const uint8_t>) override { return false; }
     } none;
     ZdcStatus status = zdcEncode(properties, state, target ? *target : none, memory);
-    if (sink && !sink->Close() && status == ZdcStatus::kSuccess) status = ZdcStatus::kErrorCloseFile;
+    if (sink && !sink->Close() && status == ZdcStatus::kSuccess)
+      status = ZdcStatus::kErrorCloseFile;
     return status;
   });
 }

@@ -51,7 +51,7 @@ enum class ZdcColor : uint32_t {
   kBgr = 2,
   kYCbCr = 3,  // As an image colour: packed 4:2:2, Y0 Cb Y1 Cr for each pair of pixels.
   kGrey = 4,
-  kCmyk = 5,   // As an image colour with 4 channels and a YCbCr or RGB stream: RGB and 255.
+  kCmyk = 5,  // As an image colour with 4 channels and a YCbCr or RGB stream: RGB and 255.
   kYcck = 6,
   kOther = 255,  // Components passed through without conversion.
 };
@@ -107,11 +107,11 @@ struct JPEG_PROPERTIES {
   ZdcColor image_color = ZdcColor::kBgr;
   uint32_t image_subsampling = 0;  // 2: packed 4:2:2 input of a write (two bytes per pixel).
 
-  std::string jpeg_file_name;       // UTF-8 path, for the file types without a source or sink.
+  std::string jpeg_file_name;            // UTF-8 path, for the file types without a source or sink.
   ZdcByteSource* jpeg_source = nullptr;  // Replaces the named file of a read when set.
   ZdcByteSink* jpeg_sink = nullptr;      // Replaces the named file of a write when set.
   uint8_t* jpeg_buffer = nullptr;        // The memory stream.
-  uint32_t jpeg_buffer_size = 0;  // Bytes to read, or capacity of a write; a write sets it.
+  uint32_t jpeg_buffer_size = 0;         // Bytes to read, or capacity of a write; a write sets it.
 
   uint32_t jpeg_width = 0;
   uint32_t jpeg_height = 0;  // Also stands for a frame height of 0.
@@ -126,14 +126,14 @@ struct JPEG_PROPERTIES {
   uint32_t keep_buffers = 0;
 
   // Settings of a read or write.
-  ZdcRect roi;                  // Region of a read; after status 1 the MCU reached, in pixels.
-  uint32_t dct_method = 1;      // 0 or 1; both give the accurate transform.
-  uint32_t resume_scan = 0;     // Interrupt mode: stop after every MCU with status 1.
+  ZdcRect roi;                     // Region of a read; after status 1 the MCU reached, in pixels.
+  uint32_t dct_method = 1;         // 0 or 1; both give the accurate transform.
+  uint32_t resume_scan = 0;        // Interrupt mode: stop after every MCU with status 1.
   uint32_t smooth_upsampling = 0;  // Triangle filter for 2x1 and 2x2 chroma instead of boxes.
   uint32_t restart_interval = 0;   // Write: MCUs per restart interval; read: the stream's.
-  uint32_t progressive = 0;  // Write: nonzero writes SOF2; read: scans counted (0: sequential).
+  uint32_t progressive = 0;   // Write: nonzero writes SOF2; read: scans counted (0: sequential).
   uint64_t start_offset = 0;  // Where the stream begins in its file or source.
-  std::span<const uint64_t> restart_offsets;  // Per restart interval, from start_offset.
+  std::span<const uint64_t> restart_offsets;           // Per restart interval, from start_offset.
   ZdcCoefficientPlanes* coefficient_planes = nullptr;  // Read: planes instead of pixels.
   ZdcCoefficientPlanes* coefficient_source = nullptr;  // Write: planes instead of the image.
 

@@ -40,8 +40,8 @@ struct ZdcScan {
 
 struct ZdcQuantTable {
   bool defined = false;
-  std::array<uint16_t, 64> values{};          // Zig-zag order, as stored.
-  alignas(32) std::array<int16_t, 64> zigzag{};  // Dequantisation in zig-zag order.
+  std::array<uint16_t, 64> values{};                 // Zig-zag order, as stored.
+  alignas(32) std::array<int16_t, 64> zigzag{};      // Dequantisation in zig-zag order.
   alignas(32) std::array<int16_t, 64> transposed{};  // The same in the transposed block order.
 };
 

@@ -42,8 +42,7 @@ ZdcColor zdcStreamColor(const JPEG_PROPERTIES& properties, const ZdcCodecState& 
                : fallback;
   }
   if (count == 4) {
-    return fallback == ZdcColor::kYcck || fallback == ZdcColor::kOther ? fallback
-                                                                        : ZdcColor::kCmyk;
+    return fallback == ZdcColor::kYcck || fallback == ZdcColor::kOther ? fallback : ZdcColor::kCmyk;
   }
   (void)properties;
   return ZdcColor::kOther;

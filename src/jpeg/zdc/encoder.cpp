@@ -83,10 +83,9 @@ class Output {
   uint64_t written_ = 0;
 };
 
-#define ZDC_TRY(expression)                                            \
-  do {                                                                 \
-    if (ZdcStatus status_ = (expression); status_ != ZdcStatus::kSuccess) \
-      return status_;                                                  \
+#define ZDC_TRY(expression)                                                               \
+  do {                                                                                    \
+    if (ZdcStatus status_ = (expression); status_ != ZdcStatus::kSuccess) return status_; \
   } while (false)
 
 struct HuffmanSpec {
@@ -164,12 +163,14 @@ ZdcStatus Plan(const JPEG_PROPERTIES& p, EncodePlan& plan) {
 
   // Tables: the caller's when given, else those of T.81 Annex K scaled by the quality.
   bool given_quant = false;
-  for (const ZdcGivenQuantTable& table : p.given_quant_tables) given_quant |= table.values != nullptr;
+  for (const ZdcGivenQuantTable& table : p.given_quant_tables)
+    given_quant |= table.values != nullptr;
   if (p.use_given_quant_tables != 0 && given_quant) {
     plan.quant_count = 0;
     for (const ZdcGivenQuantTable& table : p.given_quant_tables) {
       if (table.values == nullptr || table.id > 3) continue;
-      for (int k = 0; k < 64; ++k) plan.quant[table.id][k] = Scale(table.values[k], static_cast<int>(p.quality));
+      for (int k = 0; k < 64; ++k)
+        plan.quant[table.id][k] = Scale(table.values[k], static_cast<int>(p.quality));
       plan.quant_count = std::max<int>(plan.quant_count, static_cast<int>(table.id) + 1);
     }
   } else {
@@ -297,8 +298,7 @@ ZdcStatus WriteScanHeader(Output& out, const ZdcFrame& frame, std::span<const in
 // Quantised coefficients of every block of the image, transposed, per component.
 class BlockSource {
  public:
-  BlockSource(const JPEG_PROPERTIES& p, const EncodePlan& plan)
-      : properties_(p), plan_(plan) {
+  BlockSource(const JPEG_PROPERTIES& p, const EncodePlan& plan) : properties_(p), plan_(plan) {
     for (int i = 0; i < 4; ++i) forward_[i] = kit::jpeg::PrepareForwardQuant(plan.quant[i].data());
   }
   ZdcStatus Prepare() {
@@ -326,7 +326,8 @@ class BlockSource {
       } else {
         int16_t shifted[64];
         for (int y = 0; y < 8; ++y) {
-          for (int x = 0; x < 8; ++x) shifted[y * 8 + x] = static_cast<int16_t>(cell[y * stride + x] - 128);
+          for (int x = 0; x < 8; ++x)
+            shifted[y * 8 + x] = static_cast<int16_t>(cell[y * stride + x] - 128);
         }
         kit::jpeg::ForwardDctQuantise(shifted, 8, forward, coefficients);
       }
@@ -425,10 +426,13 @@ ZdcStatus Script(const JPEG_PROPERTIES& p, std::vector<ScriptScan>& script) {
   const int n = static_cast<int>(p.jpeg_channels);
   const ZdcColor colour = p.jpeg_color;
   if (n == 1) {
-    script = {{{0}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 2},  {{0}, 6, 63, 0, 2},
+    script = {{{0}, 0, 0, 0, 1},  {{0}, 1, 5, 0, 2}, {{0}, 6, 63, 0, 2},
               {{0}, 1, 63, 2, 1}, {{0}, 0, 0, 1, 0}, {{0}, 1, 63, 1, 0}};
   } else if (n == 2) {
-    script = {{{0, 1}, 0, 0, 0, 0}, {{0}, 1, 5, 0, 0}, {{1}, 1, 5, 0, 0}, {{0}, 6, 63, 0, 0},
+    script = {{{0, 1}, 0, 0, 0, 0},
+              {{0}, 1, 5, 0, 0},
+              {{1}, 1, 5, 0, 0},
+              {{0}, 6, 63, 0, 0},
               {{1}, 6, 63, 0, 0}};
   } else if (n == 3 && colour == kYCbCr) {
     script = {{{0, 1, 2}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 2},  {{2}, 1, 63, 0, 1},
@@ -436,17 +440,16 @@ ZdcStatus Script(const JPEG_PROPERTIES& p, std::vector<ScriptScan>& script) {
               {{0, 1, 2}, 0, 0, 1, 0}, {{2}, 1, 63, 1, 0}, {{1}, 1, 63, 1, 0},
               {{0}, 1, 63, 1, 0}};
   } else if (n == 3) {
-    script = {{{0, 1, 2}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 0},  {{1}, 1, 5, 0, 0},
-              {{2}, 1, 5, 0, 0},       {{0, 1, 2}, 0, 0, 1, 0}, {{0}, 6, 63, 0, 0},
-              {{1}, 6, 63, 0, 0},      {{2}, 6, 63, 0, 0}};
+    script = {{{0, 1, 2}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 0},  {{1}, 1, 5, 0, 0},  {{2}, 1, 5, 0, 0},
+              {{0, 1, 2}, 0, 0, 1, 0}, {{0}, 6, 63, 0, 0}, {{1}, 6, 63, 0, 0}, {{2}, 6, 63, 0, 0}};
   } else if (n == 4 && colour == kYcck) {
-    script = {{{0, 1, 2, 3}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 2},  {{2}, 1, 63, 0, 1},
-              {{1}, 1, 63, 0, 1},         {{3}, 1, 63, 0, 0}, {{0}, 6, 63, 0, 2},
+    script = {{{0, 1, 2, 3}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 2},          {{2}, 1, 63, 0, 1},
+              {{1}, 1, 63, 0, 1},         {{3}, 1, 63, 0, 0},         {{0}, 6, 63, 0, 2},
               {{0}, 1, 63, 2, 1},         {{0, 1, 2, 3}, 0, 0, 1, 0}, {{2}, 1, 63, 1, 0},
               {{1}, 1, 63, 1, 0},         {{0}, 1, 63, 1, 0}};
   } else if (n == 4) {
-    script = {{{0, 1, 2, 3}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 0}, {{1}, 1, 5, 0, 0},
-              {{2}, 1, 5, 0, 0},          {{3}, 1, 5, 0, 0}, {{0, 1, 2, 3}, 0, 0, 1, 0},
+    script = {{{0, 1, 2, 3}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 0},  {{1}, 1, 5, 0, 0},
+              {{2}, 1, 5, 0, 0},          {{3}, 1, 5, 0, 0},  {{0, 1, 2, 3}, 0, 0, 1, 0},
               {{0}, 6, 63, 0, 0},         {{1}, 6, 63, 0, 0}, {{2}, 6, 63, 0, 0},
               {{3}, 6, 63, 0, 0}};
   } else {

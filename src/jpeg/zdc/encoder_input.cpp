@@ -13,7 +13,8 @@ ZdcStatus ZdcEncoderInput::Prepare(const JPEG_PROPERTIES& properties, const ZdcF
   const ZdcColor stream = properties.jpeg_color;
   bgr_ = image == kBgr;
   const bool packed = properties.image_subsampling == 2 && image == kYCbCr;
-  int64_t stride = static_cast<int64_t>(width_) * (packed ? 2 : channels_) + properties.image_pad_bytes;
+  int64_t stride =
+      static_cast<int64_t>(width_) * (packed ? 2 : channels_) + properties.image_pad_bytes;
   image_ = properties.image_buffer;
   line_bytes_ = stride;
   if (properties.image_height < 0) {
@@ -103,8 +104,9 @@ void ZdcEncoderInput::Gather(int row) {
         default:
           for (size_t c = 0; c < count; ++c) {
             const size_t channel = reverse_ && c <= 2 ? 2 - c : c;
-            full_[c][at] = grey_to_ycc_ ? (c == 0 ? pixel[0] : 128)
-                                        : (channel < static_cast<size_t>(channels_) ? pixel[channel] : 128);
+            full_[c][at] = grey_to_ycc_
+                               ? (c == 0 ? pixel[0] : 128)
+                               : (channel < static_cast<size_t>(channels_) ? pixel[channel] : 128);
           }
           break;
       }
@@ -157,12 +159,13 @@ void ZdcEncoderInput::FillRow(int row) {
                    kind_ == Kind::kToGrey) {
           value = n == 1 ? static_cast<int32_t>(sum) : static_cast<int32_t>((sum + n / 2) / n);
         } else {
-          const int32_t mean = n == 1 ? static_cast<int32_t>(sum)
+          const int32_t mean = n == 1            ? static_cast<int32_t>(sum)
                                : truncate_means_ ? static_cast<int32_t>(sum >> shift)
                                                  : static_cast<int32_t>((sum + n / 2) / n);
           value = mean - 128;
         }
-        strip[static_cast<size_t>(j) * width + i] = static_cast<int16_t>(std::clamp(value, -128, 128));
+        strip[static_cast<size_t>(j) * width + i] =
+            static_cast<int16_t>(std::clamp(value, -128, 128));
       }
     }
   }

@@ -26,7 +26,7 @@ class ZdcEncoderInput {
     kToGrey,     // 8-bit luminance.
     kCmykToYcck,
     kPacked422,
-    kCopy,       // Channels as they are; chroma means truncated (three bytes, not BGR) or rounded.
+    kCopy,  // Channels as they are; chroma means truncated (three bytes, not BGR) or rounded.
   };
   void Gather(int row);
 
@@ -38,7 +38,7 @@ class ZdcEncoderInput {
   int channels_ = 3;
   bool bgr_ = false;
   bool grey_to_ycc_ = false;
-  bool reverse_ = false;      // BGR buffer, RGB stream.
+  bool reverse_ = false;  // BGR buffer, RGB stream.
   bool truncate_means_ = false;
   const ZdcFrame* frame_ = nullptr;
   int mcu_width_ = 8;

@@ -26,4 +26,3 @@ struct ZdcFrame {
   int mcus_per_row = 0;
   int mcu_rows = 0;
 };
-

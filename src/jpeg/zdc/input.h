@@ -38,7 +38,10 @@ class ZdcInput {
 
   // Lends the unread bytes to a bit reader, and takes back what it left.
   void Lend(kit::jpeg::BitReader& reader);
-  void TakeBack(const kit::jpeg::BitReader& reader) { next_ = reader.next; end_ = reader.end; }
+  void TakeBack(const kit::jpeg::BitReader& reader) {
+    next_ = reader.next;
+    end_ = reader.end;
+  }
 
  private:
   static bool More(void* context, const uint8_t* keep, const uint8_t** next, const uint8_t** end);

@@ -215,8 +215,8 @@ ZdcStatus ReadSos(ZdcCodecState& state) {
 void ReadThumbnail(JPEG_PROPERTIES& properties, SegmentCursor& cursor, int width, int height,
                    const uint8_t* palette) {
   const bool fits = width > 0 && height > 0 && width <= properties.image_width &&
-                    height <= std::abs(properties.image_height) &&
-                    properties.image_channels == 3 && properties.image_buffer != nullptr;
+                    height <= std::abs(properties.image_height) && properties.image_channels == 3 &&
+                    properties.image_buffer != nullptr;
   const size_t needed = static_cast<size_t>(width) * height * (palette ? 1 : 3);
   if (!fits || cursor.Left() < needed) return;
   const int64_t stride =

@@ -52,8 +52,8 @@ ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFr
   mcu_height_ = frame.max_v * block;
   out_width_ = (frame.width + scale - 1) / scale;
   out_height_ = (frame.height + scale - 1) / scale;
-  smooth_ = properties.smooth_upsampling != 0 && coefficient_planes_ == nullptr && frame.max_h == 2 &&
-            block > 1;
+  smooth_ = properties.smooth_upsampling != 0 && coefficient_planes_ == nullptr &&
+            frame.max_h == 2 && block > 1;
   smooth_vertical_ = smooth_ && frame.max_v == 2 && scale == 1;
   const int strip_count = smooth_vertical_ ? 3 : 1;
   full_heights_.clear();
@@ -86,8 +86,8 @@ ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFr
   // The buffer: rows top-down, or bottom-up for a negative height.
   image_width_ = properties.image_width;
   image_rows_ = std::abs(properties.image_height);
-  const int64_t stride = static_cast<int64_t>(properties.image_width) *
-                             properties.image_channels + properties.image_pad_bytes;
+  const int64_t stride = static_cast<int64_t>(properties.image_width) * properties.image_channels +
+                         properties.image_pad_bytes;
   image_ = properties.image_buffer;
   line_bytes_ = stride;
   if (properties.image_height < 0) {
@@ -129,15 +129,16 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
   if (coefficient_planes_ != nullptr) {
     int16_t* base = coefficient_planes_->planes[c];
     if (base == nullptr) return;
-    const ptrdiff_t stride = static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) /
-                             plane.block * 8;
+    const ptrdiff_t stride =
+        static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) / plane.block * 8;
     int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;
     Transform(plane, block_row, coefficients, last, cell, stride);
     return;
   }
   const int strip = smooth_vertical_ ? current_row_ % 3 : 0;
-  int16_t* target = plane.strips[strip].data() + static_cast<ptrdiff_t>(v) * plane.block * plane.stride +
+  int16_t* target = plane.strips[strip].data() +
+                    static_cast<ptrdiff_t>(v) * plane.block * plane.stride +
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * plane.block;
   Transform(plane, block_row, coefficients, last, target, plane.stride);
 }
@@ -162,8 +163,8 @@ void ZdcPixelWriter::PutQuantised(int c, int column, int h, int v, const int16_t
   Plane& plane = components_[c];
   int16_t* base = coefficient_planes_->planes[c];
   if (base == nullptr) return;
-  const ptrdiff_t stride = static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) /
-                           plane.block * 8;
+  const ptrdiff_t stride =
+      static_cast<ptrdiff_t>(plane.h) * (plane.stride - kMargin) / plane.block * 8;
   const int block_row = current_row_ * plane.v + v;
   int16_t* cell = base + static_cast<ptrdiff_t>(block_row) * 8 * stride +
                   (static_cast<ptrdiff_t>(column) * plane.h + h) * 8;
@@ -285,10 +286,10 @@ void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
       const bool bytes = plan_.kind == ZdcOutputKind::kYccBytes || scale_ > 1 || smooth_;
       uint8_t* pixel = out + static_cast<ptrdiff_t>(x_begin - region_.left) * channels;
       for (int i = 0; i < n; ++i, pixel += channels) {
-        const ByteRgb rgb = bytes ? ConvertBytes(Clamp(samples[0][i] + 128),
-                                                 Clamp(samples[1][i] + 128),
-                                                 Clamp(samples[2][i] + 128))
-                                  : ConvertSamples(samples[0][i], samples[1][i], samples[2][i]);
+        const ByteRgb rgb =
+            bytes ? ConvertBytes(Clamp(samples[0][i] + 128), Clamp(samples[1][i] + 128),
+                                 Clamp(samples[2][i] + 128))
+                  : ConvertSamples(samples[0][i], samples[1][i], samples[2][i]);
         if (plan_.kind == ZdcOutputKind::kYcckToCmyk) {
           pixel[0] = static_cast<uint8_t>(255 - rgb.r);
           pixel[1] = static_cast<uint8_t>(255 - rgb.g);

@@ -12,10 +12,10 @@
 #include "jpeg/zdc/frame.h"
 
 enum class ZdcOutputKind {
-  kGrey,       // One component into one channel.
-  kYccToRgb,   // YCbCr into RGB, BGR, or RGB with a fourth byte; 16-bit formula on samples.
-  kYccBytes,   // The same with the byte formula of the in-place conversion (reduced scales,
-               // smooth up-sampling).
+  kGrey,      // One component into one channel.
+  kYccToRgb,  // YCbCr into RGB, BGR, or RGB with a fourth byte; 16-bit formula on samples.
+  kYccBytes,  // The same with the byte formula of the in-place conversion (reduced scales,
+              // smooth up-sampling).
   kYcckToCmyk,
   kPacked422,  // Y0 Cb Y1 Cr.
   kCopy,       // Components to channels as they are.
@@ -47,7 +47,9 @@ class ZdcPixelWriter {
   void PutBlock(int c, int column, int h, int v, const int16_t* coefficients, int last);
   // Quantised coefficients for planes of mode 0.
   void PutQuantised(int c, int column, int h, int v, const int16_t* coefficients);
-  bool WantsQuantised() const { return coefficient_planes_ != nullptr && coefficient_planes_->mode == 0; }
+  bool WantsQuantised() const {
+    return coefficient_planes_ != nullptr && coefficient_planes_->mode == 0;
+  }
 
   void BeginRow(int row);
   // Writes the MCU row's pixels (or, with smooth vertical up-sampling, those of the row before).
@@ -60,12 +62,12 @@ class ZdcPixelWriter {
  private:
   struct Plane {
     int h = 1, v = 1;
-    int block = 8;          // Samples per block side at this scale.
+    int block = 8;           // Samples per block side at this scale.
     int up_x = 1, up_y = 1;  // Replication to output resolution.
-    int width = 0;          // Valid samples at this scale, for clamping neighbours.
+    int width = 0;           // Valid samples at this scale, for clamping neighbours.
     int height = 0;
     int stride = 0;
-    int rows = 0;           // Rows of one strip.
+    int rows = 0;                    // Rows of one strip.
     std::vector<int16_t> strips[3];  // Ring of strips by MCU row modulo 3.
   };
 
@@ -83,11 +85,11 @@ class ZdcPixelWriter {
   bool reduce_per_component_ = false;
   bool smooth_ = false;
   bool smooth_vertical_ = false;
-  int mcu_width_ = 8;   // Output pixels of one MCU at the scale.
+  int mcu_width_ = 8;  // Output pixels of one MCU at the scale.
   int mcu_height_ = 8;
-  int out_width_ = 0;   // The image at the scale.
+  int out_width_ = 0;  // The image at the scale.
   int out_height_ = 0;
-  ZdcRect region_;      // Clipped output rectangle.
+  ZdcRect region_;  // Clipped output rectangle.
   uint8_t* image_ = nullptr;
   int64_t line_bytes_ = 0;
   int image_width_ = 0;

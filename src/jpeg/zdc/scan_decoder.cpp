@@ -66,13 +66,13 @@ class SequentialDecoder {
     for (int i = 0; i < scan_.count; ++i) {
       const ZdcScanComponent& sc = scan_.components[i];
       const ZdcComponent& component = frame_.components[sc.index];
-      const int16_t* dequantise = writer_.WantsQuantised()
-                                      ? kOnes.data()
-                                      : state.quant[component.quant_id].zigzag.data();
+      const int16_t* dequantise =
+          writer_.WantsQuantised() ? kOnes.data() : state.quant[component.quant_id].zigzag.data();
       for (int v = 0; v < component.v; ++v) {
         for (int h = 0; h < component.h; ++h) {
-          blocks_[count_++] = {sc.index, h, v, &state.dc_tables[sc.dc_table],
-                               &state.ac_tables[sc.ac_table], dequantise, i};
+          blocks_[count_++] = {
+              sc.index,   h, v, &state.dc_tables[sc.dc_table], &state.ac_tables[sc.ac_table],
+              dequantise, i};
         }
       }
     }
@@ -137,9 +137,8 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
       continue;
     }
     int last = 0;
-    if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlock(reader_, *block.dc, *block.ac,
-                                                          block.dequantise, predictor, mcu_[i],
-                                                          last));
+    if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlock(
+            reader_, *block.dc, *block.ac, block.dequantise, predictor, mcu_[i], last));
         status != ZdcStatus::kSuccess) {
       return status;
     }
@@ -183,8 +182,7 @@ ZdcStatus SequentialDecoder::MoveTo(int target) {
   int restart = -1;
   if (interval > 0 && !properties_.restart_offsets.empty()) {
     const size_t k = static_cast<size_t>(target / interval);
-    if (k < properties_.restart_offsets.size() &&
-        static_cast<int>(k) * interval > best &&
+    if (k < properties_.restart_offsets.size() && static_cast<int>(k) * interval > best &&
         properties_.restart_offsets[k] < state_.input.Size() - properties_.start_offset) {
       best = static_cast<int>(k) * interval;
       restart = static_cast<int>(k);
@@ -235,7 +233,8 @@ ZdcStatus SequentialDecoder::Run() {
           properties_.roi.left = properties_.roi.right = column;
           properties_.roi.top = properties_.roi.bottom = row;
           scan_.resume_row = column + 1 == writer_.end_column ? row + 1 : row;
-          scan_.resume_column = column + 1 == writer_.end_column ? writer_.first_column : column + 1;
+          scan_.resume_column =
+              column + 1 == writer_.end_column ? writer_.first_column : column + 1;
           return ZdcStatus::kInterruptSuccess;
         }
       }
@@ -263,8 +262,8 @@ ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
   // A scan of one component codes its own blocks in raster order (T.81 A.2.2).
   const int units_wide = single ? (first.width + 7) / 8 : frame.mcus_per_row;
   const int units_high = single ? (first.height + 7) / 8 : frame.mcu_rows;
-  const bool sequential = scan.ss == 0 && scan.se == 63 && scan.ah == 0 && scan.al == 0 &&
-                          frame.marker != 0xC2;
+  const bool sequential =
+      scan.ss == 0 && scan.se == 63 && scan.ah == 0 && scan.al == 0 && frame.marker != 0xC2;
   reader.state.eob_run = 0;
   auto decode = [&](int index, int block_x, int block_y) -> kit::jpeg::Status {
     const ZdcScanComponent& sc = scan.components[index];
@@ -297,8 +296,7 @@ ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
         const ZdcComponent& component = frame.components[scan.components[i].index];
         for (int v = 0; v < component.v; ++v) {
           for (int h = 0; h < component.h; ++h) {
-            if (ZdcStatus status =
-                    FromKit(decode(i, x * component.h + h, y * component.v + v));
+            if (ZdcStatus status = FromKit(decode(i, x * component.h + h, y * component.v + v));
                 status != ZdcStatus::kSuccess) {
               return status;
             }

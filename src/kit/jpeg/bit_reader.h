@@ -14,11 +14,11 @@ namespace kit::jpeg {
 // What a decoder keeps between blocks besides the bytes: a saved state restarts decoding exactly
 // where it was taken, together with the position of the next unread byte.
 struct HuffmanState {
-  uint64_t bits = 0;   // Left-aligned; the top `count` bits are unread stream bits.
-  int32_t count = 0;   // May fall below 0 when padding bits were read.
-  int32_t padding = 0; // Zero bits appended after the data ended; the lowest of `count`.
-  int32_t eob_run = 0; // Progressive AC: blocks left in the current end-of-band run.
-  int32_t marker = 0;  // Marker code met by the reader, 0 for none.
+  uint64_t bits = 0;    // Left-aligned; the top `count` bits are unread stream bits.
+  int32_t count = 0;    // May fall below 0 when padding bits were read.
+  int32_t padding = 0;  // Zero bits appended after the data ended; the lowest of `count`.
+  int32_t eob_run = 0;  // Progressive AC: blocks left in the current end-of-band run.
+  int32_t marker = 0;   // Marker code met by the reader, 0 for none.
 };
 
 // Supplies more bytes when `next` reaches `end`. It keeps the bytes from `keep` on (at most a
@@ -74,7 +74,8 @@ struct BitReader {
 
   // T.81 F.2.2.1: the n-bit magnitude category as a signed value.
   static int32_t Extend(uint32_t bits, int n) {
-    return static_cast<int32_t>(bits) - static_cast<int32_t>(((bits >> (n - 1)) ^ 1) * ((1u << n) - 1));
+    return static_cast<int32_t>(bits) -
+           static_cast<int32_t>(((bits >> (n - 1)) ^ 1) * ((1u << n) - 1));
   }
 
   void FillSlowly() {

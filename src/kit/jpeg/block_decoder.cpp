@@ -107,8 +107,8 @@ Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanD
   return Decode<false>(reader, dc, ac, nullptr, dc_predictor, nullptr, last);
 }
 
-Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al,
-                     int32_t& dc_predictor, int16_t* block) {
+Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al, int32_t& dc_predictor,
+                     int16_t* block) {
   reader.Fill();
   int symbol;
   if (!DecodeSymbol(reader, dc, symbol) || symbol > 11) return Status::kBadCode;
@@ -161,8 +161,8 @@ Status DecodeAcRefine(BitReader& reader, const HuffmanDecodeTable& ac, int ss, i
   // Gives a correction bit to a coefficient that earlier scans made non-zero (T.81 G.1.2.3).
   auto refine = [&](int16_t& coefficient) {
     if (reader.Take(1) != 0 && (coefficient & positive) == 0) {
-      coefficient = static_cast<int16_t>(coefficient >= 0 ? coefficient + positive
-                                                          : coefficient + negative);
+      coefficient =
+          static_cast<int16_t>(coefficient >= 0 ? coefficient + positive : coefficient + negative);
     }
   };
   if (eob_run == 0) {

@@ -1,6 +1,7 @@
 // Huffman decoding of 8x8 blocks (T.81 F.2.2 for sequential scans, G.2 for progressive ones).
 // Sequential blocks are dequantised as they are stored, in natural order, into a block that the
-// caller has zeroed, transposed (index 8u + v, see kZigZagTransposed); progressive scans keep quantised coefficients, which later scans refine.
+// caller has zeroed, transposed (index 8u + v, see kZigZagTransposed); progressive scans keep
+// quantised coefficients, which later scans refine.
 
 #pragma once
 
@@ -23,8 +24,8 @@ Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanD
                  int32_t& dc_predictor);
 
 // Progressive scans (T.81 G.1.2.1 and G.1.2.2), on quantised coefficients in natural order.
-Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al,
-                     int32_t& dc_predictor, int16_t* block);
+Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al, int32_t& dc_predictor,
+                     int16_t* block);
 Status DecodeDcRefine(BitReader& reader, int al, int16_t* block);
 Status DecodeAcFirst(BitReader& reader, const HuffmanDecodeTable& ac, int ss, int se, int al,
                      int16_t* block);

@@ -34,8 +34,8 @@ void EncodeBlock(BitWriter& writer, const int16_t* coefficients, int32_t& dc_pre
   {
     const uint32_t magnitude = static_cast<uint32_t>(std::abs(difference));
     const int size = BitCount(magnitude);
-    const uint32_t extra = static_cast<uint32_t>(difference < 0 ? difference - 1 : difference) &
-                           ((1u << size) - 1);
+    const uint32_t extra =
+        static_cast<uint32_t>(difference < 0 ? difference - 1 : difference) & ((1u << size) - 1);
     writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra, dc.length[size] + size);
   }
   int previous = 0;

@@ -3,8 +3,8 @@
 //   R = Y + 128 + ((91881 Cr) >> 16), G = Y + 128 + ((-22554 Cb - 46802 Cr) >> 16),
 //   B = Y + 128 + ((116130 Cb) >> 16),
 // each clamped to 0..255, >> an arithmetic shift. Samples are first limited to -1024..1023, the
-// range of a transform of 8-bit data, so that 16-bit arithmetic is exact. Sample rows may be read up to 64 values past
-// `width`; no pixel past `width` is written.
+// range of a transform of 8-bit data, so that 16-bit arithmetic is exact. Sample rows may be read
+// up to 64 values past `width`; no pixel past `width` is written.
 
 #pragma once
 

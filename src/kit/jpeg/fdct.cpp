@@ -11,8 +11,6 @@
 #include "kit/dispatch.h"
 #include "kit/jpeg/tables.h"
 
-
-
 HWY_BEFORE_NAMESPACE();
 namespace kit::jpeg {
 namespace HWY_NAMESPACE {
@@ -64,7 +62,8 @@ void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQua
   V32 pass1[2][8];
   for (int half = 0; half < 2; ++half) {
     V32 in[8];
-    for (int y = 0; y < 8; ++y) in[y] = hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride + half * 4));
+    for (int y = 0; y < 8; ++y)
+      in[y] = hn::PromoteTo(d32, hn::LoadU(d16, samples + y * stride + half * 4));
     Pass<true>(in, pass1[half]);
   }
   V32 columns[2][8];  // columns[vhalf][x]: frequencies 4 vhalf + 0..3 of pixel column x.
@@ -90,8 +89,8 @@ void ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQua
       const auto value = hn::ConvertTo(df, out[u]);
       const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, table.reciprocal.data() + index));
       const auto magnitude = hn::ConvertTo(d32, hn::Add(scaled, half));
-      const auto signed_value = hn::IfThenElse(hn::Lt(out[u], hn::Zero(d32)),
-                                               hn::Neg(magnitude), magnitude);
+      const auto signed_value =
+          hn::IfThenElse(hn::Lt(out[u], hn::Zero(d32)), hn::Neg(magnitude), magnitude);
       hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients + index);
     }
   }

@@ -159,7 +159,8 @@ int BuildOptimalTable(std::span<const uint32_t, 256> frequencies, std::array<uin
   int i = 16;
   while (bits[i] == 0) --i;
   bits[i] -= 1;  // Drop the reserved symbol's code.
-  for (int length = 1; length <= 16; ++length) counts[length - 1] = static_cast<uint8_t>(bits[length]);
+  for (int length = 1; length <= 16; ++length)
+    counts[length - 1] = static_cast<uint8_t>(bits[length]);
   int k = 0;
   for (int size = 1; size <= 32; ++size) {
     for (int s = 0; s < 256; ++s) {

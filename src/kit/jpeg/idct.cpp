@@ -11,7 +11,6 @@
 
 // The 13-bit constants of the transform, FIX(x) = round(x * 8192).
 
-
 HWY_BEFORE_NAMESPACE();
 namespace kit::jpeg {
 namespace HWY_NAMESPACE {
@@ -120,14 +119,14 @@ void InverseDctScalar(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
     for (int u = 0; u < 8; ++u) in[u] = coefficients[u * 8 + v];
     constexpr int kShift = scalar::idct::kConstBits - scalar::idct::kPass1Bits;
     scalar::idct::Transform(in, out, mul,
-                    [](int32_t x) { return (x + (1 << (kShift - 1))) >> kShift; });
+                            [](int32_t x) { return (x + (1 << (kShift - 1))) >> kShift; });
     for (int x = 0; x < 8; ++x) work[x * 8 + v] = out[x];
   }
   for (int x = 0; x < 8; ++x) {
     int32_t out[8];
     constexpr int kShift = scalar::idct::kConstBits + scalar::idct::kPass1Bits + 3;
     scalar::idct::Transform(work + x * 8, out, mul,
-                    [](int32_t value) { return (value + (1 << (kShift - 1))) >> kShift; });
+                            [](int32_t value) { return (value + (1 << (kShift - 1))) >> kShift; });
     for (int y = 0; y < 8; ++y) {
       samples[y * stride + x] = static_cast<int16_t>(std::clamp(out[y], -32768, 32767));
     }
@@ -148,8 +147,7 @@ void ReduceBlock(const int16_t* coefficients, int scale, int valid_rows, int16_t
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
         const int16_t left = static_cast<int16_t>(at(2 * i, 2 * j) + at(2 * i + 1, 2 * j));
-        const int16_t right =
-            static_cast<int16_t>(at(2 * i, 2 * j + 1) + at(2 * i + 1, 2 * j + 1));
+        const int16_t right = static_cast<int16_t>(at(2 * i, 2 * j + 1) + at(2 * i + 1, 2 * j + 1));
         samples[i * stride + j] = static_cast<int16_t>((left + 3 + right) >> 2);
       }
     }
