@@ -1,5 +1,6 @@
 #include "support/slide_tiff_fixture.h"
 
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <stdexcept>
 
 #include "formats/plain/jpeg2000_fixture.h"
-#include "support/czi_writer.h"
 
 namespace {
 
@@ -39,6 +39,35 @@ Picture PaddedWindow(const Picture& picture, int x, int y, int width, int height
   return window;
 }
 
+// A complete baseline stream of libjpeg-turbo, YCbCr subsampled as the directory says.
+Bytes EncodeStream(const Picture& picture, const SlideDirectory& d) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr error{};
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+  cinfo.input_components = picture.channels;
+  cinfo.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, d.quality, TRUE);
+  cinfo.comp_info[0].h_samp_factor = d.subsampled ? 2 : 1;
+  cinfo.comp_info[0].v_samp_factor = d.subsampled ? 2 : 1;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    auto* row = const_cast<JSAMPLE*>(picture.At(0, static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes bytes(out, out + size);
+  free(out);
+  return bytes;
+}
+
 uint16_t CompressionCode(SlideCompression compression) {
   switch (compression) {
     case SlideCompression::kNone:
@@ -63,11 +92,11 @@ void SetFields(TIFF* t, const SlideDirectory& d) {
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   Require(TIFFSetField(t, TIFFTAG_COMPRESSION, CompressionCode(d.compression)) == 1, "compression");
   uint16_t photometric = p.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
-  if (p.channels == 3 && d.compression == SlideCompression::kJpeg && d.ycbcr) {
+  if (p.channels == 3 && (d.compression == SlideCompression::kJpegStreams ||
+                          (d.compression == SlideCompression::kJpeg && d.ycbcr))) {
     photometric = PHOTOMETRIC_YCBCR;
-  }
-  if (p.channels == 3 && d.compression == SlideCompression::kJpegStreams) {
-    photometric = PHOTOMETRIC_YCBCR;  // libjpeg-turbo's default, subsampled 2 by 2
+    const uint16_t factor = d.subsampled ? 2 : 1;
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, factor, factor);
   }
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
   if (d.compression == SlideCompression::kJpeg) {
@@ -102,7 +131,7 @@ void WriteTiles(TIFF* t, const SlideDirectory& d) {
       Bytes bytes;
       switch (d.compression) {
         case SlideCompression::kJpegStreams:
-          bytes = EncodeJpegWithLibjpeg(window, d.quality);
+          bytes = EncodeStream(window, d);
           break;
         case SlideCompression::kJpeg2000:
           bytes = EncodeJ2k(PlanesOf(window), 8);

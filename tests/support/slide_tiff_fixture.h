@@ -25,8 +25,9 @@ struct SlideDirectory {
   uint32_t tile = 0;        // square tiles of this side (a multiple of 16); strips when 0
   uint32_t rows_per_strip = 16;
   SlideCompression compression = SlideCompression::kNone;
-  bool ycbcr = true;  // JPEG of libtiff: YCbCr with 2x2 subsampling, else RGB samples
-  int quality = 90;
+  bool ycbcr = true;        // JPEG: YCbCr, else RGB samples (libtiff's codec only)
+  bool subsampled = false;  // YCbCr chroma halved in both directions, else at full resolution
+  int quality = 70;
 };
 
 void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& directories);

@@ -188,10 +188,14 @@ void qvxSvsImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect sourc
   const float scale_x = static_cast<float>(destination_rect.Width()) / source.Width();
   const float scale_y = static_cast<float>(destination_rect.Height()) / source.Height();
   qvxImage& level = *GetLevelForScale(std::max(scale_x, scale_y));
-  const double factor = static_cast<float>(width_) / static_cast<float>(level.GetPixelSize().width);
-  const auto divide = [factor](int32_t edge) { return qvxRound(edge / factor); };
-  const qvxRect level_source{divide(source.left), divide(source.top), divide(source.right),
-                             divide(source.bottom)};
+  // Each axis by its own ratio: thumbnails are rounded to whole pixels on both sides, and the
+  // width's ratio would cut or add rows at the bottom.
+  const qvxSize size = level.GetPixelSize();
+  const double factor_x = static_cast<float>(width_) / static_cast<float>(size.width);
+  const double factor_y = static_cast<float>(height_) / static_cast<float>(size.height);
+  const auto divide = [](int32_t edge, double factor) { return qvxRound(edge / factor); };
+  const qvxRect level_source{divide(source.left, factor_x), divide(source.top, factor_y),
+                             divide(source.right, factor_x), divide(source.bottom, factor_y)};
   level.ScaleFromROIToROI(destination, level_source, destination_rect, options);
 }
 
