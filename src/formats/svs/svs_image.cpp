@@ -1,6 +1,7 @@
 #include "formats/svs/svs_image.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "formats/barcode/barcode_reader.h"
 #include "formats/tiff/tiff_reader.h"
@@ -129,7 +130,12 @@ std::unique_ptr<qvxRawBufferImage> qvxSvsImage::CombineLabelAndMacro(qvxImage& l
   const qvxSize label_size = label.GetPixelSize();
   const qvxSize macro_size = macro.GetPixelSize();
   const float scale = static_cast<float>(macro_size.height) / static_cast<float>(label_size.height);
-  const auto label_width = static_cast<int32_t>(static_cast<float>(label_size.width) * scale);
+  const float scaled = static_cast<float>(label_size.width) * scale;
+  // A label far narrower in height than the overview would scale beyond any image.
+  if (!(scaled + static_cast<float>(macro_size.width) < static_cast<float>(INT32_MAX))) {
+    throw qvxImageException(qvxImageErrorCode::kInvalidFile, "qvxSvsImage::CombineLabelAndMacro");
+  }
+  const auto label_width = static_cast<int32_t>(scaled);
   auto combined = std::make_unique<qvxRawBufferImage>(
       qvxSize{label_width + macro_size.width, macro_size.height}, kDefaultPixelFormat);
   label.ScaleFromROIToROI(*combined, qvxRectOfSize(label_size),
