@@ -244,7 +244,8 @@ TEST(ScnSlide, FluorescenceChannelsBecomeOneImageEachByWavelength) {
     const Picture drawn = Render(*image, image->GetBounds(), {128, 96}, options);
     Picture grey(128, 96, 1);
     for (size_t p = 0; p < grey.samples.size(); ++p) {
-      grey.samples[p] = *std::max_element(&drawn.samples[p * 3], &drawn.samples[p * 3 + 3]);
+      const uint8_t* rgb = drawn.samples.data() + p * 3;
+      grey.samples[p] = *std::max_element(rgb, rgb + 3);
     }
     EXPECT_GT(Psnr(grey, plane), 20.0) << names[i];
   }
