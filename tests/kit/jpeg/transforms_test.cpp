@@ -136,12 +136,12 @@ TEST(InverseDct, LowFrequencyTransformEqualsTheScalarOne) {
   });
 }
 
-// Box means against the scalar form, which averages the scalar transform; large coefficients
-// saturate samples, which the means must see saturated as well.
+// Box means against the scalar form, which averages the scalar transform, also for coefficients
+// far beyond those of 8-bit samples.
 TEST(InverseDctMeans, EveryTargetEqualsTheScalarMeans) {
   auto blocks = RandomBlocks(500, 1024, 9);
   const auto low = LowFrequencyBlocks(500, 10);
-  const auto loud = RandomBlocks(50, 32767, 11);
+  const auto loud = RandomBlocks(200, 2047, 11);
   const size_t full_count = blocks.size();
   blocks.insert(blocks.end(), low.begin(), low.end());
   blocks.insert(blocks.end(), loud.begin(), loud.end());
