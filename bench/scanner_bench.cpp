@@ -75,13 +75,13 @@ Contenders Race(int source_side) {
   Request open(QVXR_REQUEST_OPEN_FILE);
   open.Set("filename", f->path);
   f->id = open.Execute();
-  const int left = 1024;
+  constexpr int left = 1024;
   const int scale = source_side / kSide;
   f->plain =
       EncodeJpegFixture(Crop(tissue, left, left, source_side, source_side), {90, 0, true, 0});
   f->theirs = Picture(kSide, kSide);
   Contenders contenders;
-  contenders.ours = [f, left, source_side] {
+  contenders.ours = [f, source_side] {
     Request region(QVXR_REQUEST_REGION);
     region.Set("ImageID", f->id)
         .Set("left", left)
@@ -151,18 +151,16 @@ Contenders Growth() {
   auto huge = std::make_shared<RepeatedSlide>(strip, 163840, 61440);
   auto small = std::make_shared<RepeatedSlide>(strip, 4096, 4096);
   // The same place within a restart interval and an MCU row, far into the big file.
-  const int32_t huge_left = 256 * 500 + 40;
-  const int32_t huge_top = 16 * 3000 + 8;
-  const int32_t small_left = 256 * 6 + 40;
-  const int32_t small_top = 16 * 100 + 8;
+  constexpr int32_t huge_left = 256 * 500 + 40;
+  constexpr int32_t huge_top = 16 * 3000 + 8;
+  constexpr int32_t small_left = 256 * 6 + 40;
+  constexpr int32_t small_top = 16 * 100 + 8;
   // Loads both indexes.
   huge->ReadRegion(huge_left, huge_top);
   small->ReadRegion(small_left, small_top);
   Contenders contenders;
-  contenders.ours = [huge, huge_left, huge_top] { huge->ReadRegion(huge_left, huge_top); };
-  contenders.reference = [small, small_left, small_top] {
-    small->ReadRegion(small_left, small_top);
-  };
+  contenders.ours = [huge] { huge->ReadRegion(huge_left, huge_top); };
+  contenders.reference = [small] { small->ReadRegion(small_left, small_top); };
   return contenders;
 }
 
