@@ -1,10 +1,12 @@
 #include "formats/scanner/vms_image.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "formats/scanner/chosen_image.h"
 #include "formats/scanner/key_file_metadata.h"
 #include "formats/scanner/member_images.h"
+#include "formats/scanner/optimisation_file.h"
 #include "foundation/format.h"
 #include "image/composite/thumbnail_background.h"
 #include "image/composite/tiled_image.h"
@@ -51,6 +53,9 @@ void qvxVmsImage::LoadVmsFile(std::unique_ptr<qvxFile> file) {
                          keys.Bounded("PhysicalHeight", 0, 0, INT32_MAX)};
   slide_bounds_ = qvxRectFromCentre({physical.width / 2, physical.height / 2}, physical);
   SetFile(std::move(file));
+  const std::string optimisation_name = keys.Text("OptimisationFile").value_or("");
+  std::optional<qvxOptimisationFile> optimisation;
+  if (!optimisation_name.empty()) optimisation.emplace(keys.MemberPath(optimisation_name));
 
   const int32_t count = no_layers == 0 ? 1 : no_layers;
   const int32_t spacing = count > 1 ? std::max(keys.Int("LayerSpacing", 0), 1) : 0;
@@ -66,7 +71,8 @@ void qvxVmsImage::LoadVmsFile(std::unique_ptr<qvxFile> file) {
     const int64_t physical_z = (int64_t{offset} + z_index) * spacing;
     if (physical_z < INT32_MIN || physical_z > INT32_MAX) keys.FailInvalid();
     const auto z = static_cast<int32_t>(physical_z);
-    std::unique_ptr<qvxImage> layer = LoadLayer(keys, z_index, z);
+    std::unique_ptr<qvxImage> layer =
+        LoadLayer(keys, z_index, z, optimisation ? &*optimisation : nullptr);
     layer->SetWavelength(wavelength);
     AddPlane(z);
     if (layers_.empty()) {
@@ -87,7 +93,8 @@ void qvxVmsImage::LoadVmsFile(std::unique_ptr<qvxFile> file) {
 }
 
 std::unique_ptr<qvxImage> qvxVmsImage::LoadLayer(const qvxSlideKeyFile& keys, int32_t z_index,
-                                                 int32_t physical_z) {
+                                                 int32_t physical_z,
+                                                 qvxOptimisationFile* optimisation) {
   const int32_t columns = keys.Int("NoJpegColumns", 1);
   const int32_t rows = keys.Int("NoJpegRows", 1);
   qvxTileGrid grid(static_cast<size_t>(rows));
@@ -96,6 +103,7 @@ std::unique_ptr<qvxImage> qvxVmsImage::LoadLayer(const qvxSlideKeyFile& keys, in
       std::unique_ptr<qvxImage> tile =
           qvxOpenMemberImage(keys.MemberPath(RequiredText(keys, TileKey(z_index, c, r))));
       tile->SetMetadata(qvxImageKey::kPhysicalZ, physical_z);
+      if (optimisation) optimisation->InstallRowOffsets(*tile);
       grid[static_cast<size_t>(r)].push_back(std::move(tile));
     }
   }

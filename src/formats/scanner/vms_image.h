@@ -12,6 +12,8 @@
 #include "image/file_image.h"
 #include "image/zstack_image.h"
 
+class qvxOptimisationFile;
+
 class qvxVmsImage : public qvxFileImage, public qvxZStackImage {
  public:
   qvxVmsImage() = default;
@@ -41,8 +43,9 @@ class qvxVmsImage : public qvxFileImage, public qvxZStackImage {
   qvxImage* ChooseImage(float scale, int32_t z) const;
 
  private:
+  // Tiles of one plane, with their MCU-row positions when there is an optimisation file.
   std::unique_ptr<qvxImage> LoadLayer(const qvxSlideKeyFile& keys, int32_t z_index,
-                                      int32_t physical_z);
+                                      int32_t physical_z, qvxOptimisationFile* optimisation);
   void LoadMap(const qvxSlideKeyFile& keys, int32_t z_index, int32_t physical_z);
   void StoreMetadata(const qvxSlideKeyFile& keys);
   qvxImage& FirstLayer(std::string_view operation) const;

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::string_view kScannerMaker = "Kestravia";
+
 // Bounds of what a key file may ask for; beyond them it describes no slide.
 constexpr int32_t kMaxLayers = 4096;
 constexpr int32_t kMaxBitsPerPixel = 48;
@@ -48,6 +50,9 @@ void qvxVmuImage::LoadVmuFile(std::unique_ptr<qvxFile> file) {
   const int32_t offset = no_layers > 1 ? keys.Int("LayerOffset", 0) : 0;
   const float wavelength = keys.Float("Wavelength", 0.0f);
   format_ = LayerFormat(bits_per_pixel, keys.Text("PixelOrder").value_or("RGB") == "BGR");
+  colour_manager_object_.SelectScannerProfile(kScannerMaker,
+                                              keys.Text("HardwareModel").value_or(""));
+  AttachProfile(*this);
 
   // Layers from z index -m to m: an even count loads one layer fewer.
   const int32_t m = (count - 1) / 2;
@@ -58,6 +63,7 @@ void qvxVmuImage::LoadVmuFile(std::unique_ptr<qvxFile> file) {
     if (physical_z < INT32_MIN || physical_z > INT32_MAX) keys.FailInvalid();
     layer->SetMetadata(qvxImageKey::kPhysicalZ, static_cast<int32_t>(physical_z));
     layer->SetWavelength(wavelength);
+    AttachProfile(*layer);
     AddPlane(static_cast<int32_t>(physical_z));
     if (layers_.empty()) {
       SetPixelSize(layer->GetPixelSize());
@@ -71,12 +77,17 @@ void qvxVmuImage::LoadVmuFile(std::unique_ptr<qvxFile> file) {
   map_ = LoadRawLayer(keys, "MapFile", true);
   if (!map_) keys.FailInvalid();
   map_->SetWavelength(wavelength);
+  AttachProfile(*map_);
 
   StoreMetadata(keys, bits_per_pixel);
   LoadFocusPoints(keys);
   qvxAttachMacroImage(*this, keys);
   SetInitialised();
   LoadBlobMapImage(keys);
+}
+
+void qvxVmuImage::AttachProfile(qvxImage& image) {
+  if (colour_manager_object_.IsLoaded()) image.SetColourProfile(&colour_manager_object_);
 }
 
 std::unique_ptr<qvxImage> qvxVmuImage::LoadRawLayer(const qvxSlideKeyFile& keys,

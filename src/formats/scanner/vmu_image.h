@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/scanner/slide_key_file.h"
+#include "image/colour_manager.h"
 #include "image/file_image.h"
 #include "image/zstack_image.h"
 
@@ -53,6 +54,11 @@ class qvxVmuImage : public qvxFileImage, public qvxZStackImage {
   void LoadFocusPoints(const qvxSlideKeyFile& keys);
   qvxImage& FirstLayer(std::string_view operation) const;
 
+  // Attaches the manager to the image, or to a member, once it holds a loaded profile.
+  void AttachProfile(qvxImage& image);
+
+  // The scanner model's profile; conversion is on only once it is loaded.
+  qvxColourManager colour_manager_object_;
   std::vector<std::unique_ptr<qvxImage>> layers_;
   std::unique_ptr<qvxImage> map_;
   qvxPixelFormat format_;

@@ -84,7 +84,8 @@ void qvxJpegBufferImage::EncodeJpeg(JPEG_PROPERTIES& record) {
   buffer_.Assign(sink.Bytes().data(), static_cast<uint32_t>(sink.Bytes().size()), "JPEG buffer");
 }
 
-void qvxJpegBufferImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const {
+void qvxJpegBufferImage::DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) const {
+  JPEG_PROPERTIES& record = read.record;
   const ZdcIOType type = GetZdcIOType(reduction);
   if (buffer_.GetSize() == 0) CheckZdcStatus("DecodeJpeg(zdcRead)", ToInt(ZdcStatus::kNoImage));
   record.jpeg_buffer = buffer_.GetPointer().Get();

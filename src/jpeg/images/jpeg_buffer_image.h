@@ -32,5 +32,5 @@ class qvxJpegBufferImage : public qvxJpegImage, public qvxBufferImage {
 
  protected:
   void EncodeJpeg(JPEG_PROPERTIES& record) override;
-  void DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const override;
+  void DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) const override;
 };

@@ -8,12 +8,16 @@
 
 namespace {
 
-// The codec's bytes come through the file object, never past its size.
+// The codec's bytes come through the file object, never past its size. The source outlives the
+// reads of one codec record, since the record's row entries belong to it; each read opens the
+// file for itself.
 class FileSource final : public ZdcByteSource {
  public:
-  explicit FileSource(qvxFile& file) : reader_(file.OpenRead(qvxFileMode::kRandomAccess)) {
+  void Open(qvxFile& file) {
+    reader_ = file.OpenRead(qvxFileMode::kRandomAccess);
     size_ = static_cast<uint64_t>(reader_.GetSize());
   }
+  void Close() { reader_ = qvxFileAccessor(); }
   uint64_t Size() const override { return size_; }
   int64_t Read(uint64_t offset, std::span<uint8_t> out) override {
     if (offset > size_) return -1;
@@ -30,6 +34,26 @@ class FileSource final : public ZdcByteSource {
  private:
   qvxFileAccessor reader_;
   uint64_t size_ = 0;
+};
+
+// Holds the file open for one read.
+class OpenSource {
+ public:
+  OpenSource(FileSource& source, qvxFile& file, JPEG_PROPERTIES& record)
+      : source_(source), record_(record) {
+    source_.Open(file);
+    record_.jpeg_source = &source_;
+  }
+  ~OpenSource() {
+    record_.jpeg_source = nullptr;
+    source_.Close();
+  }
+  OpenSource(const OpenSource&) = delete;
+  OpenSource& operator=(const OpenSource&) = delete;
+
+ private:
+  FileSource& source_;
+  JPEG_PROPERTIES& record_;
 };
 
 class FileSink final : public ZdcByteSink {
@@ -155,7 +179,8 @@ qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
   return qvxCompleteJpegStream(stream.Bytes(), tables_.get(), name);
 }
 
-void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const {
+void qvxJpegFileImage::DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) const {
+  JPEG_PROPERTIES& record = read.record;
   const ZdcIOType type = GetZdcIOType(reduction);
   RequireFile("DecodeJpeg");
   // A three-component stream that names no colour space of its own is YCbCr, unless its container
@@ -168,15 +193,20 @@ void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) c
     record.jpeg_buffer = stream.GetPointer().Get();
     record.jpeg_buffer_size = stream.GetSize();
     const ZdcIOType memory = static_cast<ZdcIOType>(static_cast<int32_t>(type) + 1);
-    CheckZdcStatus("DecodeJpeg(zdcRead)", zdcRead(record, memory));
+    const int32_t status = zdcRead(record, memory);
+    record.jpeg_buffer = nullptr;
+    CheckZdcStatus("DecodeJpeg(zdcRead)", status);
     return;
   }
-  FileSource source(*GetFile());
-  record.jpeg_source = &source;
-  record.start_offset = 0;
-  if (index_) record.restart_offsets = index_->GetOffsets();
-  const int32_t status = zdcRead(record, type);
-  record.jpeg_source = nullptr;
+  // Only this class puts a source into its records.
+  if (!read.source) read.source = std::make_unique<FileSource>();
+  int32_t status = 0;
+  {
+    OpenSource open(static_cast<FileSource&>(*read.source), *GetFile(), record);
+    record.start_offset = 0;
+    if (index_) record.restart_offsets = index_->GetOffsets();
+    status = zdcRead(record, type);
+  }
   CheckZdcStatus("DecodeJpeg(zdcRead)", status);
 }
 

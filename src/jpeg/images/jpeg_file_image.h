@@ -49,7 +49,7 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
 
  protected:
   void EncodeJpeg(JPEG_PROPERTIES& record) override;
-  void DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const override;
+  void DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) const override;
   bool HasHeaderInfo() const override { return header_known_; }
 
  private:

@@ -97,12 +97,9 @@ void qvxJpegImage::TakeHeader(const JPEG_PROPERTIES& record) const {
   sampling_ = record.jpeg_subsampling;
 }
 
-void qvxJpegImage::ReadHeader() const {
-  if (header_read_.load(std::memory_order_acquire)) return;
-  qvxLock lock(lock_);
-  if (header_read_.load(std::memory_order_relaxed)) return;
-  JPEG_PROPERTIES record;
-  InitRecord(record);
+void qvxJpegImage::ReadParameters(qvxJpegReadRecord& read) const {
+  JPEG_PROPERTIES& record = read.record;
+  qvxResetJpegRecord(record);
   uint8_t scratch[4] = {};
   record.image_buffer = scratch;
   record.image_width = 1;
@@ -112,14 +109,66 @@ void qvxJpegImage::ReadHeader() const {
   record.roi = {0, 0, 1, 1};
   record.jpeg_width = static_cast<uint32_t>(width_);
   record.jpeg_height = static_cast<uint32_t>(height_);
-  DecodeJpeg(record, 0);
-  TakeHeader(record);
-  zdcFree(record);
+  DecodeJpeg(read, 0);
+  record.image_buffer = nullptr;
+}
+
+qvxJpegRecordLease qvxJpegImage::LeaseRecord() const {
+  std::vector<uint64_t> offsets;
+  uint64_t generation = 0;
+  std::unique_ptr<qvxJpegReadRecord> read = records_.Take(offsets, generation);
+  if (!read) {
+    read = std::make_unique<qvxJpegReadRecord>();
+    InitRecord(read->record);
+    read->generation = generation;
+  }
+  qvxJpegRecordLease lease(records_, std::move(read));
+  if (!lease.Read().primed && !offsets.empty()) {
+    ReadParameters(lease.Read());
+    CheckZdcStatus("DecodeJpeg(zdcRead)", zdcSetRowOffsets(lease.Record(), offsets));
+  }
+  lease.Read().primed = true;
+  qvxResetJpegRecord(lease.Record());
+  return lease;
+}
+
+void qvxJpegImage::ReadHeader() const {
+  if (header_read_.load(std::memory_order_acquire)) return;
+  qvxLock lock(lock_);
+  if (header_read_.load(std::memory_order_relaxed)) return;
+  qvxJpegRecordLease lease = LeaseRecord();
+  ReadParameters(lease.Read());
+  TakeHeader(lease.Record());
+  mcu_rows_.store(zdcMcuRows(lease.Record()), std::memory_order_relaxed);
+  lease.Succeeded();
   header_read_.store(true, std::memory_order_release);
+}
+
+uint32_t qvxJpegImage::GetNoMCURows() const {
+  CheckInitialised("GetNoMCURows");
+  ReadHeader();
+  return mcu_rows_.load(std::memory_order_relaxed);
+}
+
+void qvxJpegImage::SetRowOffsets(std::span<const uint64_t> offsets) {
+  CheckInitialised("SetRowOffsets");
+  ReadHeader();
+  // A position that does not rise, or lies outside the stream, is no MCU row's; neither it nor
+  // those after it are trusted.
+  const uint64_t size = GetDataSize();
+  const size_t rows = mcu_rows_.load(std::memory_order_relaxed);
+  size_t trusted = 0;
+  while (trusted < offsets.size() && trusted < rows && (size == 0 || offsets[trusted] < size) &&
+         (trusted == 0 || offsets[trusted] > offsets[trusted - 1])) {
+    ++trusted;
+  }
+  records_.SetRowOffsets(offsets.first(trusted));
 }
 
 void qvxJpegImage::Release() {
   header_read_.store(false);
+  mcu_rows_.store(0);
+  records_.Clear();
   colour_ = ZdcColor::kOther;
   sampling_ = 0;
   tables_.reset();
@@ -166,11 +215,10 @@ void qvxJpegImage::ConvertTo(qvxWritableImage& destination, const qvxOptions& op
   ReadHeader();
   qvxRawRegion region = destination.GetRawRegion(GetCompatiblePixelFormats(), GetBounds(),
                                                  GetColourManager(), GetPixelSize(), options);
-  JPEG_PROPERTIES record;
-  InitRecord(record);
-  AimAt(record, region.Buffer(), {0, 0}, width_, height_);
-  DecodeJpeg(record, 1);
-  zdcFree(record);
+  qvxJpegRecordLease lease = LeaseRecord();
+  AimAt(lease.Record(), region.Buffer(), {0, 0}, width_, height_);
+  DecodeJpeg(lease.Read(), 1);
+  lease.Succeeded();
   destination.CopyPhysicalBounds(*this);
   region.Finish();
 }
@@ -196,12 +244,15 @@ void qvxJpegImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect sour
     canvas = temporary.get();
     at = {0, 0};
   }
-  JPEG_PROPERTIES record;
-  InitRecord(record);
-  record.roi = {source.left / r, source.top / r, source.left / r + width, source.top / r + height};
-  AimAt(record, *canvas, at, width, height);
-  DecodeJpeg(record, reduction);
-  zdcFree(record);
+  {
+    qvxJpegRecordLease lease = LeaseRecord();
+    JPEG_PROPERTIES& record = lease.Record();
+    record.roi = {source.left / r, source.top / r, source.left / r + width,
+                  source.top / r + height};
+    AimAt(record, *canvas, at, width, height);
+    DecodeJpeg(lease.Read(), reduction);
+    lease.Succeeded();
+  }
   const qvxVariant wavelength = options.Get("wavelength", qvxVariant(GetWavelength()));
   if (wavelength.ToBool() && canvas->GetNoChannels() == 3) {
     canvas->ColourByWavelength(wavelength.ToFloat(), GetWavelength(),
@@ -260,7 +311,10 @@ void qvxJpegImage::ConvertFrom(qvxImage& source, qvxRect, const qvxOptions& opti
     record.jpeg_color = ZdcColor::kGrey;
     record.jpeg_subsampling = 0;
   }
+  // Entries of a stream that was here before belong to it alone.
+  records_.Clear();
   EncodeJpeg(record);
+  mcu_rows_.store(zdcMcuRows(record));
   CheckZdcStatus("ConvertFrom(zdcFree)", zdcFree(record));
   colour_ = format.channels == 3 ? ZdcColor::kYCbCr : ZdcColor::kGrey;
   sampling_ = record.jpeg_subsampling;

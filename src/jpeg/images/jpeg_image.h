@@ -1,8 +1,9 @@
 // Images held as a JPEG stream and decoded or encoded by the in-house codec: the part that the
 // JPEG buffer image (a stream in memory) and the JPEG file image (a stream in a file object) share.
 // It caches the stream's header, decodes regions at 1/1, 1/2, 1/4 or 1/8 through the codec's
-// reduced reads, and encodes from pixels. The header is read once, under the image's lock; decodes
-// use a fresh codec record each, so several threads may decode one image at once.
+// reduced reads, and encodes from pixels. The header is read once, under the image's lock. Each
+// decode leases a codec record of its own, so several threads may decode one image at once; the
+// records keep the MCU-row entries that earlier region reads found (jpeg_read_record.h).
 
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "foundation/buffer.h"
 #include "foundation/lock.h"
 #include "image/writable_image.h"
+#include "jpeg/images/jpeg_read_record.h"
 #include "jpeg/zdc/codec.h"
 
 // Tables that tiles of one grid share (TIFF JPEGTables): a stream of SOI, DQT and DHT segments
@@ -63,9 +65,19 @@ class qvxJpegImage : public qvxWritableImage {
   uint32_t GetSampling() const { return sampling_; }
   const std::shared_ptr<const qvxJpegTables>& GetTables() const { return tables_; }
 
+  // The MCU rows of the stream's frame; reads the header.
+  uint32_t GetNoMCURows() const;
+  // Where the entropy-coded data of MCU row i starts, from the stream's start, for i below the
+  // count (a tile set's optimisation file gives them). A position alone enters a row exactly only
+  // where the row begins a restart interval, so the others are left to be found by decoding, as
+  // are positions that do not rise or lie outside the stream. What earlier reads found is
+  // forgotten.
+  void SetRowOffsets(std::span<const uint64_t> offsets);
+
  protected:
   virtual void EncodeJpeg(JPEG_PROPERTIES& record) = 0;
-  virtual void DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) const = 0;
+  // Reads with the leased record; the read's source, when it needs one, stays with the record.
+  virtual void DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) const = 0;
   virtual bool HasHeaderInfo() const { return false; }
 
   // Encodes pixels of the source into this image.
@@ -75,6 +87,11 @@ class qvxJpegImage : public qvxWritableImage {
   // Fails with 1025 for a negative status: "Class::operation generated a '...' error".
   void CheckZdcStatus(std::string_view operation, int32_t status) const;
   void InitRecord(JPEG_PROPERTIES& record) const;
+  // A record for one decode, with the entries of the reads before it and the positions given
+  // from outside.
+  qvxJpegRecordLease LeaseRecord() const;
+  // The stream's parameters, up to its first scan header, into the record.
+  void ReadParameters(qvxJpegReadRecord& read) const;
   // Fills in what the header says, as a decode of the stream found it.
   void TakeHeader(const JPEG_PROPERTIES& record) const;
 
@@ -84,6 +101,8 @@ class qvxJpegImage : public qvxWritableImage {
   std::shared_ptr<const qvxJpegTables> tables_;
   mutable qvxCriticalSection lock_;
   mutable std::atomic<bool> header_read_{false};
+  mutable std::atomic<uint32_t> mcu_rows_{0};
+  mutable qvxJpegRecordPool records_;
 };
 
 // A checked cast: 1031 "attempt to cast between %s and %s" when the image is of another class.

@@ -22,7 +22,7 @@ std::string KeyFile(const std::string& extra = "") {
          "MapFile=map.raw\nMapScale=4\nSourceLens=20\nPhysicalWidth=96000\n"
          "PhysicalHeight=64000\nNoFocusPoints=2\nFocusPoint1X=7\nFocusPoint1Y=8\n"
          "FocusPoint1Z=-9\nReference=Case 12\nMacroImage=macro.jpg\nBlobMapImage=blob.raw\n"
-         "BlobMapWidth=10\nBlobMapHeight=10\n" +
+         "BlobMapWidth=10\nBlobMapHeight=10\nHardwareModel=T5505\n" +
          extra;
 }
 
@@ -68,6 +68,8 @@ TEST_F(VmuTest, MetadataAndAssociatedPictures) {
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   EXPECT_EQ(slide.Metadata("qvxImage.Format"), "Uncompressed Virtual Microscope Specimen (vmu)");
   EXPECT_EQ(slide.Metadata("qvxImage.Reference"), "Case 12");
+  // The model's profile is named but not held, so the pixels above stay as stored.
+  EXPECT_EQ(slide.Metadata("qvxImage.HardwareModel"), "T5505");
   EXPECT_EQ(slide.Metadata("qvxImage.PyramidRatio"), "4");
   EXPECT_EQ(slide.Metadata("qvxImage.BitsPerChannel"), "8");
   EXPECT_EQ(slide.Metadata("qvxImage.NoFocusPoints"), "2");
