@@ -41,9 +41,10 @@ qvxImage::qvxImage(const qvxImage& other)
       height_(other.height_),
       physical_bounds_(other.physical_bounds_),
       wavelength_(other.wavelength_),
-      metadata_(other.metadata_),
       colour_manager_(other.colour_manager_),
-      background_(other.GetCachedBackground()) {}
+      background_(other.background_.load(std::memory_order_acquire)) {
+  if (other.contents_) MutableContents().metadata = other.contents_->metadata;
+}
 
 qvxImage::~qvxImage() { qvxImage::Close(); }
 
@@ -56,7 +57,8 @@ void qvxImage::CheckInitialised(std::string_view operation, bool condition) cons
 }
 
 qvxVariant qvxImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) {
-  if (const qvxVariant* stored = metadata_.Find(key.GetText()); stored && !stored->IsEmpty()) {
+  if (const qvxVariant* stored = GetMetadataMap().Find(key.GetText());
+      stored && !stored->IsEmpty()) {
     return *stored;
   }
   if (key == qvxImageKey::kBackgroundColor) {
@@ -64,10 +66,8 @@ qvxVariant qvxImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions& op
     if (!cached) {
       // Computed outside the lock, so that an image whose background asks its parts for theirs
       // cannot wait on itself; the first colour stored wins.
-      const qvxColor computed = CalculateBackground(options);
-      std::lock_guard lock(background_mutex_);
-      if (!background_) background_ = computed;
-      cached = background_;
+      SetCachedBackground(CalculateBackground(options), false);
+      cached = GetCachedBackground();
     }
     return qvxVariant(cached->GetPackedRGB8());
   }
@@ -77,27 +77,54 @@ qvxVariant qvxImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions& op
   return {};
 }
 
+namespace {
+
+constexpr uint64_t kBackgroundCached = uint64_t{1} << 63;
+
+}  // namespace
+
 std::optional<qvxColor> qvxImage::GetCachedBackground() const {
-  std::lock_guard lock(background_mutex_);
-  return background_;
+  const uint64_t packed = background_.load(std::memory_order_acquire);
+  if (!(packed & kBackgroundCached)) return std::nullopt;
+  return qvxColor(static_cast<uint16_t>(packed >> 32), static_cast<uint16_t>(packed >> 16),
+                  static_cast<uint16_t>(packed), 16);
 }
 
-void qvxImage::SetCachedBackground(const qvxColor& colour) {
-  std::lock_guard lock(background_mutex_);
-  background_ = colour;
+void qvxImage::SetCachedBackground(const qvxColor& colour, bool replace) {
+  const uint64_t packed = kBackgroundCached | uint64_t{colour.GetRed16()} << 32 |
+                          uint64_t{colour.GetGreen16()} << 16 | colour.GetBlue16();
+  if (replace) {
+    background_.store(packed, std::memory_order_release);
+    return;
+  }
+  uint64_t none = 0;
+  background_.compare_exchange_strong(none, packed, std::memory_order_acq_rel);
 }
 
-void qvxImage::Close() { children_.clear(); }
+qvxImage::Contents& qvxImage::MutableContents() {
+  if (!contents_) contents_ = std::make_unique<Contents>();
+  return *contents_;
+}
+
+const qvxOptions& qvxImage::GetMetadataMap() const {
+  return contents_ ? contents_->metadata : qvxEmptyOptions();
+}
+
+void qvxImage::Close() {
+  if (contents_) contents_->children.clear();
+}
 
 void qvxImage::SetMetadata(const qvxPropertyKey& key, const qvxVariant& value) {
   if (value.IsEmpty()) return;
-  metadata_[key.GetText()] = value;
+  MutableContents().metadata[key.GetText()] = value;
 }
 
-qvxImage* qvxImage::SubImage(const qvxPropertyKey& key) { return children_.Get(key.GetText()); }
+qvxImage* qvxImage::SubImage(const qvxPropertyKey& key) {
+  return contents_ ? contents_->children.Get(key.GetText()) : nullptr;
+}
 
 void qvxImage::AddSubImage(const qvxPropertyKey& key, std::unique_ptr<qvxImage> image) {
-  children_.Set(key.GetText(), std::move(image));
+  MutableContents().children.Set(key.GetText(), std::move(image));
 }
 
 std::unique_ptr<qvxRawBufferImage> qvxImage::ConvertToRawBuffer(const qvxOptions& options) {

@@ -13,9 +13,9 @@
 
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,10 +157,11 @@ class qvxImage : public qvxLightweightImage {
   // Attaches without looking at the manager; pasting from this image then goes through it.
   void AttachColourManager(qvxColourManager* manager) { colour_manager_ = manager; }
 
-  const qvxOptions& GetMetadataMap() const { return metadata_; }
+  const qvxOptions& GetMetadataMap() const;
   // The cached background colour, if one was computed or set.
   std::optional<qvxColor> GetCachedBackground() const;
-  void SetCachedBackground(const qvxColor& colour);
+  // Replaces a cached colour, or with `replace` false stores it only when none is cached yet.
+  void SetCachedBackground(const qvxColor& colour, bool replace = true);
 
  protected:
   // The image part of a copy: everything but the child images, which stay with the source.
@@ -180,12 +181,19 @@ class qvxImage : public qvxLightweightImage {
   int32_t height_ = 0;
   qvxRect physical_bounds_;
   float wavelength_ = 0;
-  qvxOptions metadata_;
-  qvxOwnedPtrMap<qvxImage> children_;
   qvxColourManager* colour_manager_ = nullptr;  // not owned
 
  private:
-  // Several requests may read one image, and the first to ask fills the cache.
-  mutable std::mutex background_mutex_;
-  std::optional<qvxColor> background_;
+  // Metadata and child images, kept apart and made on first use, so that the many images that
+  // have neither (the tiles of a grid) stay small.
+  struct Contents {
+    qvxOptions metadata;
+    qvxOwnedPtrMap<qvxImage> children;
+  };
+  Contents& MutableContents();
+
+  std::unique_ptr<Contents> contents_;
+  // Several requests may read one image, and the first to compute the background stores it: the
+  // colour's three 16-bit components with kBackgroundCached set, 0 while none is cached.
+  mutable std::atomic<uint64_t> background_{0};
 };

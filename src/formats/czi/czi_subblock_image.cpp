@@ -121,7 +121,7 @@ void qvxCziSubBlockImage::EnsureSubBlockOpen() const {
                              GetPixelSize(), pixel_format_);
   for (const qvxPropertyKey* key :
        {&qvxImageKey::kFilterSetName, &qvxImageKey::kIlluminationMode, &qvxImageKey::kWaveLength}) {
-    inner->SetMetadata(*key, metadata_.Get(key->GetText()));
+    inner->SetMetadata(*key, GetMetadataMap().Get(key->GetText()));
   }
   inner_ = std::move(inner);
   open_.store(true, std::memory_order_release);
@@ -167,7 +167,7 @@ qvxPixelFormat qvxCziSubBlockImage::GetPixelFormat() const {
 int32_t qvxCziSubBlockImage::GetBitsPerChannel() const {
   CheckInitialised("GetBitsPerChannel");
   if (open_.load(std::memory_order_acquire) && inner_) return inner_->GetBitsPerChannel();
-  return metadata_.Get(qvxImageKey::kBitsPerChannel.GetText()).ToInt();
+  return GetMetadataMap().Get(qvxImageKey::kBitsPerChannel.GetText()).ToInt();
 }
 
 void qvxCziSubBlockImage::ConvertTo(qvxWritableImage& destination, const qvxOptions& options) {
@@ -180,7 +180,7 @@ void qvxCziSubBlockImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRe
   if (!inner) return;
   qvxOptions coloured = options;
   if (!coloured.Contains("wavelength")) {
-    coloured["wavelength"] = metadata_.Get(qvxImageKey::kWaveLength.GetText());
+    coloured["wavelength"] = GetMetadataMap().Get(qvxImageKey::kWaveLength.GetText());
   }
   inner->ScaleFromROIToROI(destination, source, destination_rect, coloured);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "formats/plain/jpeg2000_tile.h"
 #include "image/file_types.h"
 #include "image/raw_buffer_image.h"
 #include "jpeg/images/jpeg_tile.h"
@@ -103,8 +104,9 @@ TEST(ScannerGrowth, ATenGigapixelSlideOpensAndReadsFromItsIndexAlone) {
   EXPECT_GE(Psnr(ours, expected), 40.0);
 }
 
-// A JPEG tile is the image base and two pointers (its bytes and the grid's shared template):
-// decoder state lives only while it is drawn.
-static_assert(sizeof(qvxJpegTile) <= sizeof(qvxImage) + 2 * sizeof(void*));
+// A tile that is not being drawn costs at most 128 bytes: decoder state lives only while it is
+// drawn, and an image without metadata or children carries none.
+static_assert(sizeof(qvxJpegTile) <= 128);
+static_assert(sizeof(qvxJpeg2000Tile) <= 128);
 
 }  // namespace
