@@ -18,6 +18,8 @@ std::unique_ptr<qvxImage> qvxOpenVmuFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenNgrFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenBmpFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenTiffFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenSvsFile(std::unique_ptr<qvxFile> file);
+std::unique_ptr<qvxImage> qvxOpenScnFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenPngFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenMrxsFile(std::unique_ptr<qvxFile> file);
 std::unique_ptr<qvxImage> qvxOpenJpegXrFile(std::unique_ptr<qvxFile> file);
