@@ -1,5 +1,7 @@
 #include "jpeg/images/jpeg_file_image.h"
 
+#include <exception>
+
 #include "foundation/io/file_region.h"
 #include "image/image_exception.h"
 #include "image/property_keys.h"
@@ -8,7 +10,13 @@
 
 namespace {
 
-// The codec's bytes come through the file object, never past its size.
+// Tiles and strips up to this length are kept whole while their image lives; tiles of slides
+// are a few hundred kilobytes at most.
+constexpr int64_t kWholeStreamLimit = 8 << 20;
+
+// The codec's bytes come through the file object, never past its size. A failed read keeps its
+// exception, so that the decode reports the file's own error (a network code, say) rather than
+// the codec's.
 class FileSource final : public ZdcByteSource {
  public:
   explicit FileSource(qvxFile& file) : reader_(file.OpenRead(qvxFileMode::kRandomAccess)) {
@@ -22,14 +30,19 @@ class FileSource final : public ZdcByteSource {
       reader_.Seek(static_cast<int64_t>(offset));
       reader_.ReadExact(out.first(static_cast<size_t>(count)), "JPEG Stream");
     } catch (const qvxException&) {
+      if (!failure_) failure_ = std::current_exception();
       return -1;
     }
     return static_cast<int64_t>(count);
+  }
+  void RethrowFailure() const {
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
   qvxFileAccessor reader_;
   uint64_t size_ = 0;
+  std::exception_ptr failure_;
 };
 
 class FileSink final : public ZdcByteSink {
@@ -124,6 +137,10 @@ void qvxJpegFileImage::SetIndex(std::unique_ptr<qvxRstMarkerIndex> index) {
 
 void qvxJpegFileImage::Close() {
   index_.reset();
+  {
+    std::lock_guard lock(whole_stream_lock_);
+    whole_stream_.reset();
+  }
   Release();
   header_known_ = false;
   qvxFileImage::Close();
@@ -162,13 +179,14 @@ void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) c
   // says RGB (TIFF PhotometricInterpretation); the codec falls back on the record's colour. A BGR
   // record means something else to the codec (swapped output) and is not passed on.
   if (colour_ == ZdcColor::kRgb) record.jpeg_color = ZdcColor::kRgb;
-  if (tables_) {
-    // An abbreviated stream is decoded together with the tables it relies on.
-    const qvxBuffer stream = ReadStream("JPEG Stream");
-    record.jpeg_buffer = stream.GetPointer().Get();
-    record.jpeg_buffer_size = stream.GetSize();
+  if (const std::shared_ptr<const qvxBuffer> stream = WholeStream()) {
+    record.jpeg_buffer = stream->GetPointer().Get();
+    record.jpeg_buffer_size = stream->GetSize();
     const ZdcIOType memory = static_cast<ZdcIOType>(static_cast<int32_t>(type) + 1);
-    CheckZdcStatus("DecodeJpeg(zdcRead)", zdcRead(record, memory));
+    const int32_t status = zdcRead(record, memory);
+    record.jpeg_buffer = nullptr;
+    record.jpeg_buffer_size = 0;
+    CheckZdcStatus("DecodeJpeg(zdcRead)", status);
     return;
   }
   FileSource source(*GetFile());
@@ -177,7 +195,22 @@ void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) c
   if (index_) record.restart_offsets = index_->GetOffsets();
   const int32_t status = zdcRead(record, type);
   record.jpeg_source = nullptr;
+  if (status < 0) source.RethrowFailure();
   CheckZdcStatus("DecodeJpeg(zdcRead)", status);
+}
+
+std::shared_ptr<const qvxBuffer> qvxJpegFileImage::WholeStream() const {
+  const auto* region = dynamic_cast<const qvxFileRegion*>(GetFile());
+  const bool keepable =
+      region != nullptr && region->GetLength() > 0 && region->GetLength() <= kWholeStreamLimit;
+  if (!keepable || index_) {
+    // An abbreviated stream is decoded together with the tables it relies on, whatever its size.
+    if (tables_) return std::make_shared<const qvxBuffer>(ReadStream("JPEG Stream"));
+    return nullptr;
+  }
+  std::lock_guard lock(whole_stream_lock_);
+  if (!whole_stream_) whole_stream_ = std::make_shared<const qvxBuffer>(ReadStream("JPEG Stream"));
+  return whole_stream_;
 }
 
 void qvxJpegFileImage::EncodeJpeg(JPEG_PROPERTIES& record) {
