@@ -16,7 +16,7 @@ constexpr int64_t kWholeStreamLimit = 8 << 20;
 
 // The codec's bytes come through the file object, never past its size. A failed read keeps its
 // exception, so that the decode reports the file's own error (a network code, say) rather than
-// the codec's.
+// the codec's, or rather than a success over missing bytes.
 class FileSource final : public ZdcByteSource {
  public:
   explicit FileSource(qvxFile& file) : reader_(file.OpenRead(qvxFileMode::kRandomAccess)) {
@@ -195,7 +195,9 @@ void qvxJpegFileImage::DecodeJpeg(JPEG_PROPERTIES& record, uint32_t reduction) c
   if (index_) record.restart_offsets = index_->GetOffsets();
   const int32_t status = zdcRead(record, type);
   record.jpeg_source = nullptr;
-  if (status < 0) source.RethrowFailure();
+  // The codec takes bytes that do not come as the end of a truncated stream; a file that failed
+  // to give them is an error of the file, whatever the codec made of the rest.
+  source.RethrowFailure();
   CheckZdcStatus("DecodeJpeg(zdcRead)", status);
 }
 

@@ -19,6 +19,7 @@
 #include "api/host.h"
 #include "formats/scanner/slide_host.h"
 #include "foundation/log.h"
+#include "support/jpeg_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/nginx_server.h"
 #include "support/qvxi_fixture.h"
@@ -319,7 +320,7 @@ TEST_F(LinkedSlideTest, UntrustedServerCertificateFailsTheOpen) {
   EXPECT_TRUE(server_->ReadAccessLog().empty());
 }
 
-// A loopback server that serves the SVS slide with ranges, or misbehaves as told.
+// A loopback server that serves both slides with ranges, or misbehaves as told.
 enum class Behaviour { kGood, kRefuse, kIgnoreRanges, kWrongRange, kCloseEarly, kTooLittle };
 
 class LinkedSlideFaultsTest : public testing::Test {
@@ -330,7 +331,9 @@ class LinkedSlideFaultsTest : public testing::Test {
   }
 
   LoopbackReply Answer(const LoopbackRequest& request) const {
-    const std::string content = AsString(svs_);
+    const std::string content = AsString(request.target == "/slide.qvxi"  ? qvxi_
+                                         : request.target == "/slide.jpg" ? jpeg_
+                                                                          : svs_);
     if (request.method == "HEAD") {
       return {"HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Length: " +
               std::to_string(content.size()) + "\r\n\r\n"};
@@ -340,8 +343,9 @@ class LinkedSlideFaultsTest : public testing::Test {
       return {"", true};
     last = std::min<long long>(last, static_cast<long long>(content.size()) - 1);
     const std::string asked = content.substr(first, last - first + 1);
-    const std::string range = "Content-Range: bytes " + std::to_string(first) + "-" +
-                              std::to_string(last) + "/" + std::to_string(content.size()) + "\r\n";
+    const std::string total = "/" + std::to_string(content.size()) + "\r\n";
+    const std::string range =
+        "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + total;
     switch (behaviour_.load()) {
       case Behaviour::kGood:
         return {HttpAnswer(206, range, asked)};
@@ -350,9 +354,7 @@ class LinkedSlideFaultsTest : public testing::Test {
       case Behaviour::kIgnoreRanges:
         return {HttpAnswer(200, "", content)};
       case Behaviour::kWrongRange:
-        return {HttpAnswer(206,
-                           "Content-Range: bytes 0-99/" + std::to_string(content.size()) + "\r\n",
-                           content.substr(0, 100))};
+        return {HttpAnswer(206, "Content-Range: bytes 1-100" + total, content.substr(1, 100))};
       case Behaviour::kCloseEarly:
         return {"", true};
       case Behaviour::kTooLittle:
@@ -361,47 +363,70 @@ class LinkedSlideFaultsTest : public testing::Test {
     return {"", true};
   }
 
+  // Region requests that each fail as the server misbehaves, then succeed with the local
+  // file's pixels once it behaves again; every window needs bytes that no request has read yet.
+  void ExpectFaultsAndRecovery(const Slide& remote, const Slide& local,
+                               const std::vector<Window>& windows) {
+    struct Case {
+      Behaviour behaviour;
+      const char* text;  // the failure as the host reads it
+    };
+    const Case cases[] = {
+        {Behaviour::kRefuse, "Exception detected (The remote server returned an error (Busy))"},
+        {Behaviour::kIgnoreRanges,
+         "Exception detected (The server that you are connected to doesn't support this "
+         "operation (Accept-Ranges))"},
+        {Behaviour::kWrongRange,
+         "Exception detected (The server that you are connected to doesn't support this "
+         "operation (Accept-Ranges))"},
+        {Behaviour::kCloseEarly, "Exception detected (Could not connect to server (libcurl Error"},
+        {Behaviour::kTooLittle, "Exception detected (Could not connect to server (libcurl Error"},
+    };
+    ASSERT_GT(remote.Id(), 0) << remote.Error();
+    ASSERT_GT(local.Id(), 0) << local.Error();
+    ASSERT_GE(windows.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      const Window& w = windows[i];
+      SCOPED_TRACE(c.text);
+      behaviour_ = c.behaviour;
+      const RegionOutcome failed = TryRegion(remote, w);
+      EXPECT_EQ(failed.code, QVXR_ERROR_EXCEPTION);
+      EXPECT_EQ(failed.text.rfind(c.text, 0), 0u) << failed.text;
+      EXPECT_EQ(failed.text.find(kPassword), std::string::npos) << failed.text;
+      behaviour_ = Behaviour::kGood;
+      EXPECT_EQ(remote.Region(w.left, w.top, w.width, w.height, w.out_width, w.out_height),
+                local.Region(w.left, w.top, w.width, w.height, w.out_width, w.out_height));
+    }
+  }
+
+  std::string Url(const std::string& path) const {
+    return WithCredentials(server_.BaseUrl()) + path;
+  }
+
   ScratchFolder scratch_;
   const Bytes svs_ = MakeSvs(scratch_);
+  const Bytes qvxi_ = MakeQvxi(scratch_);
+  const Bytes jpeg_ = EncodeJpegFixture(TissuePicture(1024, 768, 3, 41));
   std::atomic<Behaviour> behaviour_{Behaviour::kGood};
   LoopbackHttpServer server_{[this](const LoopbackRequest& request) { return Answer(request); }};
 };
 
 TEST_F(LinkedSlideFaultsTest, RegionFailuresGiveTheirCodesAndTheImageRecovers) {
-  struct Case {
-    Behaviour behaviour;
-    const char* text;  // the failure as the host reads it
-  };
-  const Case cases[] = {
-      {Behaviour::kRefuse, "Exception detected (The remote server returned an error (Busy))"},
-      {Behaviour::kIgnoreRanges,
-       "Exception detected (The server that you are connected to doesn't support this operation "
-       "(Accept-Ranges))"},
-      {Behaviour::kWrongRange,
-       "Exception detected (The server that you are connected to doesn't support this operation "
-       "(Accept-Ranges))"},
-      {Behaviour::kCloseEarly, "Exception detected (Could not connect to server (libcurl Error"},
-      {Behaviour::kTooLittle, "Exception detected (Could not connect to server (libcurl Error"},
-  };
-  const std::string url = WithCredentials(server_.BaseUrl()) + "/slide.svs";
-  const auto slide = OpenLink(url);
-  ASSERT_GT(slide->Id(), 0) << slide->Error();
-  const Slide local("local.svs", svs_);
-  int tile = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    // A tile that no request has read yet, so that the region needs the server.
-    const Window w{(tile % 10) * kTile + 30, (tile / 10) * kTile + 40, 150, 120, 150, 120};
-    ++tile;
-    behaviour_ = c.behaviour;
-    const RegionOutcome failed = TryRegion(*slide, w);
-    EXPECT_EQ(failed.code, QVXR_ERROR_EXCEPTION);
-    EXPECT_EQ(failed.text.rfind(c.text, 0), 0u) << failed.text;
-    EXPECT_EQ(failed.text.find(kPassword), std::string::npos) << failed.text;
-    behaviour_ = Behaviour::kGood;
-    EXPECT_EQ(slide->Region(w.left, w.top, w.width, w.height, w.out_width, w.out_height),
-              local.Region(w.left, w.top, w.width, w.height, w.out_width, w.out_height));
+  // SVS: a tile of the full resolution each; qvxi: a band of restart intervals each; a plain
+  // JPEG file, which the codec reads from the file as it decodes, wholly each time (its first
+  // block of bytes is read from offset 0, where a whole answer is the range, its others not).
+  std::vector<Window> tiles, bands;
+  for (int i = 0; i < 5; ++i) {
+    tiles.push_back({(i % 10) * kTile + 30, (i / 10) * kTile + 40, 150, 120, 150, 120});
+    bands.push_back({50, i * 96 + 8, 400, 64, 400, 64});
   }
+  ExpectFaultsAndRecovery(*OpenLink(Url("/slide.svs")), Slide("local.svs", svs_), tiles);
+  ExpectFaultsAndRecovery(*OpenLink(Url("/slide.qvxi"), "Filename=slide.qvxi\r\n"),
+                          Slide(scratch_ / "local.qvxi"), bands);
+  ExpectFaultsAndRecovery(*OpenLink(Url("/slide.jpg")), Slide("local.jpg", jpeg_),
+                          std::vector<Window>(5, {0, 0, 1024, 768, 256, 192}));
+
   EXPECT_EQ(ReadLogFile().find(kPassword), std::string::npos);
   for (const LoopbackRequest& request : server_.Requests()) {
     EXPECT_EQ(request.text.find(kPassword), std::string::npos);
