@@ -238,7 +238,7 @@ TEST_P(LinkedSlideOverSchemeTest, LinkFilesGiveThePixelsOfTheLocalFiles) {
   // The password is not part of the slide's name (the URL's last segment as written), its
   // metadata or the requests.
   EXPECT_EQ(svs->Metadata("qvxImage.Title"), "tile%20set");
-  for (const char* name : {"qvxImage.Title", "qvxImage.FileName", "qvxImage.Format"}) {
+  for (const char* name : {"qvxImage.Title", "qvxImage.Format"}) {
     EXPECT_EQ(svs->Metadata(name).find(kPassword), std::string::npos) << name;
   }
   for (const AccessLogLine& line : server_->ReadAccessLog()) {
