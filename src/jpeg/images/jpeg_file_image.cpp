@@ -1,5 +1,7 @@
 #include "jpeg/images/jpeg_file_image.h"
 
+#include <exception>
+
 #include "foundation/io/file_region.h"
 #include "image/image_exception.h"
 #include "image/property_keys.h"
@@ -8,12 +10,19 @@
 
 namespace {
 
+// Tiles and strips up to this length are read whole; tiles of slides are a few hundred kilobytes
+// at most.
+constexpr int64_t kWholeStreamLimit = 8 << 20;
+
 // The codec's bytes come through the file object, never past its size. The source outlives the
 // reads of one codec record, since the record's row entries belong to it; each read opens the
-// file for itself.
+// file for itself. A failed read keeps its exception, so that the decode reports the file's own
+// error (a network code, say) rather than the codec's, or rather than a success over missing
+// bytes.
 class FileSource final : public ZdcByteSource {
  public:
   void Open(qvxFile& file) {
+    failure_ = nullptr;
     reader_ = file.OpenRead(qvxFileMode::kRandomAccess);
     size_ = static_cast<uint64_t>(reader_.GetSize());
   }
@@ -26,14 +35,19 @@ class FileSource final : public ZdcByteSource {
       reader_.Seek(static_cast<int64_t>(offset));
       reader_.ReadExact(out.first(static_cast<size_t>(count)), "JPEG Stream");
     } catch (const qvxException&) {
+      if (!failure_) failure_ = std::current_exception();
       return -1;
     }
     return static_cast<int64_t>(count);
+  }
+  void RethrowFailure() const {
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
   qvxFileAccessor reader_;
   uint64_t size_ = 0;
+  std::exception_ptr failure_;
 };
 
 // Holds the file open for one read.
@@ -148,6 +162,10 @@ void qvxJpegFileImage::SetIndex(std::unique_ptr<qvxRstMarkerIndex> index) {
 
 void qvxJpegFileImage::Close() {
   index_.reset();
+  {
+    std::lock_guard lock(whole_stream_lock_);
+    whole_stream_.reset();
+  }
   Release();
   header_known_ = false;
   qvxFileImage::Close();
@@ -187,27 +205,47 @@ void qvxJpegFileImage::DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) c
   // says RGB (TIFF PhotometricInterpretation); the codec falls back on the record's colour. A BGR
   // record means something else to the codec (swapped output) and is not passed on.
   if (colour_ == ZdcColor::kRgb) record.jpeg_color = ZdcColor::kRgb;
-  if (tables_) {
-    // An abbreviated stream is decoded together with the tables it relies on.
-    const qvxBuffer stream = ReadStream("JPEG Stream");
-    record.jpeg_buffer = stream.GetPointer().Get();
-    record.jpeg_buffer_size = stream.GetSize();
+  if (const std::shared_ptr<const qvxBuffer> stream =
+          WholeStream(type == ZdcIOType::kReadParamsFile)) {
+    record.jpeg_buffer = stream->GetPointer().Get();
+    record.jpeg_buffer_size = stream->GetSize();
     const ZdcIOType memory = static_cast<ZdcIOType>(static_cast<int32_t>(type) + 1);
     const int32_t status = zdcRead(record, memory);
     record.jpeg_buffer = nullptr;
+    record.jpeg_buffer_size = 0;
     CheckZdcStatus("DecodeJpeg(zdcRead)", status);
     return;
   }
   // Only this class puts a source into its records.
   if (!read.source) read.source = std::make_unique<FileSource>();
+  auto& source = static_cast<FileSource&>(*read.source);
   int32_t status = 0;
   {
-    OpenSource open(static_cast<FileSource&>(*read.source), *GetFile(), record);
+    OpenSource open(source, *GetFile(), record);
     record.start_offset = 0;
     if (index_) record.restart_offsets = index_->GetOffsets();
     status = zdcRead(record, type);
   }
+  // The codec takes bytes that do not come as the end of a truncated stream; a file that failed
+  // to give them is an error of the file, whatever the codec made of the rest.
+  source.RethrowFailure();
   CheckZdcStatus("DecodeJpeg(zdcRead)", status);
+}
+
+std::shared_ptr<const qvxBuffer> qvxJpegFileImage::WholeStream(bool keep) const {
+  const auto* region = dynamic_cast<const qvxFileRegion*>(GetFile());
+  const bool keepable =
+      region != nullptr && region->GetLength() > 0 && region->GetLength() <= kWholeStreamLimit;
+  if (!keepable || index_) {
+    // An abbreviated stream is decoded together with the tables it relies on, whatever its size.
+    if (tables_) return std::make_shared<const qvxBuffer>(ReadStream("JPEG Stream"));
+    return nullptr;
+  }
+  std::lock_guard lock(whole_stream_lock_);
+  std::shared_ptr<const qvxBuffer> stream =
+      whole_stream_ ? whole_stream_ : std::make_shared<const qvxBuffer>(ReadStream("JPEG Stream"));
+  whole_stream_ = keep ? stream : nullptr;
+  return stream;
 }
 
 void qvxJpegFileImage::EncodeJpeg(JPEG_PROPERTIES& record) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "image/file_image.h"
 #include "jpeg/images/jpeg_image.h"
@@ -55,9 +56,17 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
  private:
   // 1029 for an image whose file was closed.
   void RequireFile(std::string_view operation) const;
+  // The whole stream of a tile or strip, read once for its header and kept for the decode that
+  // follows, so that drawing a tile costs one read of its file (one request when it is remote);
+  // `keep` is false for that decode, which lets it go, so that the many tiles of a slide hold no
+  // bytes between draws. Null when the stream is read through the file as the codec goes: an
+  // indexed strip, whose regions need only some restart intervals, or a stream too long to keep.
+  std::shared_ptr<const qvxBuffer> WholeStream(bool keep) const;
 
   bool header_known_ = false;
   std::unique_ptr<qvxRstMarkerIndex> index_;
+  mutable std::mutex whole_stream_lock_;
+  mutable std::shared_ptr<const qvxBuffer> whole_stream_;
 };
 
 // The factory's opener for "jpg" and "jpeg" files.
