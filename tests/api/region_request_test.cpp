@@ -198,6 +198,9 @@ TEST_F(RegionTest, ScalingDownKeepsTheOutputSize) {
   EXPECT_EQ(region.width, 100);
   EXPECT_EQ(region.height, 37);
   EXPECT_EQ(region.bytes.size(), size_t{300} * 37);
+  // The output buffer carries no physical extent.
+  EXPECT_EQ(request.Int("physicalwidth"), 0);
+  EXPECT_EQ(request.Int("physicalx"), 0);
 }
 
 TEST_F(RegionTest, AnglesTurnTheOutputButKeepItsSize) {
@@ -239,7 +242,9 @@ TEST_F(RegionTest, ColourParametersChangeOnlyWhenTheyAreNotNeutral) {
        {Case{"gamma", 2.0f, true}, Case{"brightness", 0.25f, true}, Case{"contrast", 1.5f, true},
         Case{"red", 0.5f, true}, Case{"green", 0.5f, true}, Case{"blue", 0.5f, true},
         Case{"sharpen", 1, true}, Case{"gamma", 1.0f, false}, Case{"brightness", 0.0f, false},
-        Case{"blue", 1.0f, false}, Case{"sharpen", 0, false}}) {
+        Case{"blue", 1.0f, false}, Case{"sharpen", 0, false},
+        // The number 0 reads as "default": the test image's own gamma, which is neutral.
+        Case{"gamma", 0.0f, false}}) {
     Request request(QVXR_REQUEST_REGION);
     Corner(request, 40, 40, 64, 48).SetFloat(c.name, c.value);
     const Region region = Read(request);
