@@ -277,7 +277,7 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
     Numbers numbers;
     const char* format;
     int32_t code;
-    std::string text;  // empty: only the start "Exception detected" is checked
+    std::string text;
   };
   const Case cases[] = {
       {"no size", false, {}, nullptr, QVXR_ERROR_MISSING_PARAMETER, "Missing parameter (height)"},
@@ -311,7 +311,12 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
        nullptr,
        QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (Size = (0, 0))"},
-      {"one side empty", true, {{"width", 0}}, nullptr, QVXR_ERROR_EXCEPTION, ""},
+      {"one side empty",
+       true,
+       {{"width", 0}},
+       nullptr,
+       QVXR_ERROR_EXCEPTION,
+       "Exception detected (Invalid parameter (qvxRawBufferImage::Init))"},
       {"no bits",
        true,
        {{"bitsperchannel", 0}},
@@ -336,7 +341,12 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
        "PNG",
        QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (format = PNG)"},
-      {"JPEG with one side empty", true, {{"height", 0}}, "JPEG", QVXR_ERROR_EXCEPTION, ""},
+      {"JPEG with one side empty",
+       true,
+       {{"height", 0}},
+       "JPEG",
+       QVXR_ERROR_EXCEPTION,
+       "Exception detected (Invalid parameter (Size = (8, 0)))"},
       {"edge beyond the range",
        true,
        {{"left", 2147483640}, {"sourcewidth", 100}},
@@ -352,11 +362,7 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
     for (const auto& [name, value] : c.numbers) request.Set(name, value);
     if (c.format != nullptr) request.Set("format", c.format);
     EXPECT_EQ(request.Execute(), c.code);
-    if (c.text.empty()) {
-      EXPECT_EQ(request.LastText().rfind("Exception detected (", 0), 0u) << request.LastText();
-    } else {
-      EXPECT_EQ(request.LastText(), c.text);
-    }
+    EXPECT_EQ(request.LastText(), c.text);
   }
 }
 
