@@ -30,7 +30,8 @@
  *   The library owns everything it hands back.
  *   - A text returned by qvxrGetRequestString or qvxrGetLastErrorString stays valid until the next
  *     text of the same width (UTF-16, or UTF-8 and ANSI together) is returned for the same request
- *     id by either function, until the request is freed, or until unload.
+ *     id by either function, until the request is freed, or until unload; for an id that is no
+ *     request, also until 1024 other such ids have been recorded (qvxrGetLastErrorCode).
  *   - The "imagebuffer" of a region or associated-image request stays valid until the same request
  *     is executed again successfully, or freed.
  *   - The host keeps its callback callable and its file id valid until the image opened through
@@ -108,18 +109,24 @@ typedef uint16_t qvxrChar16;
  *   "width", "height" (required): the output size in pixels;
  *   the source rectangle in image pixels, either "left", "top", "sourcewidth", "sourceheight" or,
  *     without "top", the centre "x", "y" with "sourcewidth", "sourceheight";
- *   "format": "RGB", "BGR" or "Y" (grey) for raw rows (default BGR), or "JPEG" (a build without
- *     the JPEG encoder answers it with QVXR_ERROR_INVALID_PARAMETER);
+ *   "format": "RGB", "BGR" or "Y" (grey) for raw rows (default BGR), or "JPEG" (any case) for a
+ *     JPEG stream; any other text fails with QVXR_ERROR_INVALID_PARAMETER;
  *   "bitsperchannel": 1 to 16 (default 8); "rowalignment": bytes, 0 or more (default 4); rows are
- *     padded with zeros to a multiple of it;
- *   "angle": rotation of the output in degrees (default 0; 0 or the text "default" reads
- *     the image's own viewing angle);
- *   "gamma" (1.0, or "default" for the image's own), "brightness" (0.0), "contrast" (1.0), "red",
- *     "green", "blue" (1.0 each), "sharpen" (false): colour adjustment of the output;
+ *     padded with zeros to a multiple of it; neither is read for "JPEG", and a value outside
+ *     these ranges fails with QVXR_ERROR_INVALID_PARAMETER;
+ *   "angle": rotation of the output in degrees; absent, no rotation; the text "default", and also
+ *     the number 0, read the image's own viewing angle (no rotation when it has none);
+ *   "gamma" (1.0; the text "default", and also the number 0, read the image's own gamma),
+ *     "brightness" (0.0), "contrast" (1.0), "red", "green", "blue" (1.0 each), "sharpen" (false):
+ *     colour adjustment of the output, raw or JPEG;
  *   "zindex" or "physicalz": the focal plane; "interpolation": the resampling filter.
  * Where the rectangle leaves the image the output holds the image's background colour.
  * Results: pointer "imagebuffer" and "buffersize" (bytes); "width", "height", "nochannels",
- * "bitsperchannel" and the physical results of the output. */
+ * "bitsperchannel" of the output; "physicalx", "physicaly", "physicalwidth", "physicalheight",
+ * which are always 0, since the output carries no physical extent.
+ * Both sides of the output below 1 fail with QVXR_ERROR_INVALID_PARAMETER, "Size = (w, h)"; one
+ * side below 1 fails with QVXR_ERROR_EXCEPTION, for raw output "Exception detected (Invalid
+ * parameter (qvxRawBufferImage::Init))". */
 #define QVXR_REQUEST_REGION 5
 /* Converts between pixels and nanometres on "ImageID". Any of "pixelx", "pixely", "pixelwidth",
  * "pixelheight" gives its physical counterpart and any of "physicalx", "physicaly",
@@ -127,14 +134,24 @@ typedef uint16_t qvxrChar16;
  * own input was given. */
 #define QVXR_REQUEST_CONVERT_UNITS 6
 /* An associated image (label, slide overview) of "ImageID" at its own size. Parameters
- * "metaimagename" (required, group, a dot and name), "format" ("JPEG" or raw rows) and the colour
- * parameters of QVXR_REQUEST_REGION. Results as for QVXR_REQUEST_REGION.
+ * "metaimagename" (required, group, a dot and name), "format" ("JPEG", any case, for a JPEG stream;
+ * any other value, or none, for raw rows), the colour parameters "gamma" ... "sharpen" of
+ * QVXR_REQUEST_REGION (raw rows only; "gamma" "default" reads the slide's gamma), and every other
+ * parameter as an attribute of the key. No size, rectangle, angle, pixel order, "bitsperchannel"
+ * or "rowalignment" is read: raw rows come in the layout that copying the picture gives, which
+ * "nochannels" and "bitsperchannel" describe (8-bit BGR rows padded to 4 bytes for a picture held
+ * as raw pixels); a row holds buffersize / height bytes. Results: pointer "imagebuffer",
+ * "buffersize"; "width", "height", "physicalx", "physicaly", "physicalwidth", "physicalheight" of
+ * the picture; "nochannels", "bitsperchannel" of the raw rows, or of the picture for JPEG.
  * QVXR_ERROR_META_IMAGE_NOT_PRESENT when the image has none of that name. */
 #define QVXR_REQUEST_ASSOCIATED_IMAGE 7
 /* Opens a slide whose bytes the host supplies through a read callback. Parameters "filename"
- * (text, required; its extension picks the format), "filesize" (integer, required), and the
- * pointer parameters "fileid" (passed back to the callback) and "callback" (a
- * qvxrCallbackReadFunction), both required and set with qvxrSetRequestPointer. Result "imageid". */
+ * (text, required; its extension picks the format among all that the library reads, not only the
+ * four of QVXR_REQUEST_OPEN_FILE), "filesize" (integer, 0 or more, required), and the pointer
+ * parameters "fileid" (passed back to the callback) and "callback" (a qvxrCallbackReadFunction,
+ * not null), both required and set with qvxrSetRequestPointer. Result "imageid". An extension that
+ * no format reads fails with QVXR_ERROR_EXCEPTION, "Exception detected (This file is not supported
+ * (name))"; a null callback or a negative size with QVXR_ERROR_INVALID_PARAMETER. */
 #define QVXR_REQUEST_OPEN_CALLBACK 8
 
 /* ---------------------------------------------------------------------------------------------
@@ -294,8 +311,9 @@ QVXR_API int32_t QVXR_CALL qvxrSetRequestPointer(int32_t request, const void* na
 
 /* Read a named result after a successful execution. On failure they give 0, 0.0 or the empty text
  * and record QVXR_ERROR_REQUEST_NOT_EXECUTED, QVXR_ERROR_PARAMETER_NOT_FOUND or, for a value out
- * of range, QVXR_ERROR_EXCEPTION. The result name "allparams" lists the names of all results,
- * joined by commas. */
+ * of range, QVXR_ERROR_EXCEPTION. The result name "allparams" gives the names of the value
+ * results, in alphabetical order ignoring case, joined by commas without blanks (the empty text
+ * when there are none); pointer results such as "imagebuffer" are not among them. */
 QVXR_API int32_t QVXR_CALL qvxrGetRequestInt(int32_t request, const void* name);
 QVXR_API int64_t QVXR_CALL qvxrGetRequestInt64(int32_t request, const void* name);
 QVXR_API float QVXR_CALL qvxrGetRequestFloat(int32_t request, const void* name);
@@ -306,8 +324,9 @@ QVXR_API void* QVXR_CALL qvxrGetRequestPointer(int32_t request, const void* name
 
 /* The value or code that the last call on this request id recorded: the image id after a
  * successful open, 0 after other successes, a negative code after a failure. A failed call with an
- * id that is no request is recorded under that id too. QVXR_ERROR_INVALID_REQUEST_ID when nothing
- * is recorded. */
+ * id that is no request is recorded under that id too, but only the 1024 such ids recorded last
+ * are kept: an older one reads as never used, and a text returned for it is then released.
+ * QVXR_ERROR_INVALID_REQUEST_ID when nothing is recorded. */
 QVXR_API int32_t QVXR_CALL qvxrGetLastErrorCode(int32_t request);
 
 /* The text of the recorded code with its detail in parentheses, for example

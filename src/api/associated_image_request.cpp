@@ -1,6 +1,7 @@
 #include "api/associated_image_request.h"
 
 #include <memory>
+#include <optional>
 
 #include "api/exception.h"
 #include "api/jpeg_output.h"
@@ -26,6 +27,10 @@ int32_t qvxrGetMetaImage::DoExecute(qvxImage& image) {
   qvxImage* associated = image.SubImage(key);
   if (associated == nullptr) throw qvxrException(qvxrCode::kMetaImageNotPresent, name);
 
+  // The layout of raw rows, when it differs from the picture's own: a paste into an empty image
+  // may convert the samples (to 8-bit BGR for a raw picture), and the host must read the rows as
+  // they are.
+  std::optional<qvxPixelFormat> rows;
   if (qvxEqualNoCase(GetParam("format", {}).ToString(), "JPEG")) {
     // Encoded as stored: colour parameters do not apply to JPEG output.
     output_ = qvxrEncodeJpeg(*associated);
@@ -36,10 +41,15 @@ int32_t qvxrGetMetaImage::DoExecute(qvxImage& image) {
     const qvxrColourParams colour = qvxrReadColourParams(parameters, image);
     if (!colour.IsDefaultColour()) raw.ApplyColourCorrection(colour.adjustment);
     if (colour.sharpen) raw.Sharpen();
+    if (raw.IsInitialised()) rows = raw.GetPixelFormat();
     output_ = raw.TakeBuffer();
   }
   SetPointerResult("imagebuffer", output_.GetPointer().Get());
   SetResult("buffersize", int64_t{output_.GetSize()});
   SetImageInfoResults(*associated);
+  if (rows) {
+    SetResult("nochannels", static_cast<int32_t>(rows->channels));
+    SetResult("bitsperchannel", static_cast<int32_t>(rows->bits_per_channel));
+  }
   return 0;
 }

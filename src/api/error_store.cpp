@@ -16,9 +16,30 @@ qvxrException Rebuild(uint32_t code, const std::string& info) {
 int32_t qvxrErrorStore::RecordError(int32_t id, const qvxrException& error) {
   if (id != 0) {
     qvxLock lock(section_);
-    last_error_[id] = Recorded{error.GetCode(), error.GetInfo()};
+    auto [entry, added] = last_error_.try_emplace(id);
+    const bool was_stray = !added && IsStray(entry->second.code);
+    entry->second = Recorded{error.GetCode(), error.GetInfo()};
+    if (IsStray(entry->second.code) && !was_stray) KeepStray(id);
   }
   return static_cast<int32_t>(qvxrException::kBase - error.GetCode());
+}
+
+bool qvxrErrorStore::IsStray(uint32_t code) {
+  // Only the lookup of a request fails with this code, so an id that records it is no request.
+  constexpr uint32_t kInvalidRequestId =
+      qvxrException::kBase - static_cast<uint32_t>(qvxrCode::kInvalidRequestId);
+  return code == kInvalidRequestId;
+}
+
+void qvxrErrorStore::KeepStray(int32_t id) {
+  strays_.push_back(id);
+  if (strays_.size() <= kStrayLimit) return;
+  const int32_t oldest = strays_.front();
+  strays_.pop_front();
+  auto found = last_error_.find(oldest);
+  if (found == last_error_.end() || !IsStray(found->second.code)) return;
+  last_error_.erase(found);
+  texts_.erase(oldest);
 }
 
 int32_t qvxrErrorStore::RecordResult(int32_t id, int32_t value) {

@@ -4,7 +4,9 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -34,14 +36,26 @@ class qvxrErrorStore {
   // Drops everything kept for a freed request.
   void Forget(int32_t id);
 
+  // How many ids that are no request keep their outcome. Such an id is recorded like any other,
+  // but a host that keeps calling with stale or mistyped ids must not grow the store without end:
+  // past this many, the oldest is forgotten (and reads as never used).
+  static constexpr size_t kStrayLimit = 1024;
+
  private:
   struct Recorded {
     uint32_t code;
     std::string info;
   };
 
+  static bool IsStray(uint32_t code);
+  // Called with the lock held.
+  void KeepStray(int32_t id);
+
   // Re-entrant: GetLastText holds it while KeepText takes it again.
   qvxCriticalSection section_;
   std::map<int32_t, Recorded> last_error_;
   std::map<int32_t, qvxrKeptText> texts_;
+  // The ids recorded as no request, oldest first. An id may stand here after it became a
+  // request; it is then skipped when its turn to be forgotten comes.
+  std::deque<int32_t> strays_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class AssociatedImageTest : public ::testing::Test {
     label_rows_ =
         std::vector<uint8_t>(label->GetBuffer().Bytes().begin(), label->GetBuffer().Bytes().end());
     slide->AddSubImage(qvxImageKey::kLabelImage, std::move(label));
+    slide_ = slide.get();
     // As an open request would register it.
     id_ = qvxrGetContext().images.Add(std::move(slide));
   }
@@ -47,7 +49,10 @@ class AssociatedImageTest : public ::testing::Test {
     return {start, start + request.Int64("buffersize")};
   }
 
+  qvxImage& Slide() { return *slide_; }
+
   int32_t id_ = 0;
+  qvxImage* slide_ = nullptr;
   std::vector<uint8_t> label_rows_;
 };
 
@@ -61,6 +66,36 @@ TEST_F(AssociatedImageTest, RawOutputIsThePictureAtItsOwnSize) {
     EXPECT_EQ(request.Int("height"), 3);
     EXPECT_EQ(request.Int("nochannels"), 3);
     EXPECT_EQ(Bytes(request), label_rows_) << format;
+  }
+}
+
+// A picture in another layout comes as the paste converts it; the results describe those rows.
+TEST_F(AssociatedImageTest, TheResultsDescribeTheRowsReturned) {
+  qvxPixelFormat grey16 = kDefaultPixelFormat;
+  grey16.bits_per_channel = 16;
+  grey16.channels = 1;
+  grey16.channel_order = qvxChannelOrder::kGrey;
+  auto picture = std::make_unique<qvxRawBufferImage>(qvxSize{5, 3}, grey16);
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 5; ++x) {
+      const uint16_t sample = static_cast<uint16_t>(0x1000 * (x + 3 * y));
+      std::memcpy(picture->GetPixelAddress({x, y}), &sample, sizeof sample);
+    }
+  }
+  Slide().AddSubImage(qvxImageKey::kSlideImage, std::move(picture));
+
+  Request request(QVXR_REQUEST_ASSOCIATED_IMAGE);
+  request.Set("ImageID", id_).Set("metaimagename", "qvxImage.SlideImage");
+  ASSERT_EQ(request.Execute(), 0) << request.LastText();
+  ASSERT_EQ(request.Int("nochannels"), 3);
+  ASSERT_EQ(request.Int("bitsperchannel"), 8);
+  const std::vector<uint8_t> rows = Bytes(request);
+  ASSERT_EQ(rows.size(), 3u * 16u);  // 15 bytes of BGR, padded to 4
+  for (size_t y = 0; y < 3; ++y) {
+    for (size_t x = 0; x < 5; ++x) {
+      const uint8_t expected = static_cast<uint8_t>(0x10 * (x + 3 * y));
+      for (size_t c = 0; c < 3; ++c) EXPECT_EQ(rows[y * 16 + x * 3 + c], expected) << x << y;
+    }
   }
 }
 

@@ -64,6 +64,25 @@ TEST(Exports, AnUnknownRequestIdIsRecordedUnderThatId) {
   EXPECT_EQ(FromHost(qvxrGetRequestString(kNever, u"width")), "");
 }
 
+// A host that keeps calling with wrong ids does not grow the store: only the latest of them keep
+// their outcome, and a request's own record is never pushed out by them.
+TEST(Exports, UnknownIdsKeepOnlyTheLatestOutcomes) {
+  Request live(QVXR_REQUEST_METADATA);
+  live.Set("x", 1);
+  constexpr int32_t kFirst = 1500000000;
+  constexpr int32_t kCount = 3000;
+  for (int32_t id = kFirst; id < kFirst + kCount; ++id) {
+    ASSERT_EQ(qvxrExecuteRequest(id), QVXR_ERROR_INVALID_REQUEST_ID);
+    qvxrGetRequestString(id, u"value");
+    // Calls on the same wrong id take no further room.
+    ASSERT_EQ(qvxrFreeRequest(kFirst + kCount), QVXR_ERROR_INVALID_REQUEST_ID);
+  }
+  EXPECT_EQ(LastText(kFirst), "Invalid Request ID");
+  EXPECT_EQ(LastText(kFirst + kCount - 1), "Invalid request ID (1500002999)");
+  EXPECT_EQ(LastText(kFirst + kCount), "Invalid request ID (1500003000)");
+  EXPECT_EQ(live.LastText(), "Success");
+}
+
 TEST(Exports, CreateAndOptionsReturnTheirFailuresWithoutRecording) {
   EXPECT_EQ(qvxrCreateRequest(9), QVXR_ERROR_INVALID_REQUEST_TYPE);
   EXPECT_EQ(qvxrCreateRequest(-1), QVXR_ERROR_INVALID_REQUEST_TYPE);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "api/context.h"
 #include "api/host.h"
+#include "image/raw_buffer_image.h"
+#include "image/zstack_image.h"
 #include "qvxread.h"
 
 namespace {
@@ -38,6 +42,30 @@ TEST(ImageRequests, TheTestImageDescribesItself) {
   EXPECT_EQ(close.Set("imageid", id).Execute(), 0);
   EXPECT_EQ(close.Execute(), QVXR_ERROR_INVALID_IMAGE_ID);
   EXPECT_EQ(close.LastText(), "Invalid image ID (" + std::to_string(id) + ")");
+}
+
+// A picture with focal planes whose list is empty.
+class PlanelessStack : public qvxRawBufferImage, public qvxZStackImage {
+ public:
+  PlanelessStack() : qvxRawBufferImage(qvxSize{4, 4}, kDefaultPixelFormat) {}
+};
+
+TEST(ImageRequests, AnImageWithoutPlanesReportsOneAtZero) {
+  std::unique_ptr<qvxImage> images[] = {
+      std::make_unique<PlanelessStack>(),
+      std::make_unique<qvxRawBufferImage>(qvxSize{4, 4}, kDefaultPixelFormat)};
+  for (std::unique_ptr<qvxImage>& image : images) {
+    const int32_t id = qvxrGetContext().images.Add(std::move(image));
+    Request info(QVXR_REQUEST_IMAGE_INFO);
+    ASSERT_EQ(info.Set("ImageID", id).Execute(), 0) << info.LastText();
+    EXPECT_EQ(info.Int("nozlayers"), 1);
+    EXPECT_EQ(info.Int("zmin"), 0);
+    EXPECT_EQ(info.Int("zmax"), 0);
+    EXPECT_EQ(info.Int("zpos(0)"), 0);
+    EXPECT_EQ(info.String("zlayers"), "0");
+    Request close(QVXR_REQUEST_CLOSE_IMAGE);
+    EXPECT_EQ(close.Set("ImageID", id).Execute(), 0);
+  }
 }
 
 TEST(ImageRequests, MetadataByKeyText) {

@@ -198,6 +198,9 @@ TEST_F(RegionTest, ScalingDownKeepsTheOutputSize) {
   EXPECT_EQ(region.width, 100);
   EXPECT_EQ(region.height, 37);
   EXPECT_EQ(region.bytes.size(), size_t{300} * 37);
+  // The output buffer carries no physical extent.
+  EXPECT_EQ(request.Int("physicalwidth"), 0);
+  EXPECT_EQ(request.Int("physicalx"), 0);
 }
 
 TEST_F(RegionTest, AnglesTurnTheOutputButKeepItsSize) {
@@ -239,7 +242,9 @@ TEST_F(RegionTest, ColourParametersChangeOnlyWhenTheyAreNotNeutral) {
        {Case{"gamma", 2.0f, true}, Case{"brightness", 0.25f, true}, Case{"contrast", 1.5f, true},
         Case{"red", 0.5f, true}, Case{"green", 0.5f, true}, Case{"blue", 0.5f, true},
         Case{"sharpen", 1, true}, Case{"gamma", 1.0f, false}, Case{"brightness", 0.0f, false},
-        Case{"blue", 1.0f, false}, Case{"sharpen", 0, false}}) {
+        Case{"blue", 1.0f, false}, Case{"sharpen", 0, false},
+        // The number 0 reads as "default": the test image's own gamma, which is neutral.
+        Case{"gamma", 0.0f, false}}) {
     Request request(QVXR_REQUEST_REGION);
     Corner(request, 40, 40, 64, 48).SetFloat(c.name, c.value);
     const Region region = Read(request);
@@ -272,7 +277,7 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
     Numbers numbers;
     const char* format;
     int32_t code;
-    std::string text;  // empty: only the start "Exception detected" is checked
+    std::string text;
   };
   const Case cases[] = {
       {"no size", false, {}, nullptr, QVXR_ERROR_MISSING_PARAMETER, "Missing parameter (height)"},
@@ -306,7 +311,12 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
        nullptr,
        QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (Size = (0, 0))"},
-      {"one side empty", true, {{"width", 0}}, nullptr, QVXR_ERROR_EXCEPTION, ""},
+      {"one side empty",
+       true,
+       {{"width", 0}},
+       nullptr,
+       QVXR_ERROR_EXCEPTION,
+       "Exception detected (Invalid parameter (qvxRawBufferImage::Init))"},
       {"no bits",
        true,
        {{"bitsperchannel", 0}},
@@ -331,7 +341,12 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
        "PNG",
        QVXR_ERROR_INVALID_PARAMETER,
        "Invalid parameter (format = PNG)"},
-      {"JPEG with one side empty", true, {{"height", 0}}, "JPEG", QVXR_ERROR_EXCEPTION, ""},
+      {"JPEG with one side empty",
+       true,
+       {{"height", 0}},
+       "JPEG",
+       QVXR_ERROR_EXCEPTION,
+       "Exception detected (Invalid parameter (Size = (8, 0)))"},
       {"edge beyond the range",
        true,
        {{"left", 2147483640}, {"sourcewidth", 100}},
@@ -347,11 +362,7 @@ TEST_F(RegionTest, BadParametersGetTheirCodes) {
     for (const auto& [name, value] : c.numbers) request.Set(name, value);
     if (c.format != nullptr) request.Set("format", c.format);
     EXPECT_EQ(request.Execute(), c.code);
-    if (c.text.empty()) {
-      EXPECT_EQ(request.LastText().rfind("Exception detected (", 0), 0u) << request.LastText();
-    } else {
-      EXPECT_EQ(request.LastText(), c.text);
-    }
+    EXPECT_EQ(request.LastText(), c.text);
   }
 }
 
