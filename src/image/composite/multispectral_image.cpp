@@ -178,7 +178,7 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
     qvxRect clipped_source = shifted;
     qvxRect clipped_destination = destination_rect;
     MapRectToRect(clipped_source, image.GetBounds(), clipped_destination, destination.GetBounds());
-    if (clipped_destination != accumulator->GetBounds()) {
+    if (clipped_destination != destination_rect) {
       target->Cls(qvxColor(image.GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword()));
     }
     const float wavelength = GetSubImageWavelength(i, options);
