@@ -21,6 +21,12 @@ class CziLevelImage : public qvxSparseImage {
  public:
   using qvxSparseImage::qvxSparseImage;
   void SetLevelSize(qvxSize size) { SetPixelSize(size); }
+
+ protected:
+  bool PaintsWhole(qvxImage& image, const qvxRect&, const qvxRect&) override {
+    const auto* block = dynamic_cast<const qvxCziSubBlockImage*>(&image);
+    return block && block->PaintsWhole();
+  }
 };
 
 qvxRect PixelRect(const qvxCziDirectoryEntry& entry) {
@@ -150,6 +156,13 @@ qvxImage& qvxCziLayerImage::FirstScene(std::string_view operation) const {
 void qvxCziLayerImage::Close() {
   scenes_.clear();
   qvxSparseImage::Close();
+}
+
+bool qvxCziLayerImage::PaintsWhole(qvxImage& image, const qvxRect& source,
+                                   const qvxRect& destination) {
+  const auto* scene = dynamic_cast<const qvxCziSceneImage*>(&image);
+  return scene && scene->PaintsWhole(source, {static_cast<int32_t>(destination.Width()),
+                                              static_cast<int32_t>(destination.Height())});
 }
 
 qvxPixelFormat qvxCziLayerImage::GetPixelFormat() const {

@@ -40,6 +40,10 @@ class qvxCziLayerImage : public qvxSparseImage {
   qvxColor CalculateBackground(const qvxOptions& options) override;
   void Close() override;
 
+ protected:
+  // A scene paints whole where its mask lets all of the request through.
+  bool PaintsWhole(qvxImage& image, const qvxRect& source, const qvxRect& destination) override;
+
  private:
   qvxImage& FirstScene(std::string_view operation) const;
 

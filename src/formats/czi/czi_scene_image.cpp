@@ -74,6 +74,42 @@ std::optional<qvxSpanRow> qvxCziSceneImage::UsableSpans(int64_t y, double step,
   return qvxSpanMask::IntersectRows(qvxSpanMask::IntersectRows(previous, next), current);
 }
 
+std::optional<qvxSpanRow> qvxCziSceneImage::OutputRuns(int64_t y, const qvxRect& source,
+                                                       qvxSize size) const {
+  const double step = static_cast<double>(source.Height()) / size.height;
+  const double across = static_cast<double>(source.Width()) / size.width;
+  std::optional<qvxSpanRow> spans = UsableSpans(y, step, source.top);
+  if (!spans || spans->empty()) return spans;
+  spans->front().x0 += static_cast<int32_t>(std::floor(across));
+  spans->back().x1 -= static_cast<int32_t>(std::ceil(across));
+  qvxSpanRow runs;
+  for (const qvxSpan& span : *spans) {
+    const double x0 = std::max<int64_t>(span.x0, source.left) - int64_t{source.left};
+    const double x1 = std::min<int64_t>(span.x1, source.right) - int64_t{source.left};
+    const Columns columns = OutputColumns(x0, x1, across, size.width);
+    if (columns.first < columns.last) {
+      runs.push_back({static_cast<int32_t>(columns.first), static_cast<int32_t>(columns.last)});
+    }
+  }
+  return runs;
+}
+
+bool qvxCziSceneImage::PaintsWhole(const qvxRect& source, qvxSize size) const {
+  if (source.IsEmpty() || size.width < 1 || size.height < 1) return false;
+  if (qvxIntersect(source, GetBounds()) != source) return false;
+  for (int64_t y = 0; y < size.height; ++y) {
+    const std::optional<qvxSpanRow> runs = OutputRuns(y, source, size);
+    if (!runs) return false;
+    int32_t x = 0;
+    for (const qvxSpan& run : *runs) {
+      if (run.x0 > x) return false;
+      x = std::max(x, run.x1);
+    }
+    if (x < size.width) return false;
+  }
+  return true;
+}
+
 void qvxCziSceneImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
                                          qvxRect destination_rect, const qvxOptions& options) {
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
@@ -82,40 +118,37 @@ void qvxCziSceneImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect 
       destination.GetRawRegion(destination.GetCompatiblePixelFormats(), destination.GetBounds(),
                                destination.GetColourManager(), destination.GetPixelSize(), options);
   qvxRawBufferImage& target = region.Buffer();
-  // Rendered in the region's own format, so that its rows can be copied byte for byte.
   const qvxSize size{static_cast<int32_t>(destination_rect.Width()),
                      static_cast<int32_t>(destination_rect.Height())};
+  const qvxRect target_bounds = target.GetBounds();
+  // Where the mask hides nothing, the channels draw straight into the target.
+  if (qvxIntersect(destination_rect, target_bounds) == destination_rect &&
+      PaintsWhole(source, size)) {
+    qvxMultiSpectralImage::ScaleFromROIToROI(target, source, destination_rect, options);
+    region.Finish();
+    return;
+  }
+  // Rendered in the region's own format, so that its rows can be copied byte for byte.
   qvxRawBufferImage render(size, target.GetPixelFormat());
   qvxMultiSpectralImage::ScaleFromROIToROI(render, source, render.GetBounds(), options);
-
-  const double step = static_cast<double>(source.Height()) / size.height;
-  const double across = static_cast<double>(source.Width()) / size.width;
   const int64_t pixel_bytes = render.GetPixelFormat().GetBytesPerPixel();
-  const qvxRect target_bounds = target.GetBounds();
   for (int64_t y = 0; y < size.height; ++y) {
-    std::optional<qvxSpanRow> spans = UsableSpans(y, step, source.top);
-    if (!spans) break;
-    if (spans->empty()) continue;
-    spans->front().x0 += static_cast<int32_t>(std::floor(across));
-    spans->back().x1 -= static_cast<int32_t>(std::ceil(across));
+    const std::optional<qvxSpanRow> runs = OutputRuns(y, source, size);
+    if (!runs) break;
     const int64_t target_y = int64_t{destination_rect.top} + y;
     if (target_y < target_bounds.top || target_y >= target_bounds.bottom) continue;
-    for (const qvxSpan& span : *spans) {
-      const double x0 = std::max<int64_t>(span.x0, source.left) - int64_t{source.left};
-      const double x1 = std::min<int64_t>(span.x1, source.right) - int64_t{source.left};
-      Columns columns = OutputColumns(x0, x1, across, size.width);
+    for (const qvxSpan& run : *runs) {
       // Nothing is written outside the destination either.
-      columns.first =
-          std::max<int64_t>(columns.first, target_bounds.left - int64_t{destination_rect.left});
-      columns.last =
-          std::min<int64_t>(columns.last, target_bounds.right - int64_t{destination_rect.left});
-      if (columns.first >= columns.last) continue;
+      const int64_t first =
+          std::max<int64_t>(run.x0, target_bounds.left - int64_t{destination_rect.left});
+      const int64_t last =
+          std::min<int64_t>(run.x1, target_bounds.right - int64_t{destination_rect.left});
+      if (first >= last) continue;
       const uint8_t* from =
-          render.GetPixelAddress({static_cast<int32_t>(columns.first), static_cast<int32_t>(y)});
-      uint8_t* to =
-          target.GetPixelAddress({static_cast<int32_t>(destination_rect.left + columns.first),
-                                  static_cast<int32_t>(target_y)});
-      std::memcpy(to, from, static_cast<size_t>((columns.last - columns.first) * pixel_bytes));
+          render.GetPixelAddress({static_cast<int32_t>(first), static_cast<int32_t>(y)});
+      uint8_t* to = target.GetPixelAddress(
+          {static_cast<int32_t>(destination_rect.left + first), static_cast<int32_t>(target_y)});
+      std::memcpy(to, from, static_cast<size_t>((last - first) * pixel_bytes));
     }
   }
   region.Finish();

@@ -34,11 +34,17 @@ class qvxCziSceneImage : public qvxMultiSpectralImage {
   qvxColor CalculateBackground(const qvxOptions& options) override;
 
   const qvxSpanMask& GetMask() const { return mask_; }
+  // Whether drawing `source` into a rectangle of `size` writes every pixel of it: the source
+  // lies within the scene and the mask lets all of the rendering through.
+  bool PaintsWhole(const qvxRect& source, qvxSize size) const;
 
  private:
   // The spans of output row y that the mask covers in its row and one step above and below;
   // nullopt once the rows run past the mask.
   std::optional<qvxSpanRow> UsableSpans(int64_t y, double step, double start) const;
+  // The columns of row y of a rendering of `source` at `size` that the mask lets through, within
+  // the rendering and none empty; nullopt once the rows run past the mask.
+  std::optional<qvxSpanRow> OutputRuns(int64_t y, const qvxRect& source, qvxSize size) const;
 
   qvxSpanMask mask_;
 };

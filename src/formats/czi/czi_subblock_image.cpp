@@ -137,6 +137,14 @@ bool qvxCziSubBlockImage::IsDeleted() const {
   return deleted_;
 }
 
+bool qvxCziSubBlockImage::PaintsWhole() const {
+  const qvxImage* inner = Inner();
+  if (!inner) return false;
+  // Asked first, so that a decoder that reads its header now takes the stream's size.
+  static_cast<void>(inner->GetNoChannels());
+  return inner->GetPixelSize() == GetPixelSize();
+}
+
 qvxPixelFormat qvxCziSubBlockImage::EntryFormat() const {
   if (entry_.compression == static_cast<int32_t>(qvxCziCompression::kUncompressed)) {
     return pixel_format_;

@@ -36,6 +36,9 @@ class qvxCziSubBlockImage : public virtual qvxImage {
   // Reads the segment's header and builds the inner image, once; safe from several threads.
   void EnsureSubBlockOpen() const;
   bool IsDeleted() const;
+  // Whether drawing writes every pixel it is given: not for a deleted sub-block, nor for a
+  // stream that holds fewer pixels than its entry says.
+  bool PaintsWhole() const;
 
   // A deleted sub-block answers these from its directory entry.
   int32_t GetNoChannels() const override;

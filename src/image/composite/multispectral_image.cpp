@@ -60,6 +60,8 @@ void qvxMultiSpectralImage::ApplySubImageLUT(qvxWritableImage& image, float weig
   const uint32_t bits = std::min<uint32_t>(format.bits_per_channel, 16);
   const uint32_t meaningful = 1u << bits;
   const size_t entries = bytes == 1 ? 256 : 65536;
+  // A weight of 1 over samples that fill their storage maps every value to itself.
+  if (weight == 1.0f && meaningful >= entries) return;
   const auto top = static_cast<float>(meaningful - 1);
   const auto entry = [&](uint32_t i) {
     // Clamped above first, then below, in single precision, then truncated.
@@ -116,7 +118,12 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
   if (!qvxClipScaling(source, GetBounds(), destination_rect, destination.GetBounds())) return;
   const qvxSize size{static_cast<int32_t>(destination_rect.Width()),
                      static_cast<int32_t>(destination_rect.Height())};
-  qvxRawBufferImage temporary(size, kDefaultPixelFormat);
+  // Made when a second channel of a group needs somewhere to be drawn before it is combined.
+  std::unique_ptr<qvxRawBufferImage> temporary;
+  const auto scratch = [&] {
+    if (!temporary) temporary = std::make_unique<qvxRawBufferImage>(size, kDefaultPixelFormat);
+    return temporary.get();
+  };
   // The destination itself accumulates when the request covers it all and it is a raw buffer.
   auto* raw_destination = dynamic_cast<qvxRawBufferImage*>(&destination);
   std::unique_ptr<qvxRawBufferImage> separate;
@@ -157,7 +164,7 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
     qvxRawBufferImage* target = nullptr;
     qvxRawBufferImage* partner = nullptr;
     if (direct) {
-      target = first_direct ? accumulator : &temporary;
+      target = first_direct ? accumulator : scratch();
       partner = first_direct ? nullptr : accumulator;
       first_direct = false;
     } else if (!overlay) {
@@ -165,13 +172,13 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
           std::make_unique<qvxRawBufferImage>(accumulator->GetPixelSize(), image.GetPixelFormat());
       target = overlay.get();
     } else {
-      target = &temporary;
+      target = scratch();
       partner = overlay.get();
     }
     qvxRect clipped_source = shifted;
     qvxRect clipped_destination = destination_rect;
     MapRectToRect(clipped_source, image.GetBounds(), clipped_destination, destination.GetBounds());
-    if (clipped_destination != accumulator->GetBounds()) {
+    if (clipped_destination != destination_rect) {
       target->Cls(qvxColor(image.GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword()));
     }
     const float wavelength = GetSubImageWavelength(i, options);
@@ -193,7 +200,14 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
 
 void qvxMultiSpectralImage::Resize(qvxWritableImage& destination, const qvxOptions& options) {
   CheckInitialised("Resize", destination.IsInitialised());
-  qvxRawBufferImage temporary(destination.GetPixelSize(), kDefaultPixelFormat);
+  std::unique_ptr<qvxRawBufferImage> temporary;
+  const auto scratch = [&]() -> qvxRawBufferImage& {
+    if (!temporary) {
+      temporary =
+          std::make_unique<qvxRawBufferImage>(destination.GetPixelSize(), kDefaultPixelFormat);
+    }
+    return *temporary;
+  };
   std::vector<std::pair<size_t, float>> selected;
   bool any_base = false;
   for (size_t i = 0; i < sub_images_.size(); ++i) {
@@ -214,18 +228,20 @@ void qvxMultiSpectralImage::Resize(qvxWritableImage& destination, const qvxOptio
         first_direct = false;
         continue;
       }
-      image.Resize(temporary, options);
-      ApplySubImageLUT(temporary, weight);
-      destination.Max(temporary, qvxEmptyOptions());
+      qvxRawBufferImage& drawn = scratch();
+      image.Resize(drawn, options);
+      ApplySubImageLUT(drawn, weight);
+      destination.Max(drawn, qvxEmptyOptions());
     } else if (!overlay) {
       overlay =
           std::make_unique<qvxRawBufferImage>(destination.GetPixelSize(), kDefaultPixelFormat);
       image.Resize(*overlay, options);
       ApplySubImageLUT(*overlay, weight);
     } else {
-      image.Resize(temporary, options);
-      ApplySubImageLUT(temporary, weight);
-      overlay->Max(temporary, qvxEmptyOptions());
+      qvxRawBufferImage& drawn = scratch();
+      image.Resize(drawn, options);
+      ApplySubImageLUT(drawn, weight);
+      overlay->Max(drawn, qvxEmptyOptions());
     }
   }
   if (overlay) destination.Overlay(*overlay, qvxEmptyOptions());

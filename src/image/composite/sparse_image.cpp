@@ -7,6 +7,7 @@
 #include "foundation/format.h"
 #include "foundation/no_case.h"
 #include "image/composite/scaling_clip.h"
+#include "image/composite/uncovered_area.h"
 #include "image/composite/whole_image.h"
 #include "image/image_exception.h"
 #include "image/property_keys.h"
@@ -207,10 +208,15 @@ void qvxSparseImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect so
       destination.GetRawRegion(destination.GetCompatiblePixelFormats(), destination.GetBounds(),
                                destination.GetColourManager(), destination.GetPixelSize(), options);
   qvxRawBufferImage& target = region.Buffer();
-  target.Cls(qvxColor(GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword()),
-             destination_rect);
+  const qvxColor background(GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword());
   const qvxOptions translated = TranslateOptions(options);
   const qvxRect target_bounds = target.GetBounds();
+  struct Draw {
+    qvxImage* image;
+    qvxRect source;
+    qvxRect destination;
+  };
+  std::vector<Draw> draws;
   cells_.ForEach(request, [&](uint32_t index) {
     const Record& record = records_[index];
     if (!Overlaps(record.bounds, request)) return;
@@ -221,10 +227,24 @@ void qvxSparseImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect so
         Centred(PhysicalToPixel(centre, record.bounds, image.GetPixelSize()), width, height);
     qvxRect image_destination = destination_rect;
     if (!qvxClipScaling(image_source, image.GetBounds(), image_destination, target_bounds)) return;
-    image.ScaleFromROIToROI(target, image_source, image_destination, translated);
+    draws.push_back({&image, image_source, image_destination});
   });
+  // The background goes only where no image paints whole, and the images then draw in order.
+  std::vector<qvxRect> painted;
+  for (const Draw& draw : draws) {
+    if (PaintsWhole(*draw.image, draw.source, draw.destination)) {
+      painted.push_back(draw.destination);
+    }
+  }
+  const qvxRect cleared = qvxIntersect(destination_rect, target_bounds);
+  for (const qvxRect& bare : qvxUncoveredArea(cleared, painted)) target.Cls(background, bare);
+  for (const Draw& draw : draws) {
+    draw.image->ScaleFromROIToROI(target, draw.source, draw.destination, translated);
+  }
   region.Finish();
 }
+
+bool qvxSparseImage::PaintsWhole(qvxImage&, const qvxRect&, const qvxRect&) { return false; }
 
 qvxVariant qvxSparseImage::NameOf(const qvxPropertyKey& key) const {
   const int32_t index = key.GetAttribute(std::string(kSubImage)).ToInt();

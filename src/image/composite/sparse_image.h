@@ -55,6 +55,13 @@ class qvxSparseImage : public qvxZStackImage {
   const std::vector<std::string>& GetSubImageNames() const { return names_; }
   const qvxCaseViewCells& GetCells() const { return cells_; }
 
+ protected:
+  // Whether the image writes every pixel of `destination` when drawing `source` there; the view
+  // then leaves that rectangle to it rather than clearing it first. A view over images that draw
+  // only part of what they are given (a scan mask, a missing tile) answers false, as the base
+  // does for all.
+  virtual bool PaintsWhole(qvxImage& image, const qvxRect& source, const qvxRect& destination);
+
  private:
   struct Record {
     std::unique_ptr<qvxImage> image;

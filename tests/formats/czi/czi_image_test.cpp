@@ -206,6 +206,59 @@ TEST(CziImage, DeletedSubBlockAnswersFromItsEntryAndDrawsNothing) {
   EXPECT_EQ(czi->GetPixelFormat().channels, 3u);
 }
 
+// A region owes nothing to what its destination held: where no sub-block or scene paints, the
+// glass colour does, whichever parts the view leaves uncleared.
+TEST(CziImage, RegionsDoNotDependOnTheDestination) {
+  const Picture full = TissuePicture(kSide, kSide, 3, 8);
+  CziFixture raw;
+  raw.sub_blocks = RawMosaic(full, kTile, 1);
+  CziFixture deleted = raw;
+  deleted.sub_blocks[3].deleted = true;
+  CziFixture jpeg;
+  for (int y = 0; y < kSide; y += kTile) {
+    for (int x = 0; x < kSide; x += kTile) {
+      CziSubBlock b;
+      b.x = x;
+      b.y = y;
+      b.width = b.height = kTile;
+      b.m = static_cast<int32_t>(jpeg.sub_blocks.size());
+      b.compression = 1;
+      // The last stream holds less than its entry says.
+      const int side = x > 0 && y > 0 ? kTile / 2 : kTile;
+      b.data = EncodeJpegWithLibjpeg(Crop(full, x, y, side, side), 90);
+      jpeg.sub_blocks.push_back(std::move(b));
+    }
+  }
+  CziFixture scenes;
+  scenes.sub_blocks = RawMosaic(Crop(full, 0, 0, kTile, kTile), kTile, 1, 0, 0, 0);
+  for (CziSubBlock& b : RawMosaic(Crop(full, 0, 0, kTile, kTile), kTile, 1, 0, 0, 1, 96, 0)) {
+    scenes.sub_blocks.push_back(std::move(b));
+  }
+  const struct {
+    const char* name;
+    const CziFixture& fixture;
+  } fixtures[] = {{"raw", raw}, {"deleted", deleted}, {"jpeg", jpeg}, {"scenes", scenes}};
+  const qvxRect requests[] = {{0, 0, kSide, kSide},
+                              {40, 30, 100, 90},
+                              {8, 8, 120, 120},
+                              {-20, 10, 60, 90},
+                              {70, 70, 130, 130}};
+  for (const auto& f : fixtures) {
+    OpenedCzi czi(WriteCzi(f.fixture));
+    for (const qvxRect& request : requests) {
+      for (const qvxSize size : {qvxSize{60, 60}, qvxSize{30, 40}}) {
+        qvxRawBufferImage black(size, kRgbFormat);
+        qvxRawBufferImage filled(size, kRgbFormat);
+        filled.FillBuffer(0xA5);
+        czi->ScaleFromROIToROI(black, request, black.GetBounds(), {});
+        czi->ScaleFromROIToROI(filled, request, filled.GetBounds(), {});
+        EXPECT_EQ(PictureOf(filled), PictureOf(black))
+            << f.name << " " << request.left << "," << request.top << " at " << size.width;
+      }
+    }
+  }
+}
+
 TEST(CziSubBlockImage, DeletedSegmentAnswersFromItsEntry) {
   Bytes segment(48, 0);
   std::memcpy(segment.data(), "DELETED", 7);
