@@ -16,16 +16,11 @@
 
 namespace {
 
-// What the test module answers for a label: its size, and the FNV-1a checksum of its pixels as
-// blue, green, red, top row first.
+// What the test module answers for a label: its size, and the FNV-1a checksum of its samples,
+// which ImageOf takes as blue, green, red, top row first.
 std::string Facts(const Picture& label) {
   uint32_t checksum = 2166136261u;
-  for (int y = 0; y < label.height; ++y) {
-    for (int x = 0; x < label.width; ++x) {
-      const uint8_t* pixel = label.At(x, y);
-      for (int c : {2, 1, 0}) checksum = (checksum ^ pixel[c]) * 16777619u;
-    }
-  }
+  for (uint8_t sample : label.samples) checksum = (checksum ^ sample) * 16777619u;
   char facts[64];
   std::snprintf(facts, sizeof(facts), "%dx%d %08x ", label.width, label.height, checksum);
   return facts;
@@ -40,11 +35,12 @@ constexpr const char* kSettings =
     "ColorProcessingLevel=2,MinLength=4,MaxLength=999,MedianFilter=0,ReportUnreadBarcodes=0,"
     "TimeOut=5000";
 
-Picture WithCorner(Picture picture, uint8_t red, uint8_t green, uint8_t blue) {
+// The test module fails a scan whose top-left pixel is pure red.
+Picture WithRedCorner(Picture picture) {
   uint8_t* corner = picture.At(0, 0);
-  corner[0] = red;
-  corner[1] = green;
-  corner[2] = blue;
+  corner[0] = 0;
+  corner[1] = 0;
+  corner[2] = 255;
   return picture;
 }
 
@@ -63,7 +59,7 @@ TEST(BarcodeReaderWithTestModule, ReadsNothingFromAnEmptyLabel) {
 }
 
 TEST(BarcodeReaderWithTestModule, AFailedScanGivesTheDecodersErrorThenTheSystems) {
-  qvxRawBufferImage label = ImageOf(WithCorner(TissuePicture(30, 10), 255, 0, 0));
+  qvxRawBufferImage label = ImageOf(WithRedCorner(TissuePicture(30, 10)));
   EXPECT_EQ(
       Failure([&] { ReadBarcode(label); }),
       std::make_pair(qvxErrorCode::kUnexpected, std::string("Failed to read barcode (-3, 5)")));

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #define QVX_EXPORT extern "C" __declspec(dllexport)
 
@@ -38,21 +38,42 @@ void Record(void* instance, const char* name, int32_t value) {
   settings += std::to_string(value);
 }
 
-// The bitmap's bytes as GDI holds them, or a failure when the handle is no 24-bit DIB section.
-int16_t Scan(Instance& instance, HBITMAP bitmap) {
+// Reads the bits of a 24-bit DIB section back through GDI, top row first whichever way the
+// section stores them; false when the handle is no such bitmap.
+bool ReadBack(HBITMAP bitmap, int64_t& width, int64_t& height, std::vector<uint8_t>& bits) {
   DIBSECTION section{};
   if (::GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
       section.dsBm.bmBits == nullptr || section.dsBmih.biBitCount != 24 ||
       section.dsBmih.biCompression != BI_RGB) {
+    return false;
+  }
+  width = section.dsBm.bmWidth;
+  height = section.dsBm.bmHeight;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = static_cast<LONG>(width);
+  info.bmiHeader.biHeight = -static_cast<LONG>(height);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  bits.assign(static_cast<size_t>((width * 3 + 3) / 4 * 4 * height), 0);
+  HDC context = ::CreateCompatibleDC(nullptr);
+  const int rows = ::GetDIBits(context, bitmap, 0, static_cast<UINT>(height), bits.data(), &info,
+                               DIB_RGB_COLORS);
+  ::DeleteDC(context);
+  return rows == height;
+}
+
+int16_t Scan(Instance& instance, HBITMAP bitmap) {
+  int64_t width = 0;
+  int64_t height = 0;
+  std::vector<uint8_t> bits;
+  if (!ReadBack(bitmap, width, height, bits)) {
     instance.error = -1;
     return -1;
   }
-  const int64_t width = section.dsBmih.biWidth;
-  const int64_t height = std::llabs(section.dsBmih.biHeight);
-  const bool top_first = section.dsBmih.biHeight < 0;
   const int64_t stride = (width * 3 + 3) / 4 * 4;
-  const auto* bits = static_cast<const uint8_t*>(section.dsBm.bmBits);
-  auto row = [&](int64_t y) { return bits + (top_first ? y : height - 1 - y) * stride; };
+  auto row = [&](int64_t y) { return bits.data() + y * stride; };
 
   const uint8_t* first = row(0);
   if (first[0] == 255 && first[1] == 255 && first[2] == 255) return 0;
