@@ -17,3 +17,7 @@ set_target_properties(QVXread2 PROPERTIES PREFIX "" IMPORT_PREFIX "" IMPORT_SUFF
   ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 # Symbols of the static libraries inside are never exported, whatever their headers declare.
 target_link_options(QVXread2 PRIVATE -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp)
+# The barcode reader hands the label to the decoder as a GDI bitmap.
+target_link_libraries(qvx_core PUBLIC gdi32)
+# On Windows the reader loads the vendor's decoder, under the vendor's file name.
+set(qvx_barcode_module_file SoftekBarcode.dll)

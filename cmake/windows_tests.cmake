@@ -7,3 +7,5 @@ list(FILTER support_sources EXCLUDE REGEX
 list(FILTER test_sources EXCLUDE REGEX
   "/tests/(platform/platform_test|foundation/net/(http_file|http_faults|link_file)_test)\\.cpp$")
 set(qvx_posix_compat ${PROJECT_SOURCE_DIR}/tests/platform/windows/posix_compat.h)
+# The barcode reader's Windows tests run in a folder of their own, beside their test module.
+add_subdirectory(formats/barcode/test_module)

@@ -321,7 +321,7 @@ if [[ $exports != "$expected" ]]; then
   exit 1
 fi
 foreign=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$listing" | sed 's/\.dll$//' |
-  grep -v -x -E 'advapi32|crypt32|kernel32|msvcrt|shlwapi|user32|version|winhttp' || true)
+  grep -v -x -E 'advapi32|crypt32|gdi32|kernel32|msvcrt|shlwapi|user32|version|winhttp' || true)
 if [[ -n $foreign ]]; then
   echo "QVXread2.dll imports DLLs that Windows does not ship: $foreign" >&2
   exit 1
@@ -347,5 +347,7 @@ fi
 cd "$build"
 status=0
 "$wine" qvx_tests.exe --gtest_filter="$test_filter" || status=$?
+# The barcode reader's, beside their test module; run from here, so not from the module's folder.
+"$wine" tests/formats/barcode/test_module/qvx_barcode_with_test_module.exe || status=$?
 "$wineserver" -w
 exit $status

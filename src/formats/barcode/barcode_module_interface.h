@@ -9,38 +9,27 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/bitmap.h"
+
 #ifndef QVX_BARCODE_MODULE_NAME
 #define QVX_BARCODE_MODULE_NAME "libQVXbarcode.so"
 #endif
 
 // The module's file name, looked for beside the library, beside the program and in the system's
-// library folders.
+// library folders. On Windows it is the file name of the vendor's decoder.
 inline constexpr std::string_view kBarcodeModuleName = QVX_BARCODE_MODULE_NAME;
 
-// A picture to scan: the fields of a 24-bit device-independent bitmap header and its bits, rows
-// of width x 3 bytes (blue, green, red) padded to a multiple of 4 bytes. A negative height stores
-// the top row first.
-struct qvxBarcodeBitmap {
-  uint32_t header_size = 40;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint16_t planes = 1;
-  uint16_t bits_per_pixel = 24;
-  uint32_t compression = 0;
-  uint32_t image_size = 0;
-  int32_t x_pixels_per_metre = 0;
-  int32_t y_pixels_per_metre = 0;
-  uint32_t colours_used = 0;
-  uint32_t colours_important = 0;
-  const uint8_t* bits = nullptr;
-};
+// A picture to scan, as the module reads it outside Windows, where the bitmap's handle points
+// at its header and bits. On Windows the handle is a GDI bitmap.
+using qvxBarcodeBitmap = qvxOsBitmapInfo;
 
 using qvxBarcodeInstance = void*;
 using qvxBarcodeCreate = qvxBarcodeInstance (*)();
 using qvxBarcodeDestroy = void (*)(qvxBarcodeInstance);
 using qvxBarcodeSetting = void (*)(qvxBarcodeInstance, int32_t value);
-// The count of barcodes found; negative on failure.
-using qvxBarcodeScan = int16_t (*)(qvxBarcodeInstance, const qvxBarcodeBitmap* bitmap);
+// The count of barcodes found in the bitmap of the given handle (qvxOsBitmap::Handle); negative
+// on failure.
+using qvxBarcodeScan = int16_t (*)(qvxBarcodeInstance, void* bitmap);
 // The text of barcode `index` (from 1), or null.
 using qvxBarcodeText = const char* (*)(qvxBarcodeInstance, int32_t index);
 using qvxBarcodeError = int16_t (*)(qvxBarcodeInstance);

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "formats/barcode/barcode_module_interface.h"
@@ -11,6 +12,7 @@
 #include "foundation/module_path.h"
 #include "image/image_exception.h"
 #include "image/raw_buffer_image.h"
+#include "platform/bitmap.h"
 #include "platform/dynamic_library.h"
 #include "platform/module.h"
 
@@ -126,23 +128,23 @@ std::string ReadBarcode(qvxImage& label) {
   }
   const Instance instance;
 
-  std::vector<uint8_t> bits;
-  qvxBarcodeBitmap bitmap;
+  std::unique_ptr<qvxOsBitmap> bitmap;
   {
     qvxRawBufferImage picture(label.GetPixelSize(), kDefaultPixelFormat);
     label.ConvertTo(picture, qvxEmptyOptions());
-    const std::span<const uint8_t> bytes = picture.GetBuffer().Bytes();
-    bits.assign(bytes.begin(), bytes.end());
-    bitmap.width = picture.GetPixelWidth();
-    bitmap.height = -picture.GetPixelHeight();
-    bitmap.bits = bits.data();
+    bitmap = qvxOsBitmap::Create(picture.GetPixelWidth(), picture.GetPixelHeight(),
+                                 picture.GetBuffer().Bytes());
+  }
+  if (!bitmap) {
+    throw qvxImageException(qvxErrorCode::kUnexpected, "Failed to create the label's bitmap");
   }
 
   for (const Setting& setting : kScanSettings) {
     EntryPoint<qvxBarcodeSetting>(setting.entry_point)(instance.Get(), setting.value);
   }
   const int16_t count =
-      EntryPoint<qvxBarcodeScan>("mtScanBarCodeFromBitmap")(instance.Get(), &bitmap);
+      EntryPoint<qvxBarcodeScan>("mtScanBarCodeFromBitmap")(instance.Get(), bitmap->Handle());
+  bitmap.reset();
   if (count < 0) {
     const int16_t system_error = EntryPoint<qvxBarcodeError>("mtGetLastWinError")(instance.Get());
     const int16_t decoder_error = EntryPoint<qvxBarcodeError>("mtGetLastError")(instance.Get());

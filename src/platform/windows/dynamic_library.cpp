@@ -3,6 +3,8 @@
 #include "platform/dynamic_library.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shlwapi.h>
 
 #include "platform/windows/wide_text.h"
 
@@ -28,10 +30,17 @@ qvxOsLibrary& qvxOsLibrary::operator=(qvxOsLibrary&& other) noexcept {
 }
 
 qvxOsLibrary qvxOsLibrary::Load(const std::string& name) {
+  const std::wstring file = qvxWinWiden(name);
+  // The program's folder and the system's, never the current folder or the PATH, where anyone
+  // could leave a module of that name; a module named by its full path finds the libraries it
+  // needs beside itself.
+  DWORD search = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+  if (!::PathIsRelativeW(file.c_str())) search |= LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR;
   // A missing module is an answer, not a message box for the user.
-  const UINT previous = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = ::LoadLibraryW(qvxWinWiden(name).c_str());
-  ::SetErrorMode(previous);
+  DWORD previous = 0;
+  ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
+  HMODULE module = ::LoadLibraryExW(file.c_str(), nullptr, search);
+  ::SetThreadErrorMode(previous, nullptr);
   return qvxOsLibrary(module);
 }
 

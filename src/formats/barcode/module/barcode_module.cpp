@@ -246,8 +246,9 @@ void* mtCreateBarcodeInstance() { return new (std::nothrow) Decoder; }
 
 void mtDestroyBarcodeInstance(void* instance) { delete static_cast<Decoder*>(instance); }
 
-int16_t mtScanBarCodeFromBitmap(void* instance, const qvxBarcodeBitmap* bitmap) {
-  return instance ? Scan(Of(instance), bitmap) : -1;
+// The handle of a bitmap outside Windows points at its header and bits.
+int16_t mtScanBarCodeFromBitmap(void* instance, void* bitmap) {
+  return instance ? Scan(Of(instance), static_cast<const qvxBarcodeBitmap*>(bitmap)) : -1;
 }
 
 const char* mtGetBarString(void* instance, int32_t index) {
