@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/host.h"
@@ -356,7 +357,10 @@ void AddOutput(std::string& digest, Request& request) {
                 static_cast<size_t>(request.Int64("buffersize")));
 }
 
-void AddRegion(std::string& digest, int32_t id, const std::array<int32_t, 6>& r, int32_t z) {
+using Extras = std::vector<std::pair<std::string, std::string>>;
+
+void AddRegion(std::string& digest, int32_t id, const std::array<int32_t, 6>& r, int32_t z,
+               const Extras& extras = {}) {
   Request region(QVXR_REQUEST_REGION);
   region.Set("ImageID", id)
       .Set("left", r[0])
@@ -367,6 +371,7 @@ void AddRegion(std::string& digest, int32_t id, const std::array<int32_t, 6>& r,
       .Set("height", std::max(r[5], 1))
       .Set("format", "RGB")
       .Set("zindex", z);
+  for (const auto& [name, value] : extras) region.Set(name, value);
   AddOutput(digest, region);
 }
 
@@ -398,6 +403,10 @@ std::string ReadEverything(int32_t id, int start) {
   }
   for (const std::string& output : outputs) digest += output;
   AddRegion(digest, id, regions[2], planes - 1);
+  AddRegion(digest, id, regions[2], 0, {{"format", "JPEG"}});
+  AddRegion(digest, id, regions[1], 0,
+            {{"angle", "30"}, {"gamma", "1.5"}, {"sharpen", "1"}, {"bitsperchannel", "16"}});
+  AddRegion(digest, id, regions[3], 0, {{"angle", "default"}, {"gamma", "default"}});
   for (const char* key : {"qvxImage.Format", "qvxImage.BackgroundColor", "qvxImage.Lens",
                           "qvxImage.NoFocusPoints", "qvxImage.Title", "qvxImage.Barcode"}) {
     Request metadata(QVXR_REQUEST_METADATA);
