@@ -17,10 +17,12 @@ constexpr std::array kFileTypes{
     qvxFileType{{"ngr", "", ""}, qvxOpenNgrFile},
     qvxFileType{{"bmp", "dib", ""}, qvxOpenBmpFile},
     qvxFileType{{"tif", "tiff", ""}, qvxOpenTiffFile},
+    qvxFileType{{"svs", "", ""}, qvxOpenSvsFile},
+    qvxFileType{{"scn", "", ""}, qvxOpenScnFile},
     qvxFileType{{"png", "", ""}, qvxOpenPngFile},
     qvxFileType{{"mrxs", "", ""}, qvxOpenMrxsFile},
-    qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
     qvxFileType{{"czi", "", ""}, qvxOpenCziFile},
+    qvxFileType{{"jxr", "hdp", "wdp"}, qvxOpenJpegXrFile},
 };
 
 }  // namespace

@@ -1,41 +1,27 @@
-// Rotation maps each destination pixel back into the source and samples it there. The work per
-// pixel is a gather at a computed address, so it is plain integer code after the coordinates.
+// Rotation maps each destination row back into the source, where the positions step linearly in
+// fixed point. A row splits into the run whose taps all lie inside the source, which the vector
+// kernel samples, and the pixels near the outline on either side, which take the edge tests one
+// at a time.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "kit/arguments.h"
 #include "kit/pixels.h"
+#include "kit/rotate_kernels.h"
+#include "kit/rotate_pixel.h"
 
 namespace kit {
 namespace {
 
-constexpr int kFractionBits = 8;
-constexpr int kFractionOne = 1 << kFractionBits;
-constexpr int kCubicBits = 12;
-
-// Catmull-Rom weights of the four taps around a position, for each 1/256 of a pixel; each row
-// sums exactly to 1 << kCubicBits.
-using CubicRow = std::array<int32_t, 4>;
-const std::array<CubicRow, kFractionOne>& CubicTable() {
-  static const auto table = [] {
-    std::array<CubicRow, kFractionOne> rows{};
-    for (int f = 0; f < kFractionOne; ++f) {
-      const double t = static_cast<double>(f) / kFractionOne;
-      const double w[4] = {((-0.5 * t + 1) * t - 0.5) * t, (1.5 * t - 2.5) * t * t + 1,
-                           ((-1.5 * t + 2) * t + 0.5) * t, (0.5 * t - 0.5) * t * t};
-      int32_t sum = 0;
-      for (int k = 0; k < 4; ++k)
-        sum += rows[f][k] = static_cast<int32_t>(std::lround(w[k] * (1 << kCubicBits)));
-      rows[f][1 + (f >= kFractionOne / 2)] += (1 << kCubicBits) - sum;
-    }
-    return rows;
-  }();
-  return table;
-}
+constexpr int64_t kPixelOne = int64_t{1} << kPositionBits;
+constexpr int64_t kPixelHalf = kPixelOne / 2;
+// Half a step of the 1/256 grid, where the filters' rounding of a position turns.
+constexpr int64_t kFractionHalf = int64_t{1} << (kPositionToFraction - 1);
+// Offsets far outside the source are held here. A row adds at most kMaxSide * kPixelOne = 2^60,
+// and the bounds it is compared with are as small, so no difference of positions overflows.
+constexpr double kFarOutside = 0x1p61;
 
 // Sines and cosines of whole quarter turns are exact, so that those rotations move pixels whole.
 void SinCos(double degrees, double& sine, double& cosine) {
@@ -53,104 +39,128 @@ void SinCos(double degrees, double& sine, double& cosine) {
   cosine = std::cos(radians);
 }
 
-template <typename Sample>
-struct Source {
-  ConstView view;
-  int channels;
+int64_t ToPosition(double v) {
+  return static_cast<int64_t>(
+      std::floor(std::clamp(v * static_cast<double>(kPixelOne), -kFarOutside, kFarOutside) + 0.5));
+}
 
-  int32_t At(int64_t x, int64_t y, int c) const {
-    x = std::clamp<int64_t>(x, 0, view.width - 1);
-    y = std::clamp<int64_t>(y, 0, view.height - 1);
-    Sample v;
-    std::memcpy(&v, view.Row(static_cast<int>(y)) + (x * channels + c) * sizeof(Sample), sizeof(v));
-    return v;
-  }
+// The source position of destination pixel (u, v) is (x + u * xu + v * xv, y + u * yu + v * yv).
+// These integers define the rotation; they are exact for quarter turns and shifts of whole pixels.
+struct Map {
+  int64_t x, y, xu, yu, xv, yv;
 };
 
-// Coordinates in 1/256 of a pixel; far outside points are held where they cannot overflow.
-int64_t Fixed(double v) {
-  return static_cast<int64_t>(std::floor(std::clamp(v, -1e12, 1e12) * kFractionOne + 0.5));
-}
-
-template <typename Sample>
-void SamplePixel(const Source<Sample>& src, Interpolation interpolation, double x, double y,
-                 int32_t* out) {
-  constexpr int32_t kMax = (1 << (8 * sizeof(Sample))) - 1;
-  if (interpolation == Interpolation::kNearest) {
-    const auto ix = static_cast<int64_t>(std::floor(x + 0.5));
-    const auto iy = static_cast<int64_t>(std::floor(y + 0.5));
-    for (int c = 0; c < src.channels; ++c) out[c] = src.At(ix, iy, c);
-    return;
-  }
-  const int64_t fx = Fixed(x), fy = Fixed(y);
-  const int64_t x0 = fx >> kFractionBits, y0 = fy >> kFractionBits;
-  const int tx = static_cast<int>(fx & (kFractionOne - 1));
-  const int ty = static_cast<int>(fy & (kFractionOne - 1));
-  if (interpolation == Interpolation::kLinear) {
-    const int64_t w[4] = {(kFractionOne - tx) * (kFractionOne - ty), tx * (kFractionOne - ty),
-                          (kFractionOne - tx) * ty, tx * ty};
-    for (int c = 0; c < src.channels; ++c) {
-      const int64_t sum = w[0] * src.At(x0, y0, c) + w[1] * src.At(x0 + 1, y0, c) +
-                          w[2] * src.At(x0, y0 + 1, c) + w[3] * src.At(x0 + 1, y0 + 1, c);
-      out[c] = static_cast<int32_t>((sum + (1 << (2 * kFractionBits - 1))) >> (2 * kFractionBits));
-    }
-    return;
-  }
-  const CubicRow& wx = CubicTable()[tx];
-  const CubicRow& wy = CubicTable()[ty];
-  for (int c = 0; c < src.channels; ++c) {
-    int64_t sum = 0;
-    for (int j = 0; j < 4; ++j) {
-      int64_t line = 0;
-      for (int i = 0; i < 4; ++i) line += wx[i] * src.At(x0 - 1 + i, y0 - 1 + j, c);
-      sum += wy[j] * line;
-    }
-    out[c] = static_cast<int32_t>(std::clamp<int64_t>(
-        (sum + (int64_t{1} << (2 * kCubicBits - 1))) >> (2 * kCubicBits), 0, kMax));
-  }
-}
-
-// How much of the pixel centred at (x, y) the source covers, in 1/256: the centre's distance
-// inside the outline, plus half a pixel, in each direction.
-int Coverage(double x, double y, int width, int height) {
-  const double ex = std::min(x + 0.5, width - 0.5 - x) + 0.5;
-  const double ey = std::min(y + 0.5, height - 0.5 - y) + 0.5;
-  const double a = std::clamp(ex, 0.0, 1.0) * std::clamp(ey, 0.0, 1.0);
-  return static_cast<int>(std::floor(a * kFractionOne + 0.5));
-}
-
-template <typename Sample>
-void RotateImage(PixelType type, ConstView src, View dst, const Rotation& rotation) {
-  const Source<Sample> source{src, Channels(type)};
+Map MakeMap(const Rotation& rotation) {
   double sine, cosine;
   SinCos(rotation.degrees, sine, cosine);
-  const int channels = Channels(type);
+  return {ToPosition(sine * rotation.y_shift - cosine * rotation.x_shift),
+          ToPosition(-sine * rotation.x_shift - cosine * rotation.y_shift),
+          ToPosition(cosine),
+          ToPosition(sine),
+          ToPosition(-sine),
+          ToPosition(cosine)};
+}
+
+// Positions from `low` up to, but not including, `high`.
+struct Bounds {
+  int64_t low, high;
+};
+
+// Pixels from `begin` up to, but not including, `end`.
+struct Span {
+  int64_t begin = 0, end = 0;
+
+  bool Empty() const { return begin >= end; }
+};
+
+Span Intersect(Span a, Span b) {
+  const int64_t begin = std::max(a.begin, b.begin);
+  return {begin, std::max(begin, std::min(a.end, b.end))};
+}
+
+int64_t FloorDivide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The pixels u in [0, count) whose positions p + u * step lie within the bounds.
+Span Solve(int64_t p, int64_t step, Bounds bounds, int count) {
+  if (bounds.low >= bounds.high) return {};
+  Span span;
+  if (step == 0) {
+    if (p < bounds.low || p >= bounds.high) return {};
+    span = {0, count};
+  } else if (step > 0) {
+    span = {-FloorDivide(p - bounds.low, step), -FloorDivide(p - bounds.high, step)};
+  } else {
+    span = {FloorDivide(p - bounds.high, -step) + 1, FloorDivide(p - bounds.low, -step) + 1};
+  }
+  return Intersect(span, {0, count});
+}
+
+Bounds Meet(Bounds a, Bounds b) { return {std::max(a.low, b.low), std::min(a.high, b.high)}; }
+
+// Where a pixel may be written: its centre inside, or with smooth edges less than a pixel beyond
+// the outline's half-pixel margin.
+Bounds Touched(int side, bool smooth_edges) {
+  if (!smooth_edges) return {-kPixelHalf, side * kPixelOne - kPixelHalf};
+  return {-kPixelOne, side * kPixelOne};
+}
+
+// Where a pixel is written whole, with taps inside the source and `overrun` pixels to spare
+// after them.
+Bounds Interior(int side, Interpolation interpolation, bool smooth_edges, int overrun) {
+  const TapReach reach = Reach(interpolation);
+  const int64_t first = reach.before, last = side - 1 - reach.after - overrun;
+  if (last < first) return {};
+  Bounds taps;
+  if (interpolation == Interpolation::kNearest) {
+    taps = {first * kPixelOne - kPixelHalf, last * kPixelOne + kPixelHalf};
+  } else {
+    taps = {first * kPixelOne - kFractionHalf, (last + 1) * kPixelOne - kFractionHalf};
+  }
+  // Full coverage needs the rounded position within the outer pixels' centres.
+  const Bounds whole = smooth_edges ? Bounds{-kFractionHalf, (side - 1) * kPixelOne + kFractionHalf}
+                                    : Touched(side, false);
+  return Meet(taps, whole);
+}
+
+bool FitsVectors(PixelType type, ConstView src) {
+  return src.width < kMaxVectorSide && src.height < kMaxVectorSide &&
+         (src.height - 1) * static_cast<int64_t>(src.stride) +
+                 static_cast<int64_t>(src.width) * BytesPerPixel(type) <
+             kMaxVectorBytes;
+}
+
+void RotateImage(PixelType type, ConstView src, View dst, const Rotation& rotation) {
+  const Map map = MakeMap(rotation);
+  const bool smooth = rotation.smooth_edges;
+  const Bounds touched_x = Touched(src.width, smooth), touched_y = Touched(src.height, smooth);
+  Bounds inner_x{}, inner_y{};
+  if (FitsVectors(type, src)) {
+    inner_x = Interior(src.width, rotation.interpolation, smooth, WordOverrun(type));
+    inner_y = Interior(src.height, rotation.interpolation, smooth, 0);
+  }
+  const auto run = [&](int64_t x, int64_t y, uint8_t* row, int64_t begin, int64_t end) {
+    return RotateRun{x + begin * map.xu,
+                     y + begin * map.yu,
+                     map.xu,
+                     map.yu,
+                     static_cast<int>(end - begin),
+                     row + begin * BytesPerPixel(type)};
+  };
   for (int v = 0; v < dst.height; ++v) {
+    const int64_t x = map.x + v * map.xv, y = map.y + v * map.yv;
+    const Span touched =
+        Intersect(Solve(x, map.xu, touched_x, dst.width), Solve(y, map.yu, touched_y, dst.width));
+    if (touched.Empty()) continue;
+    Span inner = Intersect(touched, Intersect(Solve(x, map.xu, inner_x, dst.width),
+                                              Solve(y, map.yu, inner_y, dst.width)));
+    if (inner.Empty()) inner = {touched.begin, touched.begin};
     uint8_t* row = dst.Row(v);
-    const double dv = v - rotation.y_shift;
-    for (int u = 0; u < dst.width; ++u) {
-      const double du = u - rotation.x_shift;
-      const double x = cosine * du - sine * dv;
-      const double y = sine * du + cosine * dv;
-      int alpha = kFractionOne;
-      if (rotation.smooth_edges) {
-        alpha = Coverage(x, y, src.width, src.height);
-        if (alpha == 0) continue;
-      } else if (!(x >= -0.5 && x < src.width - 0.5 && y >= -0.5 && y < src.height - 0.5)) {
-        continue;
-      }
-      int32_t samples[3];
-      SamplePixel(source, rotation.interpolation, x, y, samples);
-      Sample* pixel = reinterpret_cast<Sample*>(row) + static_cast<size_t>(u) * channels;
-      for (int c = 0; c < channels; ++c) {
-        Sample old;
-        std::memcpy(&old, pixel + c, sizeof(old));
-        const auto value = static_cast<Sample>(
-            (samples[c] * alpha + old * (kFractionOne - alpha) + kFractionOne / 2) >>
-            kFractionBits);
-        std::memcpy(pixel + c, &value, sizeof(value));
-      }
+    RotatePixels(type, src, rotation.interpolation, smooth,
+                 run(x, y, row, touched.begin, inner.begin));
+    if (!inner.Empty()) {
+      RotateInterior(type, src, rotation.interpolation, run(x, y, row, inner.begin, inner.end));
     }
+    RotatePixels(type, src, rotation.interpolation, smooth, run(x, y, row, inner.end, touched.end));
   }
 }
 
@@ -172,11 +182,7 @@ Status Rotate(PixelType type, ConstView src, View dst, const Rotation& rotation)
     default:
       return Status::kBadInterpolation;
   }
-  if (BytesPerSample(type) == 1) {
-    RotateImage<uint8_t>(type, src, dst, rotation);
-  } else {
-    RotateImage<uint16_t>(type, src, dst, rotation);
-  }
+  RotateImage(type, src, dst, rotation);
   return Status::kOk;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -77,20 +78,115 @@ TEST(Rotate, PixelsOutsideTheSourceKeepTheirValue) {
 }
 
 TEST(Rotate, EveryProcessorGivesTheScalarPixels) {
+  struct Case {
+    int sw, sh, dw, dh;
+    double degrees, x_shift, y_shift;
+    bool smooth;
+  };
+  // Small pictures and long rows, turned either way, with and without smooth edges.
+  const Case cases[] = {{23, 17, 29, 31, 33.3, 5, -7, true},
+                        {97, 61, 120, 110, -71.2, 10.25, 95.5, false},
+                        {97, 61, 120, 110, 200, 105.75, 80.125, true},
+                        {64, 64, 90, 90, 17, 12.5, 3, false}};
   for (PixelType type : kAllTypes) {
-    const KitImage src = KitImage::Noise(type, 23, 17, 6);
-    for (Interpolation interpolation :
-         {Interpolation::kNearest, Interpolation::kLinear, Interpolation::kCubic}) {
-      KitImage expected;
-      ForEachProcessor([&](kit::Processor processor) {
-        const KitImage dst =
-            Rotated(src, 29, 31, Centred(33.3, 23, 17, 29, 31, interpolation, true));
-        if (processor == kit::Processor::kScalar) {
-          expected = dst;
-        } else {
-          EXPECT_EQ(dst.bytes, expected.bytes);
-        }
-      });
+    for (const Case& c : cases) {
+      const KitImage src = KitImage::Noise(type, c.sw, c.sh, 6);
+      for (Interpolation interpolation :
+           {Interpolation::kNearest, Interpolation::kLinear, Interpolation::kCubic}) {
+        const kit::Rotation rotation{c.degrees, c.x_shift, c.y_shift, interpolation, c.smooth};
+        KitImage expected;
+        ForEachProcessor([&](kit::Processor processor) {
+          const KitImage dst = Rotated(src, c.dw, c.dh, rotation);
+          if (processor == kit::Processor::kScalar) {
+            expected = dst;
+          } else {
+            EXPECT_EQ(dst.bytes, expected.bytes) << static_cast<int>(processor);
+          }
+        });
+      }
+    }
+  }
+}
+
+// Samples that change slowly enough that rounding a position to 1/256 of a pixel moves them by
+// less than half a step.
+KitImage Smooth(PixelType type, int width, int height) {
+  KitImage image(type, width, height);
+  const double amplitude = image.Max() == 255 ? 100 : 300;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < image.Channels(); ++c) {
+        const double v = std::sin(x / 9.0 + c) * std::cos(y / 7.0 - c);
+        image.Set(x, y, c, static_cast<int>(std::lround((image.Max() + 1) / 2 + amplitude * v)));
+      }
+  return image;
+}
+
+double CatmullRom(double d) {
+  d = std::abs(d);
+  if (d < 1) return (1.5 * d - 2.5) * d * d + 1;
+  if (d < 2) return ((-0.5 * d + 2.5) * d - 4) * d + 2;
+  return 0;
+}
+
+// Exact arithmetic on the rotation as documented: the destination pixel's centre mapped back,
+// edge pixels repeated.
+double Reference(const KitImage& src, Interpolation interpolation, double x, double y, int c) {
+  const auto at = [&](double px, double py) {
+    const int ix = std::clamp(static_cast<int>(px), 0, src.width - 1);
+    const int iy = std::clamp(static_cast<int>(py), 0, src.height - 1);
+    return static_cast<double>(src.At(ix, iy, c));
+  };
+  if (interpolation == Interpolation::kNearest) return at(std::floor(x + 0.5), std::floor(y + 0.5));
+  const double x0 = std::floor(x), y0 = std::floor(y);
+  const int reach = interpolation == Interpolation::kLinear ? 1 : 2;
+  double sum = 0;
+  for (int j = 1 - reach; j <= reach; ++j)
+    for (int i = 1 - reach; i <= reach; ++i) {
+      const double dx = x - (x0 + i), dy = y - (y0 + j);
+      const double w = interpolation == Interpolation::kLinear
+                           ? (1 - std::abs(dx)) * (1 - std::abs(dy))
+                           : CatmullRom(dx) * CatmullRom(dy);
+      sum += w * at(x0 + i, y0 + j);
+    }
+  return std::clamp(sum, 0.0, static_cast<double>(src.Max()));
+}
+
+TEST(Rotate, StaysWithinOneLevelOfExactArithmetic) {
+  constexpr double kMargin = 1e-6;  // Centres this near the outline may fall either way.
+  const auto clear = [&](double v, int side) {
+    return v > -0.5 + kMargin && v < side - 0.5 - kMargin;
+  };
+  const auto beyond = [&](double v, int side) {
+    return v < -0.5 - kMargin || v > side - 0.5 + kMargin;
+  };
+  for (PixelType type : kAllTypes) {
+    const KitImage src = Smooth(type, 71, 53);
+    for (double degrees : {17.0, -33.3, 123.4, 251.9}) {
+      for (Interpolation interpolation :
+           {Interpolation::kNearest, Interpolation::kLinear, Interpolation::kCubic}) {
+        const kit::Rotation rotation{degrees, 40.3, 35.7, interpolation, false};
+        const KitImage dst = Rotated(src, 90, 80, rotation);
+        const double t = degrees * std::numbers::pi / 180;
+        int worst = 0;
+        for (int v = 0; v < dst.height; ++v)
+          for (int u = 0; u < dst.width; ++u) {
+            const double du = u - rotation.x_shift, dv = v - rotation.y_shift;
+            const double x = std::cos(t) * du - std::sin(t) * dv;
+            const double y = std::sin(t) * du + std::cos(t) * dv;
+            for (int c = 0; c < src.Channels(); ++c) {
+              if (clear(x, src.width) && clear(y, src.height)) {
+                const double exact = Reference(src, interpolation, x, y, c);
+                worst = std::max(worst,
+                                 std::abs(dst.At(u, v, c) - static_cast<int>(std::lround(exact))));
+              } else if (beyond(x, src.width) || beyond(y, src.height)) {
+                ASSERT_EQ(dst.At(u, v, c), kUntouched) << u << "," << v;
+              }
+            }
+          }
+        EXPECT_LE(worst, 1) << static_cast<int>(type) << " " << degrees << " "
+                            << static_cast<int>(interpolation);
+      }
     }
   }
 }

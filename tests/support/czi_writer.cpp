@@ -234,10 +234,3 @@ Picture DecodeJpegWithLibjpeg(const Bytes& jpeg) {
   jpeg_destroy_decompress(&cinfo);
   return picture;
 }
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/picture.h"
 
 struct CziSubBlock {
@@ -73,4 +74,3 @@ Bytes CziRawPixels(const Picture& picture);
 Bytes EncodeJpegWithLibjpeg(const Picture& picture, int quality = 90);
 // The picture as libjpeg-turbo decodes the stream (accurate transform, box up-sampling).
 Picture DecodeJpegWithLibjpeg(const Bytes& jpeg);
-void WriteBytes(const std::string& path, const Bytes& bytes);

@@ -4,6 +4,7 @@
 
 #include "jpeg/indexed/header_parser.h"
 #include "kit/jpeg/idct.h"
+#include "kit/jpeg/tables.h"
 
 std::optional<qvxJpegLayout> qvxFindJpegLayout(const qvxJpegFrameInfo& frame) {
   if (frame.components.size() == 1) return qvxJpegLayout::kGrey;
@@ -96,25 +97,6 @@ std::vector<qvxBlockDecoder> qvxCreateBlockDecoders(const qvxJpegFrameInfo& fram
 
 namespace {
 
-// Mean of a box of the full transform, truncated toward zero. Columns are summed first, in a
-// loop over whole rows that the compiler vectorises.
-template <int kBoxW, int kBoxH>
-void Average(const int16_t* s, int16_t* out, ptrdiff_t stride) {
-  constexpr int kOutW = 8 / kBoxW;
-  constexpr int kOutH = 8 / kBoxH;
-  for (int r = 0; r < kOutH; ++r) {
-    int32_t columns[8] = {};
-    for (int y = 0; y < kBoxH; ++y) {
-      for (int x = 0; x < 8; ++x) columns[x] += s[(r * kBoxH + y) * 8 + x];
-    }
-    for (int c = 0; c < kOutW; ++c) {
-      int32_t sum = 0;
-      for (int x = 0; x < kBoxW; ++x) sum += columns[c * kBoxW + x];
-      out[r * stride + c] = static_cast<int16_t>(sum / (kBoxW * kBoxH));
-    }
-  }
-}
-
 // The size of a kind's output.
 constexpr int OutputWidth(qvxBlockKind kind) {
   switch (kind) {
@@ -158,38 +140,34 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
   if (kind == qvxBlockKind::k8x8) {
     if (last <= 1) {
       kit::jpeg::InverseDctDc(coefficients[0], out, stride);
+    } else if (kit::jpeg::IsLowFrequency(last)) {
+      kit::jpeg::InverseDctLow(coefficients, out, stride);
     } else {
       kit::jpeg::InverseDct(coefficients, out, stride);
     }
     return;
   }
+  const int width = OutputWidth(kind);
+  const int height = OutputHeight(kind);
   if (last <= 1) {
     // Every sample is the DC one (as InverseDctDc gives it), so every mean is too.
     const int16_t value = static_cast<int16_t>((coefficients[0] + 4) >> 3);
-    for (int y = 0; y < OutputHeight(kind); ++y) {
-      for (int x = 0; x < OutputWidth(kind); ++x) out[y * stride + x] = value;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) out[y * stride + x] = value;
     }
     return;
   }
-  alignas(32) int16_t s[64];
-  kit::jpeg::InverseDct(coefficients, s, 8);
-  switch (kind) {
-    case qvxBlockKind::k8x4:
-      Average<1, 2>(s, out, stride);
-      break;
-    case qvxBlockKind::k4x4:
-      Average<2, 2>(s, out, stride);
-      break;
-    case qvxBlockKind::k4x2:
-      Average<2, 4>(s, out, stride);
-      break;
-    case qvxBlockKind::k2x2:
-      Average<4, 4>(s, out, stride);
-      break;
-    case qvxBlockKind::k2x1:
-      Average<4, 8>(s, out, stride);
-      break;
-    default:
-      break;
+  // The means of boxes of the full transform, truncated toward zero.
+  kit::jpeg::InverseDctMeans(coefficients, last, 8 / width, 8 / height, out, stride);
+}
+
+void qvxClearBlock(int16_t* coefficients, int last) {
+  // Few coefficients are cleared one by one; more, as whole 16-byte rows.
+  if (last <= 16) {
+    for (int k = 0; k < last; ++k) coefficients[kit::jpeg::kZigZagTransposed[k]] = 0;
+    return;
   }
+  using Row = int16_t __attribute__((vector_size(16), aligned(16)));
+  Row* rows = reinterpret_cast<Row*>(coefficients);
+  for (int i = 0; i < 8; ++i) rows[i] = Row{};
 }

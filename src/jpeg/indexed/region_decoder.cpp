@@ -54,6 +54,7 @@ void qvxJpegDecoder::SetScale(uint32_t scale) {
   scale_ = scale;
   mcu_width_ = static_cast<int32_t>(frame_.mcu_width / scale);
   mcu_height_ = static_cast<int32_t>(frame_.mcu_height / scale);
+  ListBlocks(nullptr);
 }
 
 void qvxJpegDecoder::SetPassthrough(qvxPassthroughEncoder& encoder) {
@@ -63,6 +64,24 @@ void qvxJpegDecoder::SetPassthrough(qvxPassthroughEncoder& encoder) {
   scale_ = 1;
   mcu_width_ = static_cast<int32_t>(frame_.mcu_width);
   mcu_height_ = static_cast<int32_t>(frame_.mcu_height);
+  ListBlocks(kUnitSteps.data());
+}
+
+// `dequantise_all` replaces every component's quantisation table when given.
+void qvxJpegDecoder::ListBlocks(const int16_t* dequantise_all) {
+  coefficients_.assign(blocks_.size(), Coefficients{});
+  lasts_.assign(blocks_.size(), 0);
+  to_decode_.clear();
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    const int c = blocks_[i].component;
+    const qvxJpegComponent& component = frame_.components[c];
+    const int16_t* dequantise = dequantise_all != nullptr
+                                    ? dequantise_all
+                                    : frame_.quant_tables[component.quant_table].zigzag.data();
+    to_decode_.push_back({&frame_.dc_tables[component.dc_table],
+                          &frame_.ac_tables[component.ac_table], dequantise, &predictors_[c],
+                          coefficients_[i].values, &lasts_[i]});
+  }
 }
 
 void qvxJpegDecoder::SetRegion(const qvxRect& rect) {
@@ -109,47 +128,60 @@ void qvxJpegDecoder::AllocatePlanes() {
 }
 
 void qvxJpegDecoder::DecodeMcu(kit::jpeg::BitReader& reader, int32_t column, bool store) {
-  alignas(32) int16_t block[64] = {};
   const int32_t local = column - range_.first_column;
-  for (const qvxBlockDecoder& decoder : blocks_) {
-    const qvxJpegComponent& component = frame_.components[decoder.component];
-    const kit::jpeg::HuffmanDecodeTable& dc = frame_.dc_tables[component.dc_table];
-    const kit::jpeg::HuffmanDecodeTable& ac = frame_.ac_tables[component.ac_table];
-    int32_t& predictor = predictors_[decoder.component];
-    kit::jpeg::Status status;
-    if (!store || decoder.kind == qvxBlockKind::k1x1) {
-      status = kit::jpeg::SkipBlock(reader, dc, ac, predictor);
-      if (store) {
-        // T.81 A.3.3: the DC sample of a block is its dequantised coefficient / 8.
-        const int32_t value = predictor * frame_.quant_tables[component.quant_table].zigzag[0];
-        const int c = decoder.component;
-        planes_[c][decoder.y * plane_strides_[c] + local * geometry_[c].width + decoder.x] =
-            static_cast<int16_t>(value >> 3);
-      }
-    } else if (decoder.kind == qvxBlockKind::kPassthrough) {
-      int last = 0;
-      status = kit::jpeg::DecodeBlock(reader, dc, ac, kUnitSteps.data(), predictor, block, last);
-      if (status == kit::jpeg::Status::kOk) encoder_->EncodeBlock(decoder.component, block);
-      std::memset(block, 0, sizeof block);
+  kit::jpeg::Status status;
+  if (store && scale_ == 8) {
+    status = DecodeEighthMcu(reader, local);
+  } else {
+    status = kit::jpeg::DecodeBlocks(reader, to_decode_, store);
+    if (store && status == kit::jpeg::Status::kOk) PutMcu(local);
+  }
+  if (status != kit::jpeg::Status::kOk) Fail(kit::jpeg::StatusText(status).data());
+  // Zero bits past the data were taken for codes: the data ended before this MCU did.
+  if (reader.Overrun()) Fail("JPEG data ends before the region's last MCU");
+}
+
+void qvxJpegDecoder::PutMcu(int32_t local) {
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    const qvxBlockDecoder& decoder = blocks_[i];
+    int16_t* block = coefficients_[i].values;
+    const int last = lasts_[i];
+    if (decoder.kind == qvxBlockKind::kPassthrough) {
+      encoder_->EncodeBlock(decoder.component, block);
     } else {
-      int last = 0;
-      status = kit::jpeg::DecodeBlock(reader, dc, ac,
-                                      frame_.quant_tables[component.quant_table].zigzag.data(),
-                                      predictor, block, last);
       const int c = decoder.component;
       int16_t* out =
           planes_[c] + decoder.y * plane_strides_[c] + local * geometry_[c].width + decoder.x;
       qvxReduceBlock(decoder.kind, block, last, out, plane_strides_[c]);
-      if (last <= 1) {
-        block[0] = 0;
-      } else {
-        std::memset(block, 0, sizeof block);
-      }
     }
-    if (status != kit::jpeg::Status::kOk) Fail(kit::jpeg::StatusText(status).data());
+    qvxClearBlock(block, last);
   }
-  // Zero bits past the data were taken for codes: the data ended before this MCU did.
-  if (reader.Overrun()) Fail("JPEG data ends before the region's last MCU");
+}
+
+kit::jpeg::Status qvxJpegDecoder::DecodeEighthMcu(kit::jpeg::BitReader& reader, int32_t local) {
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    const qvxBlockDecoder& decoder = blocks_[i];
+    const kit::jpeg::BlockToDecode& block = to_decode_[i];
+    const int c = decoder.component;
+    int16_t* out =
+        planes_[c] + decoder.y * plane_strides_[c] + local * geometry_[c].width + decoder.x;
+    kit::jpeg::Status status;
+    if (decoder.kind == qvxBlockKind::k1x1) {
+      status = kit::jpeg::SkipBlock(reader, *block.dc, *block.ac, *block.dc_predictor);
+      // T.81 A.3.3: the DC sample of a block is its dequantised coefficient / 8.
+      const int32_t value = *block.dc_predictor * block.dequantise[0];
+      *out = static_cast<int16_t>(value >> 3);
+    } else {
+      status = kit::jpeg::DecodeBlock(reader, *block.dc, *block.ac, block.dequantise,
+                                      *block.dc_predictor, block.coefficients, *block.last);
+      if (status == kit::jpeg::Status::kOk) {
+        qvxReduceBlock(decoder.kind, block.coefficients, *block.last, out, plane_strides_[c]);
+      }
+      qvxClearBlock(block.coefficients, *block.last);
+    }
+    if (status != kit::jpeg::Status::kOk) return status;
+  }
+  return kit::jpeg::Status::kOk;
 }
 
 void qvxJpegDecoder::Restart(kit::jpeg::BitReader& reader) {

@@ -17,6 +17,7 @@
 #include "jpeg/indexed/block_decoder.h"
 #include "jpeg/indexed/frame_info.h"
 #include "kit/jpeg/bit_reader.h"
+#include "kit/jpeg/block_decoder.h"
 
 class qvxJpegIndex;
 class qvxPassthroughEncoder;
@@ -78,7 +79,21 @@ class qvxJpegDecoder {
   std::array<int32_t, 4> predictors_{};
 
  private:
+  // One zeroed coefficient block per block of the MCU; each is cleared again once it is used.
+  struct alignas(32) Coefficients {
+    int16_t values[64];
+  };
+
   void AllocatePlanes();
+  void ListBlocks(const int16_t* dequantise_all);
+  // Turns the decoded blocks of an MCU into samples (or passes them to the encoder).
+  void PutMcu(int32_t local);
+  // At 1/8, where a full-resolution block yields its DC value alone.
+  kit::jpeg::Status DecodeEighthMcu(kit::jpeg::BitReader& reader, int32_t local);
+
+  std::vector<Coefficients> coefficients_;
+  std::vector<int> lasts_;
+  std::vector<kit::jpeg::BlockToDecode> to_decode_;
 
   // The MCU row's samples, one plane per component, and rows for replicated chroma.
   std::vector<int16_t> samples_;

@@ -4,7 +4,27 @@
 
 #include "kit/jpeg/tables.h"
 
+// The sequential decoder is compiled once per instruction set, for the shifts and bit fields of
+// the newer ones (BMI2 comes with AVX2), which shorten the chain from one code to the next.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "kit/jpeg/block_decoder.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "kit/dispatch.h"
+
+#ifndef KIT_JPEG_BLOCK_DECODER_HELPERS
+#define KIT_JPEG_BLOCK_DECODER_HELPERS
 #define HWY_KIT_INLINE inline __attribute__((always_inline))
+
+namespace kit::jpeg {
+namespace {
+
+// Out of line, so that the byte-by-byte path leaves the decoding loop its registers.
+__attribute__((noinline)) void FillSlowly(BitReader& reader) { reader.FillSlowly(); }
+
+}  // namespace
+}  // namespace kit::jpeg
 
 namespace kit::jpeg {
 namespace {
@@ -41,6 +61,15 @@ inline bool DecodeSymbol(BitReader& reader, const HuffmanDecodeTable& table, int
   reader.Skip((entry & 32) != 0 ? length - (symbol & 15) : length);
   return true;
 }
+
+}  // namespace
+}  // namespace kit::jpeg
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace kit::jpeg {
+namespace HWY_NAMESPACE {
+namespace {
 
 // The bit buffer of a reader held in registers for the length of one block.
 struct LocalBits {
@@ -83,7 +112,7 @@ struct LocalBits {
       }
     }
     Store();
-    reader_.FillSlowly();
+    FillSlowly(reader_);
     Load();
   }
   uint32_t Peek(int n) const { return static_cast<uint32_t>(bits >> (64 - n)); }
@@ -180,12 +209,13 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
 
 }  // namespace
 
-Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
-                   const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
+Status DecodeBlockTarget(BitReader& reader, const HuffmanDecodeTable& dc,
+                         const HuffmanDecodeTable& ac, const int16_t* dequantise,
+                         int32_t& dc_predictor, int16_t* block, int& last) {
   return Decode<true>(reader, dc, ac, dequantise, dc_predictor, block, last);
 }
 
-Status DecodeBlocks(BitReader& reader, std::span<const BlockToDecode> blocks, bool store) {
+Status DecodeBlocksTarget(BitReader& reader, std::span<const BlockToDecode> blocks, bool store) {
   LocalBits in(reader);
   for (const BlockToDecode& block : blocks) {
     const Status status =
@@ -198,10 +228,35 @@ Status DecodeBlocks(BitReader& reader, std::span<const BlockToDecode> blocks, bo
   return Status::kOk;
 }
 
-Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
-                 int32_t& dc_predictor) {
+Status SkipBlockTarget(BitReader& reader, const HuffmanDecodeTable& dc,
+                       const HuffmanDecodeTable& ac, int32_t& dc_predictor) {
   int last;
   return Decode<false>(reader, dc, ac, nullptr, dc_predictor, nullptr, last);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kit::jpeg
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kit::jpeg {
+
+HWY_EXPORT(DecodeBlockTarget);
+HWY_EXPORT(DecodeBlocksTarget);
+HWY_EXPORT(SkipBlockTarget);
+
+Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
+                   const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
+  return KIT_DISPATCH(DecodeBlockTarget)(reader, dc, ac, dequantise, dc_predictor, block, last);
+}
+
+Status DecodeBlocks(BitReader& reader, std::span<const BlockToDecode> blocks, bool store) {
+  return KIT_DISPATCH(DecodeBlocksTarget)(reader, blocks, store);
+}
+
+Status SkipBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
+                 int32_t& dc_predictor) {
+  return KIT_DISPATCH(SkipBlockTarget)(reader, dc, ac, dc_predictor);
 }
 
 Status DecodeDcFirst(BitReader& reader, const HuffmanDecodeTable& dc, int al, int32_t& dc_predictor,
@@ -309,3 +364,4 @@ Status DecodeAcRefine(BitReader& reader, const HuffmanDecodeTable& ac, int ss, i
 }
 
 }  // namespace kit::jpeg
+#endif

@@ -24,21 +24,35 @@ void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
   InverseDctScalar(coefficients, samples, stride);
 }
 
+void InverseDctLowTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  InverseDctScalar(coefficients, samples, stride);
+}
+
+void InverseDctMeansTarget(const int16_t* coefficients, bool, int box_w, int box_h,
+                           int16_t* samples, ptrdiff_t stride) {
+  InverseDctMeansScalar(coefficients, box_w, box_h, samples, stride);
+}
+
 #else
 
 using D32 = hn::FixedTag<int32_t, 4>;
 using V32 = hn::Vec<D32>;
 
-template <int kShift>
-HWY_INLINE V32 Descale(V32 v) {
-  return hn::ShiftRight<kShift>(hn::Add(v, hn::Set(D32(), 1 << (kShift - 1))));
+constexpr int kFirstShift = idct::kConstBits - idct::kPass1Bits;
+constexpr int kSecondShift = idct::kConstBits + idct::kPass1Bits + 3;
+
+template <int kShift, class V>
+HWY_INLINE V Descale(V v) {
+  const hn::DFromV<V> d;
+  return hn::ShiftRight<kShift>(hn::Add(v, hn::Set(d, 1 << (kShift - 1))));
 }
 
-template <int kShift>
-HWY_INLINE void Pass(const V32* in, V32* out) {
+template <int kShift, class V>
+HWY_INLINE void Pass(const V* in, V* out) {
+  const hn::DFromV<V> d;
   idct::Transform(
-      in, out, [](V32 v, int32_t c) { return hn::Mul(v, hn::Set(D32(), c)); },
-      [](V32 v) { return Descale<kShift>(v); });
+      in, out, [&](V v, int32_t c) { return hn::Mul(v, hn::Set(d, c)); },
+      [](V v) { return Descale<kShift>(v); });
 }
 
 // Rows a, b, c, d of a 4x4 square become its columns.
@@ -55,43 +69,65 @@ HWY_INLINE void Transpose4(V32& a, V32& b, V32& c, V32& d) {
   d = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
 }
 
+// The two passes, leaving 32-bit samples in halves[xhalf][y]: row y, columns 4 xhalf + 0..3.
+// With kLow, every coefficient outside the top-left 4x4 is zero: the terms they feed are zero
+// exactly (a descaled zero is zero), so leaving them out changes no sample.
 #if KIT_JPEG_WIDE
-void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+template <bool kLow>
+HWY_INLINE void Transform2D(const int16_t* coefficients, VWide* rows) {
   const DWide d32;
   const hn::Rebind<int16_t, DWide> d16;
-  auto mul = [&](VWide v, int32_t c) { return hn::Mul(v, hn::Set(d32, c)); };
   VWide in[8];
   VWide work[8];
-  for (int u = 0; u < 8; ++u) in[u] = hn::PromoteTo(d32, hn::LoadU(d16, coefficients + u * 8));
-  constexpr int kFirst = idct::kConstBits - idct::kPass1Bits;
-  constexpr int kSecond = idct::kConstBits + idct::kPass1Bits + 3;
-  idct::Transform(in, work, mul, [&](VWide v) {
-    return hn::ShiftRight<kFirst>(hn::Add(v, hn::Set(d32, 1 << (kFirst - 1))));
-  });
+  for (int u = 0; u < 8; ++u) {
+    in[u] =
+        kLow && u >= 4 ? hn::Zero(d32) : hn::PromoteTo(d32, hn::LoadU(d16, coefficients + u * 8));
+  }
+  Pass<kFirstShift>(in, work);
   Transpose8(work);
-  idct::Transform(work, in, mul, [&](VWide v) {
-    return hn::ShiftRight<kSecond>(hn::Add(v, hn::Set(d32, 1 << (kSecond - 1))));
-  });
-  for (int y = 0; y < 8; ++y) hn::StoreU(hn::DemoteTo(d16, in[y]), d16, samples + y * stride);
+  if (kLow) {
+    for (int v = 4; v < 8; ++v) work[v] = hn::Zero(d32);
+  }
+  Pass<kSecondShift>(work, rows);
+}
+
+template <bool kLow>
+HWY_INLINE void Transform2D(const int16_t* coefficients, V32 (*halves)[8]) {
+  VWide rows[8];
+  Transform2D<kLow>(coefficients, rows);
+  for (int y = 0; y < 8; ++y) {
+    halves[0][y] = hn::LowerHalf(D32(), rows[y]);
+    halves[1][y] = hn::UpperHalf(D32(), rows[y]);
+  }
+}
+
+template <bool kLow>
+HWY_INLINE void Idct(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  const hn::Rebind<int16_t, DWide> d16;
+  VWide rows[8];
+  Transform2D<kLow>(coefficients, rows);
+  for (int y = 0; y < 8; ++y) hn::StoreU(hn::DemoteTo(d16, rows[y]), d16, samples + y * stride);
 }
 #else
-void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+template <bool kLow>
+HWY_INLINE void Transform2D(const int16_t* coefficients, V32 (*halves)[8]) {
   const D32 d32;
   const hn::Rebind<int16_t, D32> d16;
   // The first pass runs over the horizontal frequencies u, in two halves of vertical ones: the
   // stored row u holds the coefficients (v, u) for v = 0..7.
   V32 pass1[2][8];
-  for (int half = 0; half < 2; ++half) {
+  for (int half = 0; half < (kLow ? 1 : 2); ++half) {
     V32 in[8];
     for (int u = 0; u < 8; ++u) {
-      in[u] = hn::PromoteTo(d32, hn::LoadU(d16, coefficients + u * 8 + half * 4));
+      in[u] = kLow && u >= 4 ? hn::Zero(d32)
+                             : hn::PromoteTo(d32, hn::LoadU(d16, coefficients + u * 8 + half * 4));
     }
-    Pass<idct::kConstBits - idct::kPass1Bits>(in, pass1[half]);
+    Pass<kFirstShift>(in, pass1[half]);
   }
   // pass1[half][x] holds, for pixel column x, the values of vertical frequencies 4 half + 0..3.
   // Transposed, row v of the second pass holds the 8 columns x for one vertical frequency.
   V32 rows[2][8];  // rows[xhalf][v]: columns 4 xhalf + 0..3 of frequency v.
-  for (int vhalf = 0; vhalf < 2; ++vhalf) {
+  for (int vhalf = 0; vhalf < (kLow ? 1 : 2); ++vhalf) {
     for (int xhalf = 0; xhalf < 2; ++xhalf) {
       V32 a = pass1[vhalf][xhalf * 4 + 0];
       V32 b = pass1[vhalf][xhalf * 4 + 1];
@@ -104,15 +140,106 @@ void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
       rows[xhalf][vhalf * 4 + 3] = d;
     }
   }
+  if (kLow) {
+    for (int xhalf = 0; xhalf < 2; ++xhalf) {
+      for (int v = 4; v < 8; ++v) rows[xhalf][v] = hn::Zero(d32);
+    }
+  }
+  for (int xhalf = 0; xhalf < 2; ++xhalf) Pass<kSecondShift>(rows[xhalf], halves[xhalf]);
+}
+
+template <bool kLow>
+HWY_INLINE void Idct(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  const hn::Rebind<int16_t, D32> d16;
+  V32 halves[2][8];
+  Transform2D<kLow>(coefficients, halves);
   for (int xhalf = 0; xhalf < 2; ++xhalf) {
-    V32 out[8];
-    Pass<idct::kConstBits + idct::kPass1Bits + 3>(rows[xhalf], out);
     for (int y = 0; y < 8; ++y) {
-      hn::StoreU(hn::DemoteTo(d16, out[y]), d16, samples + y * stride + xhalf * 4);
+      hn::StoreU(hn::DemoteTo(d16, halves[xhalf][y]), d16, samples + y * stride + xhalf * 4);
     }
   }
 }
 #endif
+
+void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  Idct<false>(coefficients, samples, stride);
+}
+
+void InverseDctLowTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  Idct<true>(coefficients, samples, stride);
+}
+
+// Box sums of the samples as 16-bit values (the full transform's saturation), then the quotient
+// rounded toward zero: adding box - 1 to negative sums before the shift.
+template <int kBoxW, int kBoxH, bool kLow>
+HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  const D32 d32;
+  const hn::Rebind<int16_t, D32> d16;
+  constexpr int kLog = (kBoxW == 1   ? 0
+                        : kBoxW == 2 ? 1
+                                     : 2) +
+                       (kBoxH == 2   ? 1
+                        : kBoxH == 4 ? 2
+                                     : 3);
+  V32 halves[2][8];
+  Transform2D<kLow>(coefficients, halves);
+  const V32 low = hn::Set(d32, -32768);
+  const V32 high = hn::Set(d32, 32767);
+  const V32 round = hn::Set(d32, (1 << kLog) - 1);
+  for (int xhalf = 0; xhalf < 2; ++xhalf) {
+    for (int r = 0; r < 8 / kBoxH; ++r) {
+      V32 sum = hn::Zero(d32);
+      for (int y = 0; y < kBoxH; ++y) {
+        sum = hn::Add(sum, hn::Min(hn::Max(halves[xhalf][r * kBoxH + y], low), high));
+      }
+      if (kBoxW >= 2) sum = hn::Add(sum, hn::Shuffle2301(sum));
+      if (kBoxW >= 4) sum = hn::Add(sum, hn::Shuffle1032(sum));
+      const V32 negative = hn::ShiftRight<31>(sum);
+      const V32 mean = hn::ShiftRight<kLog>(hn::Add(sum, hn::And(negative, round)));
+      int16_t* out = samples + r * stride;
+      if (kBoxW == 1) {
+        hn::StoreU(hn::DemoteTo(d16, mean), d16, out + 4 * xhalf);
+      } else {
+        alignas(16) int32_t lanes[4];
+        hn::Store(mean, d32, lanes);
+        if (kBoxW == 2) {
+          out[2 * xhalf] = static_cast<int16_t>(lanes[0]);
+          out[2 * xhalf + 1] = static_cast<int16_t>(lanes[2]);
+        } else {
+          out[xhalf] = static_cast<int16_t>(lanes[0]);
+        }
+      }
+    }
+  }
+}
+
+template <bool kLow>
+HWY_INLINE void MeansOf(const int16_t* coefficients, int box_w, int box_h, int16_t* samples,
+                        ptrdiff_t stride) {
+  switch (box_w * 16 + box_h) {
+    case 1 * 16 + 2:
+      return Means<1, 2, kLow>(coefficients, samples, stride);
+    case 2 * 16 + 2:
+      return Means<2, 2, kLow>(coefficients, samples, stride);
+    case 2 * 16 + 4:
+      return Means<2, 4, kLow>(coefficients, samples, stride);
+    case 4 * 16 + 4:
+      return Means<4, 4, kLow>(coefficients, samples, stride);
+    case 4 * 16 + 8:
+      return Means<4, 8, kLow>(coefficients, samples, stride);
+    default:
+      return InverseDctMeansScalar(coefficients, box_w, box_h, samples, stride);
+  }
+}
+
+void InverseDctMeansTarget(const int16_t* coefficients, bool low, int box_w, int box_h,
+                           int16_t* samples, ptrdiff_t stride) {
+  if (low) {
+    MeansOf<true>(coefficients, box_w, box_h, samples, stride);
+  } else {
+    MeansOf<false>(coefficients, box_w, box_h, samples, stride);
+  }
+}
 
 #endif
 
@@ -127,9 +254,36 @@ namespace scalar {
 }  // namespace scalar
 
 HWY_EXPORT(InverseDctTarget);
+HWY_EXPORT(InverseDctLowTarget);
+HWY_EXPORT(InverseDctMeansTarget);
 
 void InverseDct(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
   KIT_DISPATCH(InverseDctTarget)(coefficients, samples, stride);
+}
+
+void InverseDctLow(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  KIT_DISPATCH(InverseDctLowTarget)(coefficients, samples, stride);
+}
+
+void InverseDctMeans(const int16_t* coefficients, int last, int box_w, int box_h, int16_t* samples,
+                     ptrdiff_t stride) {
+  KIT_DISPATCH(InverseDctMeansTarget)
+  (coefficients, IsLowFrequency(last), box_w, box_h, samples, stride);
+}
+
+void InverseDctMeansScalar(const int16_t* coefficients, int box_w, int box_h, int16_t* samples,
+                           ptrdiff_t stride) {
+  int16_t full[64];
+  InverseDctScalar(coefficients, full, 8);
+  for (int r = 0; r < 8 / box_h; ++r) {
+    for (int c = 0; c < 8 / box_w; ++c) {
+      int32_t sum = 0;
+      for (int y = 0; y < box_h; ++y) {
+        for (int x = 0; x < box_w; ++x) sum += full[(r * box_h + y) * 8 + c * box_w + x];
+      }
+      samples[r * stride + c] = static_cast<int16_t>(sum / (box_w * box_h));
+    }
+  }
 }
 
 void InverseDctScalar(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {

@@ -23,6 +23,20 @@ inline void InverseDctDc(int16_t dc, int16_t* samples, ptrdiff_t stride) {
 // The scalar transform that every SIMD target must equal.
 void InverseDctScalar(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride);
 
+// Whether a block whose coded coefficients end before zig-zag index `last` has all of them in its
+// top-left 4x4 (zig-zag indices 0 to 9 are the first four anti-diagonals).
+constexpr bool IsLowFrequency(int last) { return last <= 10; }
+
+// The full transform of such a block, with the same samples as InverseDct, faster.
+void InverseDctLow(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride);
+
+// The means of the full transform's samples over boxes `box_w` wide (1, 2 or 4) and `box_h` high
+// (2, 4 or 8), rounded toward zero, one sample per box. `last` as for IsLowFrequency.
+void InverseDctMeans(const int16_t* coefficients, int last, int box_w, int box_h, int16_t* samples,
+                     ptrdiff_t stride);
+void InverseDctMeansScalar(const int16_t* coefficients, int box_w, int box_h, int16_t* samples,
+                           ptrdiff_t stride);
+
 // A block reduced by `scale` (2, 4 or 8) to 4x4, 2x2 or 1x1 samples. Scale 2 averages 2x2
 // squares of the full transform as (a + c + 3 + b + d) >> 2, with a + c and b + d wrapped to 16
 // bits; scale 4 averages 4x4 squares as (sum + 15) >> 4; scale 8 takes DC >> 3. With

@@ -21,16 +21,9 @@ struct Translation {
   WORD code_page;
 };
 
-}  // namespace
-
-std::string qvxOsModulePath() {
-  HMODULE module = nullptr;
-  if (!::GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCWSTR>(&kAnchor), &module)) {
-    return {};
-  }
-  // The call truncates silently; a buffer that it fills entirely is grown and asked again.
+// The call truncates silently; a buffer that it fills entirely is grown and asked again. A null
+// module names the program.
+std::string ModuleFileName(HMODULE module) {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
     const DWORD length = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
@@ -40,6 +33,20 @@ std::string qvxOsModulePath() {
     path.resize(path.size() * 2);
   }
 }
+
+}  // namespace
+
+std::string qvxOsModulePath() {
+  HMODULE module = nullptr;
+  if (!::GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&kAnchor), &module)) {
+    return {};
+  }
+  return ModuleFileName(module);
+}
+
+std::string qvxOsApplicationPath() { return ModuleFileName(nullptr); }
 
 std::optional<std::string> qvxOsFileVersionValue(const std::string& path, const std::string& key) {
   const std::wstring file = qvxWinWiden(path);

@@ -18,10 +18,14 @@ namespace {
 std::unique_ptr<rapidxml::XmlDocument> Parse(const std::string& text) {
   const std::string path = TemporaryPath("metadata.xml");
   WriteBytes(path, Bytes(text.begin(), text.end()));
-  qvxLocalFile file(path);
-  qvxFileAccessor accessor = file.OpenRead();
-  auto document =
-      std::make_unique<rapidxml::XmlDocument>(accessor, static_cast<uint32_t>(text.size()));
+  std::unique_ptr<rapidxml::XmlDocument> document;
+  {
+    // Closed before the removal, which an open file would block on Windows.
+    qvxLocalFile file(path);
+    qvxFileAccessor accessor = file.OpenRead();
+    document =
+        std::make_unique<rapidxml::XmlDocument>(accessor, static_cast<uint32_t>(text.size()));
+  }
   std::filesystem::remove(path);
   return document;
 }

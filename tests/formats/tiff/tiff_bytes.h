@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/picture.h"
 
 struct TagBytes {
@@ -100,9 +101,3 @@ class ClassicTiffBytes {
   }
   bool big_;
 };
-
-inline void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}

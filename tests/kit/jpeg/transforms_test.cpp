@@ -114,6 +114,53 @@ TEST(InverseDct, DcOnlyBlockEqualsTheFullTransform) {
   }
 }
 
+// Blocks whose coefficients outside the top-left 4x4 are zero, as IsLowFrequency promises.
+std::vector<std::array<int16_t, 64>> LowFrequencyBlocks(int count, uint32_t seed) {
+  auto blocks = RandomBlocks(count, 1024, seed);
+  for (auto& block : blocks) {
+    for (int k = 10; k < 64; ++k) block[kZigZagTransposed[k]] = 0;
+  }
+  return blocks;
+}
+
+TEST(InverseDct, LowFrequencyTransformEqualsTheScalarOne) {
+  const auto blocks = LowFrequencyBlocks(2000, 8);
+  ForEachProcessor([&](kit::Processor processor) {
+    for (const auto& block : blocks) {
+      int16_t expected[64];
+      int16_t actual[64];
+      InverseDctScalar(block.data(), expected, 8);
+      InverseDctLow(block.data(), actual, 8);
+      ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
+    }
+  });
+}
+
+// Box means against the scalar form, which averages the scalar transform, also for coefficients
+// far beyond those of 8-bit samples.
+TEST(InverseDctMeans, EveryTargetEqualsTheScalarMeans) {
+  auto blocks = RandomBlocks(500, 1024, 9);
+  const auto low = LowFrequencyBlocks(500, 10);
+  const auto loud = RandomBlocks(200, 2047, 11);
+  const size_t full_count = blocks.size();
+  blocks.insert(blocks.end(), low.begin(), low.end());
+  blocks.insert(blocks.end(), loud.begin(), loud.end());
+  const std::pair<int, int> boxes[] = {{1, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 8}};
+  ForEachProcessor([&](kit::Processor processor) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const int last = i >= full_count && i < full_count + low.size() ? 10 : 64;
+      for (const auto& [w, h] : boxes) {
+        int16_t expected[64] = {};
+        int16_t actual[64] = {};
+        InverseDctMeansScalar(blocks[i].data(), w, h, expected, 8);
+        InverseDctMeans(blocks[i].data(), last, w, h, actual, 8);
+        ASSERT_TRUE(std::equal(expected, expected + 64, actual))
+            << static_cast<int>(processor) << " block " << i << " box " << w << "x" << h;
+      }
+    }
+  });
+}
+
 TEST(ReduceBlock, RoundsAsSpecifiedForFlatBlocks) {
   int16_t block[64] = {80};  // Flat 10 after the transform.
   int16_t out[64];

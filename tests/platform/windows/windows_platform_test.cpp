@@ -203,17 +203,16 @@ TEST(WindowsClipboardTest, ABitmapIsReadBack) {
 }
 
 // A slide's path with letters beyond ASCII reaches the library intact in each of the host's text
-// encodings. (No format that opens a file by its content is built yet; the file opens as
-// WindowsFileTest.OpensUnicodePathsAndKeepsItsShareModes shows.)
+// encodings: the file opens, and the reader's complaint about its content names it.
 TEST(WindowsFileTest, UnicodeSlidePathsOpenInEachEncoding) {
   ScratchFolder folder;
   struct Case {
     int32_t encoding;
     std::string name;  // ANSI reaches only the letters of its code page
   };
-  const Case cases[] = {{QVXR_TEXT_UTF16, "\u03B1\u0436\u4E2D\U0001F52C.vms"},
-                        {QVXR_TEXT_UTF8, "\u03B1\u0436\u4E2D\U0001F52C.vms"},
-                        {QVXR_TEXT_ANSI, "sl\u00EFd\u00E9.vms"}};
+  const Case cases[] = {{QVXR_TEXT_UTF16, "\u03B1\u0436\u4E2D\U0001F52C.qvxi"},
+                        {QVXR_TEXT_UTF8, "\u03B1\u0436\u4E2D\U0001F52C.qvxi"},
+                        {QVXR_TEXT_ANSI, "sl\u00EFd\u00E9.qvxi"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteFile(folder / c.name, "not a slide"));
     EncodingScope scope(c.encoding);

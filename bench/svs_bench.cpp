@@ -1,0 +1,146 @@
+// A 1024 x 1024 region of an SVS slide's full level (256 x 256 JPEG tiles of RGB samples, quality
+// 70, shared JPEGTables, as the scanners write them; a smaller level, label and overview beside
+// it), read off the tile grid through the slide image, against libjpeg-turbo decoding the
+// twenty-five tiles that the region touches (accurate transform), on one thread.
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "comparison.h"
+#include "formats/plain/memory_file.h"
+#include "image/image_factory.h"
+#include "image/raw_buffer_image.h"
+#include "support/picture.h"
+#include "support/slide_tiff_fixture.h"
+#include "support/tiff_fixture.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+constexpr int kImage = 2048;
+constexpr int kTile = 256;
+// Off the grid, so that the region cuts into five tiles each way.
+constexpr int kLeft = 300;
+constexpr int kTop = 200;
+
+struct Fixture {
+  std::unique_ptr<qvxImage> image;
+  std::unique_ptr<qvxRawBufferImage> canvas;
+  std::vector<Bytes> tiles;  // complete streams, row by row
+  int columns = 0;
+  Picture theirs;
+};
+
+void Require(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("svs bench: ") + what);
+}
+
+Bytes WriteSlide(const std::string& path) {
+  const Picture full = TissuePicture(kImage, kImage);
+  SlideDirectory level;
+  level.picture = full;
+  level.description = "Aperio Image Library|AppMag = 20|MPP = 0.499";
+  level.tile = kTile;
+  level.compression = SlideCompression::kJpeg;
+  level.ycbcr = false;
+  SlideDirectory small = level;
+  small.picture = Shrink(full, 4);
+  small.description = "Aperio Image Library";
+  SlideDirectory label;
+  label.picture = NoisePicture(200, 150);
+  label.description = "label 200x150";
+  label.compression = SlideCompression::kLzw;
+  SlideDirectory macro;
+  macro.picture = TissuePicture(600, 200);
+  macro.description = "macro 600x200";
+  macro.compression = SlideCompression::kJpeg;
+  WriteSlideTiff(path, {level, small, label, macro});
+  return ReadFileBytes(path);
+}
+
+// The tiles that the region touches, as libjpeg-turbo takes them: the tables, then the tile
+// after its SOI.
+std::vector<Bytes> RegionTiles(const std::string& path, int& columns) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  Require(t != nullptr, "open for reading");
+  uint32_t tables_size = 0;
+  const uint8_t* tables = nullptr;
+  Require(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
+  uint64_t* counts = nullptr;
+  TIFFGetField(t, TIFFTAG_TILEBYTECOUNTS, &counts);
+  std::vector<Bytes> streams;
+  columns = 0;
+  for (int y = kTop / kTile * kTile; y < kTop + kSide; y += kTile) {
+    columns = 0;
+    for (int x = kLeft / kTile * kTile; x < kLeft + kSide; x += kTile, ++columns) {
+      const uint32_t k =
+          TIFFComputeTile(t, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0);
+      Bytes raw(static_cast<size_t>(counts[k]));
+      TIFFReadRawTile(t, k, raw.data(), static_cast<tmsize_t>(raw.size()));
+      Bytes stream(tables, tables + tables_size - 2);
+      stream.insert(stream.end(), raw.begin() + 2, raw.end());
+      streams.push_back(std::move(stream));
+    }
+  }
+  TIFFClose(t);
+  return streams;
+}
+
+void DecodeTile(const Bytes& stream, Picture& out, int left, int top) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
+  jpeg_read_header(&info, TRUE);
+  info.dct_method = JDCT_ISLOW;
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out.At(left, top + static_cast<int>(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+}
+
+Contenders Race() {
+  auto f = std::make_shared<Fixture>();
+  const std::string path = TemporaryPath("bench.svs");
+  const Bytes file = WriteSlide(path);
+  f->tiles = RegionTiles(path, f->columns);
+  std::filesystem::remove(path);
+  f->image = CreateImageFromFile(InMemory("bench.svs", file), true);
+  f->canvas = std::make_unique<qvxRawBufferImage>(
+      qvxSize{kSide, kSide},
+      qvxPixelFormat{8, 3, qvxPacking::kWholeBytes, 0, qvxChannelOrder::kRgb});
+  const int rows = static_cast<int>(f->tiles.size()) / f->columns;
+  f->theirs = Picture(f->columns * kTile, rows * kTile);
+  Contenders contenders;
+  contenders.ours = [f] {
+    f->image->ScaleFromROIToROI(*f->canvas, {kLeft, kTop, kLeft + kSide, kTop + kSide},
+                                f->canvas->GetBounds(), qvxEmptyOptions());
+  };
+  contenders.reference = [f] {
+    for (size_t i = 0; i < f->tiles.size(); ++i) {
+      const int column = static_cast<int>(i) % f->columns;
+      const int row = static_cast<int>(i) / f->columns;
+      DecodeTile(f->tiles[i], f->theirs, column * kTile, row * kTile);
+    }
+  };
+  return contenders;
+}
+
+const Comparison kRegion("Svs/1024-region-of-256-tiles", "libjpeg-turbo", 1.5, Race);
+
+}  // namespace
