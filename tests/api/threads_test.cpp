@@ -29,6 +29,7 @@
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
 namespace {
@@ -305,6 +306,55 @@ std::string Czi(const ScratchFolder& folder) {
   return WriteFile(folder, "slide.czi", WriteCzi(fixture));
 }
 
+SlideDirectory Directory(const Picture& picture, const std::string& description, uint32_t tile,
+                         SlideCompression compression) {
+  SlideDirectory directory;
+  directory.picture = picture;
+  directory.description = description;
+  directory.tile = tile;
+  directory.compression = compression;
+  return directory;
+}
+
+// A pyramid of two tiled levels, a thumbnail, a label and a macro picture.
+std::string Svs(const ScratchFolder& folder, const std::string& name,
+                SlideCompression compression) {
+  const Picture full = TissuePicture(400, 300, 3, 70);
+  const std::string text =
+      "Aperio Image Library v10.0.51\r\n400x300 (128x128) JPEG/RGB Q=70|AppMag = 20|MPP = 0.5";
+  WriteSlideTiff(
+      folder / name,
+      {Directory(full, text, 128, compression),
+       Directory(Shrink(full, 4), "400x300 -> 100x75 - ;Aperio", 0, SlideCompression::kNone),
+       Directory(Shrink(full, 2), "Aperio Image Library|AppMag = 20", 64, compression),
+       Directory(NoisePicture(60, 40, 3, 71), "label 60x40", 0, SlideCompression::kLzw),
+       Directory(TissuePicture(150, 50, 3, 72), "macro 150x50", 0, SlideCompression::kJpeg)});
+  return folder / name;
+}
+
+// An overview and one brightfield region of two levels, with the label last.
+std::string Scn(const ScratchFolder& folder) {
+  const Picture region = TissuePicture(256, 192, 3, 73);
+  const std::string text =
+      "<?xml version=\"1.0\"?><scn xmlns=\"http://www.leica-microsystems.com/scn/2010/10/01\">"
+      "<collection name=\"SCN_1\" uuid=\"x\" sizeX=\"20000000\" sizeY=\"10000000\">"
+      "<image><view sizeX=\"20000000\" sizeY=\"10000000\" offsetX=\"0\" offsetY=\"0\" "
+      "spacingZ=\"0\"/><scanSettings><objectiveSettings><objective>0.5</objective>"
+      "</objectiveSettings></scanSettings><pixels><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" "
+      "c=\"0\" z=\"0\" ifd=\"0\"/></pixels></image>"
+      "<image><view sizeX=\"128000\" sizeY=\"96000\" offsetX=\"2000000\" offsetY=\"3000000\" "
+      "spacingZ=\"0\"/><scanSettings><objectiveSettings><objective>20</objective>"
+      "</objectiveSettings></scanSettings><pixels><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" "
+      "c=\"0\" z=\"0\" ifd=\"1\"/><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" c=\"0\" "
+      "z=\"0\" ifd=\"2\"/></pixels></image></collection></scn>";
+  WriteSlideTiff(folder / "slide.scn",
+                 {Directory(TissuePicture(200, 100, 3, 74), text, 0, SlideCompression::kNone),
+                  Directory(region, "", 64, SlideCompression::kJpeg),
+                  Directory(Shrink(region, 2), "", 64, SlideCompression::kJpeg),
+                  Directory(NoisePicture(60, 40, 3, 75), "", 0, SlideCompression::kNone)});
+  return folder / "slide.scn";
+}
+
 struct Format {
   const char* name;
   bool by_path;
@@ -333,6 +383,11 @@ const std::vector<Format>& Formats() {
       {"jpeg xr", false, JpegXr},
       {"mrxs", false, Mrxs},
       {"czi", false, Czi},
+      {"svs jpeg", false,
+       [](const ScratchFolder& f) { return Svs(f, "jpeg.svs", SlideCompression::kJpegStreams); }},
+      {"svs jpeg 2000", false,
+       [](const ScratchFolder& f) { return Svs(f, "jpeg2000.svs", SlideCompression::kJpeg2000); }},
+      {"scn", false, Scn},
   };
   return formats;
 }
