@@ -20,9 +20,24 @@
 #include <fstream>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QVX_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QVX_TEST_SANITIZED 1
+#endif
+
 namespace {
 
 constexpr int kCycles = 10000;
+#if defined(QVX_TEST_SANITIZED)
+// The sanitizers keep freed memory back on purpose; their own leak check watches the heap.
+constexpr bool kResidentMemoryCounts = false;
+#else
+constexpr bool kResidentMemoryCounts = true;
+#endif
 
 // One host's cycle: open by path, information, a region, the overview, close.
 void Cycle(const std::string& path) {
@@ -89,7 +104,9 @@ TEST(OpenCloseCycles, LeaveOpenFilesHeapAndMemoryFlat) {
   EXPECT_EQ(after.open_files, before.open_files);
   // A leak of a hundred bytes a cycle would pass one megabyte.
   EXPECT_LT(after.heap_bytes, before.heap_bytes + (1 << 20));
-  EXPECT_LT(after.resident_bytes, before.resident_bytes + (16 << 20));
+  if (kResidentMemoryCounts) {
+    EXPECT_LT(after.resident_bytes, before.resident_bytes + (16 << 20));
+  }
 #else
   GTEST_SKIP() << "counts open files and memory through /proc";
 #endif
