@@ -528,12 +528,12 @@ TEST_F(ThreadsTest, EightThreadsOnEveryFormatReadWhatOneThreadReads) {
       EXPECT_TRUE(digests[t] == slide.expected) << slide.name << ", thread " << t;
     }
   }
-  // Every thread opens, reads and closes each slide in an order of its own, so that the same and
-  // different formats are opened and closed while others read.
+  // Every thread opens, reads and closes each slide, two threads at a time in the same order, so
+  // that the same and different slides are opened and closed while others read.
   std::vector<std::vector<std::string>> mismatches(kThreads);
   OnEightThreads([&](int t) {
     for (size_t i = 0; i < slides_.size(); ++i) {
-      const Written& slide = slides_[(i + static_cast<size_t>(t)) % slides_.size()];
+      const Written& slide = slides_[(i + static_cast<size_t>(t / 2)) % slides_.size()];
       const std::unique_ptr<Slide> own = Open(slide.source);
       if (ReadEverything(own->Id(), t) != slide.expected) mismatches[t].push_back(slide.name);
     }
