@@ -136,28 +136,49 @@ void ReportInterrupt(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
   properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
 }
 
+// Status 1 keeps the stream open for the next call; any other closes it, and success reports
+// what the stream holds.
+ZdcStatus EndRead(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcStatus status) {
+  if (status == ZdcStatus::kInterruptSuccess) {
+    ReportInterrupt(properties, state);
+    return status;
+  }
+  if ((status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) && !state.no_frame_yet) {
+    properties.jpeg_color = zdcStreamColor(properties, state, properties.jpeg_color);
+    properties.jpeg_subsampling = SamplingCode(state.frame);
+    properties.restart_interval = static_cast<uint32_t>(state.restart_interval);
+  }
+  state.scan.reset();
+  state.output_row = -1;
+  state.input.Close();
+  state.owned_source.reset();
+  return status;
+}
+
 ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   ZdcCodecState& state = *properties.state;
   state.io_type = type;
   if (int32_t status = zdcValidateProperties(properties, type); status != 0) {
     return static_cast<ZdcStatus>(status);
   }
-  // Continuing a scan that stopped with status 1.
-  if (state.scan && state.scan->started && properties.resume_scan != 0 && state.input.IsOpen()) {
-    ZdcStatus status = zdcDecodeScan(properties, state);
-    if (status == ZdcStatus::kSuccess) {
-      state.scan.reset();
-      status = zdcReadMarkers(properties, state);
-    }
-    if (status == ZdcStatus::kInterruptSuccess) {
-      ReportInterrupt(properties, state);
+  // Continuing a scan, or the pixels of a multi-scan stream, where status 1 stopped.
+  const bool resumes_scan = state.scan && state.scan->started;
+  if ((resumes_scan || state.output_row >= 0) && properties.resume_scan != 0 &&
+      state.input.IsOpen()) {
+    ZdcStatus status = ZdcStatus::kSuccess;
+    if (resumes_scan) {
+      status = zdcDecodeScan(properties, state);
+      if (status == ZdcStatus::kSuccess) {
+        state.scan.reset();
+        status = zdcReadMarkers(properties, state);
+      }
     } else {
-      state.scan.reset();
-      state.input.Close();
+      status = zdcOutputCoefficients(properties, state);
     }
-    return status;
+    return EndRead(properties, state, status);
   }
   state.scan.reset();
+  state.output_row = -1;
   if (ParsesFromStart(type)) {
     for (auto& table : state.dc_tables) table.defined = false;
     for (auto& table : state.ac_tables) table.defined = false;
@@ -208,21 +229,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   state.scale = zdcScaleOf(type);
   state.region = NormaliseRegion(properties.roi);
 
-  ZdcStatus status = zdcReadMarkers(properties, state);
-  if (status == ZdcStatus::kInterruptSuccess) {
-    ReportInterrupt(properties, state);
-    return status;
-  }
-  if (status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) {
-    if (!state.no_frame_yet) {
-      properties.jpeg_color = zdcStreamColor(properties, state, properties.jpeg_color);
-      properties.jpeg_subsampling = SamplingCode(state.frame);
-      properties.restart_interval = static_cast<uint32_t>(state.restart_interval);
-    }
-  }
-  state.input.Close();
-  state.owned_source.reset();
-  return status;
+  return EndRead(properties, state, zdcReadMarkers(properties, state));
 }
 
 }  // namespace
