@@ -54,6 +54,13 @@ struct ZdcMcuRowEntry {
   kit::jpeg::HuffmanState huffman;
 };
 
+struct ZdcKeptBuffers {
+  std::vector<ZdcComponent> components;
+  std::array<kit::jpeg::HuffmanDecodeTable, 4> dc_tables{};
+  std::array<kit::jpeg::HuffmanDecodeTable, 4> ac_tables{};
+  std::vector<ZdcMcuRowEntry> row_entries;
+};
+
 // A write in progress (interrupt mode), defined by the writer.
 struct ZdcEncodeSession {
   virtual ~ZdcEncodeSession() = default;
