@@ -307,6 +307,8 @@ int32_t zdcValidateProperties(JPEG_PROPERTIES& p, ZdcIOType type) {
     p.image_color = p.image_color == kRgb ? kBgr : kRgb;
   }
   if (p.dct_method > 1) return ToInt(ZdcStatus::kInvalidProperties);
+  if (p.row_mode != 0 && p.coefficient_source != nullptr)
+    return ToInt(ZdcStatus::kInvalidProperties);
   if (p.coefficient_planes != nullptr && p.smooth_upsampling != 0) {
     return ToInt(ZdcStatus::kInvalidProperties);
   }

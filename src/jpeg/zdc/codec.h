@@ -152,7 +152,11 @@ struct JPEG_PROPERTIES {
   // each MCU or MCU row of its scans, then of its pixels) and go on at the next call.
   uint32_t resume_scan = 0;
   uint32_t smooth_upsampling = 0;  // Triangle filter for 2x1 and 2x2 chroma instead of boxes.
-  uint32_t restart_interval = 0;   // Write: MCUs per restart interval; read: the stream's.
+  // Nonzero: every MCU goes through the general row writer, which up-samples and then converts
+  // YCbCr (and YCCK) with the byte formula of the in-place conversion, as reduced-scale and smooth
+  // reads do, instead of the per-MCU conversion of the samples. Not with a coefficient source.
+  uint32_t row_mode = 0;
+  uint32_t restart_interval = 0;  // Write: MCUs per restart interval; read: the stream's.
   uint32_t progressive = 0;   // Write: nonzero writes SOF2; read: scans counted (0: sequential).
   uint64_t start_offset = 0;  // Where the stream begins in its file or source.
   std::span<const uint64_t> restart_offsets;           // Per restart interval, from start_offset.

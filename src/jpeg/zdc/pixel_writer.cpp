@@ -295,7 +295,8 @@ void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
     }
     case ZdcOutputKind::kYccBytes:
     case ZdcOutputKind::kYcckToCmyk: {
-      const bool bytes = plan_.kind == ZdcOutputKind::kYccBytes || scale_ > 1 || smooth_;
+      const bool bytes =
+          plan_.kind == ZdcOutputKind::kYccBytes || scale_ > 1 || smooth_ || plan_.byte_formula;
       uint8_t* pixel = out + static_cast<ptrdiff_t>(x_begin - region_.left) * channels;
       for (int i = 0; i < n; ++i, pixel += channels) {
         const ByteRgb rgb =

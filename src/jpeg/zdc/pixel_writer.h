@@ -28,7 +28,8 @@ struct ZdcOutputPlan {
   ZdcColor stream_color = ZdcColor::kYCbCr;
   ZdcColor image_color = ZdcColor::kBgr;
   int channels = 3;
-  bool reverse = false;  // An RGB stream into a BGR buffer: channels counted from 2 down.
+  bool reverse = false;       // An RGB stream into a BGR buffer: channels counted from 2 down.
+  bool byte_formula = false;  // YCCK through the byte formula at full scale too.
 };
 
 class ZdcPixelWriter {
