@@ -341,7 +341,11 @@ ZdcStatus DecodeCoefficients(JPEG_PROPERTIES& properties, ZdcCodecState& state) 
                         : kit::jpeg::DecodeAcRefine(reader, ac, scan.ss, scan.se, scan.al, block);
   };
   const int total = units_wide * units_high;
-  for (; unit < total; ++unit) {
+  // The loop runs to the next stop, so that it checks for none itself.
+  const int units_per_stop = per_mcu ? 1 : rows_per_stop * units_wide;
+  const int stop =
+      interrupt ? std::min(total, (unit / units_per_stop + 1) * units_per_stop) : total;
+  for (; unit < stop; ++unit) {
     const int x = unit % units_wide;
     const int y = unit / units_wide;
     if (single) {
@@ -369,15 +373,14 @@ ZdcStatus DecodeCoefficients(JPEG_PROPERTIES& properties, ZdcCodecState& state) 
         return status;
       }
     }
-    if (interrupt && done < total) {
-      const bool row_end = x + 1 == units_wide && (y + 1) % rows_per_stop == 0;
-      if (per_mcu || row_end) {
-        properties.roi.left = properties.roi.right = per_mcu ? x : frame.mcus_per_row - 1;
-        properties.roi.top = properties.roi.bottom = y / rows_per_stop;
-        scan.resume_mcu = done;
-        return ZdcStatus::kInterruptSuccess;
-      }
-    }
+  }
+  if (unit < total) {
+    const int last = unit - 1;
+    properties.roi.left = properties.roi.right =
+        per_mcu ? last % units_wide : frame.mcus_per_row - 1;
+    properties.roi.top = properties.roi.bottom = last / units_wide / rows_per_stop;
+    scan.resume_mcu = unit;
+    return ZdcStatus::kInterruptSuccess;
   }
   return ZdcStatus::kSuccess;
 }
