@@ -9,6 +9,7 @@
 #include "kit/jpeg/tables.h"
 
 void ZdcStateDeleter::operator()(ZdcCodecState* state) const { delete state; }
+void ZdcKeptBuffersDeleter::operator()(ZdcKeptBuffers* kept) const { delete kept; }
 
 namespace {
 
@@ -96,7 +97,11 @@ ZdcRect NormaliseRegion(ZdcRect roi) {
 ZdcStatus InstallGivenTables(const JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   if (properties.use_given_quant_tables != 0) {
     for (const ZdcGivenQuantTable& given : properties.given_quant_tables) {
-      if (given.values == nullptr || given.id > 3) continue;
+      // Entries left empty (room for an export that found no table) are not tables.
+      if (given.values == nullptr || given.id > 3 ||
+          std::all_of(given.values, given.values + 64, [](uint8_t v) { return v == 0; })) {
+        continue;
+      }
       ZdcQuantTable& table = state.quant[given.id];
       for (int k = 0; k < 64; ++k) {
         const int16_t value = static_cast<int16_t>(std::max<int>(given.values[k], 1));
@@ -114,6 +119,7 @@ ZdcStatus InstallGivenTables(const JPEG_PROPERTIES& properties, ZdcCodecState& s
       }
       int total = 0;
       for (int i = 0; i < 16; ++i) total += given.bits[i];
+      if (total == 0) continue;
       auto& table = given.table_class == 0 ? state.dc_tables[given.id] : state.ac_tables[given.id];
       if (total > 256 ||
           kit::jpeg::BuildDecodeTable(std::span<const uint8_t, 16>(given.bits, 16),
@@ -136,28 +142,58 @@ void ReportInterrupt(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
   properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
 }
 
+void TakeOver(ZdcKeptBuffersPtr kept, ZdcCodecState& state) {
+  state.frame.components = std::move(kept->components);
+  for (size_t i = 0; i < 4; ++i) {
+    if (kept->dc_tables[i].defined) state.dc_tables[i] = kept->dc_tables[i];
+    if (kept->ac_tables[i].defined) state.ac_tables[i] = kept->ac_tables[i];
+  }
+  state.row_entries = std::move(kept->row_entries);
+}
+
+// Status 1 keeps the stream open for the next call; any other closes it, and success reports
+// what the stream holds.
+ZdcStatus EndRead(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcStatus status) {
+  if (status == ZdcStatus::kInterruptSuccess) {
+    ReportInterrupt(properties, state);
+    return status;
+  }
+  if ((status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) && !state.no_frame_yet) {
+    properties.jpeg_color = zdcStreamColor(properties, state, properties.jpeg_color);
+    properties.jpeg_subsampling = SamplingCode(state.frame);
+    properties.restart_interval = static_cast<uint32_t>(state.restart_interval);
+  }
+  state.scan.reset();
+  state.output_row = -1;
+  state.input.Close();
+  state.owned_source.reset();
+  return status;
+}
+
 ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   ZdcCodecState& state = *properties.state;
   state.io_type = type;
   if (int32_t status = zdcValidateProperties(properties, type); status != 0) {
     return static_cast<ZdcStatus>(status);
   }
-  // Continuing a scan that stopped with status 1.
-  if (state.scan && state.scan->started && properties.resume_scan != 0 && state.input.IsOpen()) {
-    ZdcStatus status = zdcDecodeScan(properties, state);
-    if (status == ZdcStatus::kSuccess) {
-      state.scan.reset();
-      status = zdcReadMarkers(properties, state);
-    }
-    if (status == ZdcStatus::kInterruptSuccess) {
-      ReportInterrupt(properties, state);
+  // Continuing a scan, or the pixels of a multi-scan stream, where status 1 stopped.
+  const bool resumes_scan = state.scan && state.scan->started;
+  if ((resumes_scan || state.output_row >= 0) && properties.resume_scan != 0 &&
+      state.input.IsOpen()) {
+    ZdcStatus status = ZdcStatus::kSuccess;
+    if (resumes_scan) {
+      status = zdcDecodeScan(properties, state);
+      if (status == ZdcStatus::kSuccess) {
+        state.scan.reset();
+        status = zdcReadMarkers(properties, state);
+      }
     } else {
-      state.scan.reset();
-      state.input.Close();
+      status = zdcOutputCoefficients(properties, state);
     }
-    return status;
+    return EndRead(properties, state, status);
   }
   state.scan.reset();
+  state.output_row = -1;
   if (ParsesFromStart(type)) {
     for (auto& table : state.dc_tables) table.defined = false;
     for (auto& table : state.ac_tables) table.defined = false;
@@ -200,6 +236,12 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   }
   const uint64_t offset = zdcIsFileType(type) ? properties.start_offset : 0;
   if (offset > source->Size()) return ZdcStatus::kFileError;
+  if (properties.kept_buffers) {
+    // What an earlier record of this stream left: the caller vouches for the stream.
+    TakeOver(std::move(properties.kept_buffers), state);
+    state.stream_key = key;
+    state.stream_offset = offset;
+  }
   // Row entries belong to one stream.
   if (key != state.stream_key || offset != state.stream_offset) state.row_entries.clear();
   state.stream_key = key;
@@ -208,21 +250,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   state.scale = zdcScaleOf(type);
   state.region = NormaliseRegion(properties.roi);
 
-  ZdcStatus status = zdcReadMarkers(properties, state);
-  if (status == ZdcStatus::kInterruptSuccess) {
-    ReportInterrupt(properties, state);
-    return status;
-  }
-  if (status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) {
-    if (!state.no_frame_yet) {
-      properties.jpeg_color = zdcStreamColor(properties, state, properties.jpeg_color);
-      properties.jpeg_subsampling = SamplingCode(state.frame);
-      properties.restart_interval = static_cast<uint32_t>(state.restart_interval);
-    }
-  }
-  state.input.Close();
-  state.owned_source.reset();
-  return status;
+  return EndRead(properties, state, zdcReadMarkers(properties, state));
 }
 
 }  // namespace
@@ -279,6 +307,8 @@ int32_t zdcValidateProperties(JPEG_PROPERTIES& p, ZdcIOType type) {
     p.image_color = p.image_color == kRgb ? kBgr : kRgb;
   }
   if (p.dct_method > 1) return ToInt(ZdcStatus::kInvalidProperties);
+  if (p.row_mode != 0 && p.coefficient_source != nullptr)
+    return ToInt(ZdcStatus::kInvalidProperties);
   if (p.coefficient_planes != nullptr && p.smooth_upsampling != 0) {
     return ToInt(ZdcStatus::kInvalidProperties);
   }
@@ -320,7 +350,15 @@ int32_t zdcWrite(JPEG_PROPERTIES& properties, ZdcIOType type) {
 
 int32_t zdcFree(JPEG_PROPERTIES& properties) {
   return Guarded([&] {
-    if (properties.state && properties.keep_buffers == 0) properties.state->row_entries.clear();
+    if (properties.state && properties.keep_buffers != 0) {
+      ZdcCodecState& state = *properties.state;
+      properties.kept_buffers.reset(new ZdcKeptBuffers);
+      ZdcKeptBuffers& kept = *properties.kept_buffers;
+      kept.components = std::move(state.frame.components);
+      kept.dc_tables = state.dc_tables;
+      kept.ac_tables = state.ac_tables;
+      kept.row_entries = std::move(state.row_entries);
+    }
     properties.state.reset();
     return ZdcStatus::kSuccess;
   });

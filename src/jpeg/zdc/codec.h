@@ -80,22 +80,36 @@ struct ZdcCoefficientPlanes {
   std::array<int16_t*, 4> planes{};
 };
 
+// A table of the caller's. Tables given to a read replace those of the stream (with the use
+// flags set); a read also exports each table that its stream defines into the entry of that table
+// whose pointers are set, so the pointed-to storage must be writable and large enough: 64 values
+// for a quantisation table (16-bit tables export their low bytes), 16 counts and 256 symbols for
+// a Huffman table.
 struct ZdcGivenQuantTable {
   uint32_t id = 0;
-  const uint8_t* values = nullptr;  // 64 values in zig-zag order.
+  uint8_t* values = nullptr;  // 64 values in zig-zag order.
 };
 
+// Exported into entry table_class + 2 x id.
 struct ZdcGivenHuffmanTable {
   uint32_t table_class = 0;  // 0 DC, 1 AC.
   int32_t id = 0;
-  const uint8_t* bits = nullptr;  // 16 code-length counts.
-  const uint8_t* values = nullptr;
+  uint8_t* bits = nullptr;  // 16 code-length counts.
+  uint8_t* values = nullptr;
 };
 
 struct ZdcCodecState;
 struct ZdcStateDeleter {
   void operator()(ZdcCodecState* state) const;
 };
+
+// What a record leaves to its owner when `keep_buffers` is set: the frame's components, the
+// Huffman decoding tables and the MCU-row entries of region decoding, of the stream read last.
+struct ZdcKeptBuffers;
+struct ZdcKeptBuffersDeleter {
+  void operator()(ZdcKeptBuffers* kept) const;
+};
+using ZdcKeptBuffersPtr = std::unique_ptr<ZdcKeptBuffers, ZdcKeptBuffersDeleter>;
 
 struct JPEG_PROPERTIES {
   // The caller's description. A successful read writes the stream's values back.
@@ -123,14 +137,26 @@ struct JPEG_PROPERTIES {
   uint32_t color_conversion = 1;
   uint32_t upsampling = 1;
   uint32_t quality = 75;
+  // Nonzero: zdcFree moves the component table, the MCU-row entries and the Huffman decoding
+  // tables into `kept_buffers` instead of releasing them.
   uint32_t keep_buffers = 0;
+  // Set by zdcFree as above, for the caller to take. Handed to a fresh record (after zdcInit),
+  // they are taken over by its next read, which must be of the same stream: region reads then
+  // start at the MCU rows found before, and an abbreviated stream finds its Huffman tables.
+  ZdcKeptBuffersPtr kept_buffers;
 
   // Settings of a read or write.
-  ZdcRect roi;                     // Region of a read; after status 1 the MCU reached, in pixels.
-  uint32_t dct_method = 1;         // 0 or 1; both give the accurate transform.
-  uint32_t resume_scan = 0;        // Interrupt mode: stop after every MCU with status 1.
+  ZdcRect roi;              // Region of a read; after status 1 the MCU reached, in pixels.
+  uint32_t dct_method = 1;  // 0 or 1; both give the accurate transform.
+  // Interrupt mode: reads and writes stop with status 1 after each MCU (a multi-scan read after
+  // each MCU or MCU row of its scans, then of its pixels) and go on at the next call.
+  uint32_t resume_scan = 0;
   uint32_t smooth_upsampling = 0;  // Triangle filter for 2x1 and 2x2 chroma instead of boxes.
-  uint32_t restart_interval = 0;   // Write: MCUs per restart interval; read: the stream's.
+  // Nonzero: every MCU goes through the general row writer, which up-samples and then converts
+  // YCbCr (and YCCK) with the byte formula of the in-place conversion, as reduced-scale and smooth
+  // reads do, instead of the per-MCU conversion of the samples. Not with a coefficient source.
+  uint32_t row_mode = 0;
+  uint32_t restart_interval = 0;  // Write: MCUs per restart interval; read: the stream's.
   uint32_t progressive = 0;   // Write: nonzero writes SOF2; read: scans counted (0: sequential).
   uint64_t start_offset = 0;  // Where the stream begins in its file or source.
   std::span<const uint64_t> restart_offsets;           // Per restart interval, from start_offset.

@@ -30,9 +30,11 @@ struct ZdcScan {
   int ah = 0;
   int al = 0;
   int restart_interval = 0;
-  // Where decoding continues after an interrupt.
+  // Where decoding continues after an interrupt: the next MCU position of the decoder's walk (or
+  // unit of a coefficient scan), and the MCU that the data stands at.
   int resume_column = 0;
   int resume_row = 0;
+  int resume_mcu = 0;
   std::array<int32_t, 4> dc_predictors{};
   bool started = false;
 };
@@ -50,6 +52,13 @@ struct ZdcMcuRowEntry {
   uint64_t position = kUnknown;  // Of the next unread byte, from the start of the source.
   std::array<int32_t, 4> dc_predictors{};
   kit::jpeg::HuffmanState huffman;
+};
+
+struct ZdcKeptBuffers {
+  std::vector<ZdcComponent> components;
+  std::array<kit::jpeg::HuffmanDecodeTable, 4> dc_tables{};
+  std::array<kit::jpeg::HuffmanDecodeTable, 4> ac_tables{};
+  std::vector<ZdcMcuRowEntry> row_entries;
 };
 
 // A write in progress (interrupt mode), defined by the writer.
@@ -86,6 +95,7 @@ struct ZdcCodecState {
   std::vector<std::vector<int16_t>> coefficients;  // Per component, transposed blocks.
   std::vector<ZdcMcuRowEntry> row_entries;
   bool output_done = false;
+  int output_row = -1;  // The next MCU row of an interrupted pass from coefficients to pixels.
 
   // Decoding.
   ZdcColor stream_color = ZdcColor::kYCbCr;

@@ -118,10 +118,12 @@ ZdcStatus zdcPrepareDecode(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
     plan.kind = ZdcOutputKind::kPacked422;
     plan.channels = 2;
   } else if (conversion && state.stream_color == ZdcColor::kYCbCr) {
-    const bool bytes = state.scale > 1 || properties.smooth_upsampling != 0;
+    const bool bytes =
+        state.scale > 1 || properties.smooth_upsampling != 0 || properties.row_mode != 0;
     plan.kind = bytes ? ZdcOutputKind::kYccBytes : ZdcOutputKind::kYccToRgb;
   } else if (conversion && state.stream_color == ZdcColor::kYcck) {
     plan.kind = ZdcOutputKind::kYcckToCmyk;
+    plan.byte_formula = properties.row_mode != 0;
   } else if (components == 1 && channels == 1) {
     plan.kind = ZdcOutputKind::kGrey;
   } else {

@@ -517,31 +517,87 @@ ZdcStatus Script(const JPEG_PROPERTIES& p, std::vector<ScriptScan>& script) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus WriteProgressive(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out) {
-  const ZdcFrame& frame = plan.frame;
-  std::vector<ScriptScan> script;
-  ZDC_TRY(Script(p, script));
-  ZDC_TRY(WriteFrameHeader(p, plan, out));
-  // Every block's quantised coefficients first.
-  std::vector<std::vector<int16_t>> blocks;
-  for (const ZdcComponent& c : frame.components) {
-    blocks.emplace_back(static_cast<size_t>(c.blocks_wide) * c.blocks_high * 64);
+// The progressive scans: every block's quantised coefficients are taken in first, MCU by MCU
+// (in interrupt mode returning after each MCU, as the baseline writer does), then the scans of
+// the script are written from them.
+class ProgressiveWriter {
+ public:
+  ProgressiveWriter(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out)
+      : properties_(p), plan_(plan), out_(out), source_(p, plan) {}
+
+  ZdcStatus Start() {
+    ZDC_TRY(Script(properties_, script_));
+    ZDC_TRY(WriteFrameHeader(properties_, plan_, out_));
+    for (const ZdcComponent& c : plan_.frame.components) {
+      blocks_.emplace_back(static_cast<size_t>(c.blocks_wide) * c.blocks_high * 64);
+    }
+    return source_.Prepare();
   }
-  BlockSource source(p, plan);
-  ZDC_TRY(source.Prepare());
-  for (int row = 0; row < frame.mcu_rows; ++row) {
-    source.LoadRow(row);
-    for (size_t c = 0; c < frame.components.size(); ++c) {
-      const ZdcComponent& component = frame.components[c];
+
+  // 0 when the stream is written, 1 after an MCU in interrupt mode.
+  ZdcStatus Run(JPEG_PROPERTIES& p) {
+    const ZdcFrame& frame = plan_.frame;
+    const bool interrupt = p.resume_scan != 0;
+    for (; row_ < frame.mcu_rows; ++row_, column_ = 0) {
+      if (loaded_row_ != row_) {
+        source_.LoadRow(row_);
+        loaded_row_ = row_;
+      }
+      if (!interrupt) {
+        for (; column_ < frame.mcus_per_row; ++column_) TakeMcu();
+        continue;
+      }
+      while (column_ < frame.mcus_per_row) {
+        TakeMcu();
+        const int column = column_++;
+        if (row_ + 1 < frame.mcu_rows || column_ < frame.mcus_per_row) {
+          p.roi.left = p.roi.right = column;
+          p.roi.top = p.roi.bottom = row_;
+          if (column_ == frame.mcus_per_row) {
+            column_ = 0;
+            ++row_;
+          }
+          return ZdcStatus::kInterruptSuccess;
+        }
+      }
+    }
+    return WriteScans(properties_, plan_, out_, script_, blocks_);
+  }
+
+ private:
+  void TakeMcu() {
+    for (size_t c = 0; c < plan_.frame.components.size(); ++c) {
+      const ZdcComponent& component = plan_.frame.components[c];
       for (int v = 0; v < component.v; ++v) {
-        for (int bx = 0; bx < component.blocks_wide; ++bx) {
+        for (int h = 0; h < component.h; ++h) {
+          const int bx = column_ * component.h + h;
           const size_t at =
-              (static_cast<size_t>(row * component.v + v) * component.blocks_wide + bx) * 64;
-          source.Block(static_cast<int>(c), bx, v, blocks[c].data() + at);
+              (static_cast<size_t>(row_ * component.v + v) * component.blocks_wide + bx) * 64;
+          source_.Block(static_cast<int>(c), bx, v, blocks_[c].data() + at);
         }
       }
     }
   }
+
+  static ZdcStatus WriteScans(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out,
+                              const std::vector<ScriptScan>& script,
+                              const std::vector<std::vector<int16_t>>& blocks);
+
+  const JPEG_PROPERTIES& properties_;
+  const EncodePlan& plan_;
+  Output& out_;
+  BlockSource source_;
+  std::vector<ScriptScan> script_;
+  std::vector<std::vector<int16_t>> blocks_;  // Per component, transposed.
+  int row_ = 0;
+  int column_ = 0;
+  int loaded_row_ = -1;
+};
+
+ZdcStatus ProgressiveWriter::WriteScans(const JPEG_PROPERTIES& p, const EncodePlan& plan,
+                                        Output& out, const std::vector<ScriptScan>& script,
+                                        const std::vector<std::vector<int16_t>>& blocks) {
+  const ZdcFrame& frame = plan.frame;
   const int interval = static_cast<int>(p.restart_interval);
   for (const ScriptScan& scan : script) {
     const bool single = scan.components.size() == 1;
@@ -638,7 +694,7 @@ ZdcStatus WriteProgressive(const JPEG_PROPERTIES& p, const EncodePlan& plan, Out
 }
 
 // One write from its header to its end of image; kept in the codec state between the calls of
-// an interrupted baseline write.
+// an interrupted write.
 class WriteSession final : public ZdcEncodeSession {
  public:
   WriteSession(JPEG_PROPERTIES& properties, ZdcByteSink* sink, std::unique_ptr<ZdcByteSink> owned,
@@ -654,14 +710,18 @@ class WriteSession final : public ZdcEncodeSession {
       std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
       return WriteHuffmanTables(plan_, out_, dc, ac);
     }
-    if (properties.progressive != 0) return WriteProgressive(properties, plan_, out_);
+    if (properties.progressive != 0) {
+      progressive_ = std::make_unique<ProgressiveWriter>(properties, plan_, out_);
+      return progressive_->Start();
+    }
     baseline_ = std::make_unique<BaselineWriter>(properties, plan_, out_);
     return baseline_->Start(tables_elsewhere);
   }
 
   ZdcStatus Continue(JPEG_PROPERTIES& properties) {
-    if (baseline_) {
-      const ZdcStatus status = baseline_->Run(properties);
+    if (baseline_ || progressive_) {
+      const ZdcStatus status =
+          baseline_ ? baseline_->Run(properties) : progressive_->Run(properties);
       if (status == ZdcStatus::kInterruptSuccess) {
         ZDC_TRY(out_.Drain());
         properties.jpeg_buffer_size = static_cast<uint32_t>(out_.Written());
@@ -682,6 +742,7 @@ class WriteSession final : public ZdcEncodeSession {
   Output out_;
   std::unique_ptr<ZdcByteSink> owned_;
   std::unique_ptr<BaselineWriter> baseline_;
+  std::unique_ptr<ProgressiveWriter> progressive_;
 };
 
 }  // namespace

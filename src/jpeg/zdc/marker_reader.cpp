@@ -133,12 +133,19 @@ ZdcStatus ReadDht(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
     }
     uint32_t& read = table_class == 0 ? state.dc_tables_read : state.ac_tables_read;
     read = std::min<uint32_t>(read + 1, 4);
-    (void)properties;
+    // The caller asks for the stream's tables by giving room for them.
+    ZdcGivenHuffmanTable& given = properties.given_huffman_tables[table_class + 2 * id];
+    if (given.bits != nullptr && given.values != nullptr) {
+      given.table_class = static_cast<uint32_t>(table_class);
+      given.id = id;
+      std::copy(counts.begin(), counts.end(), given.bits);
+      std::copy(symbols.begin(), symbols.end(), given.values);
+    }
   }
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus ReadDqt(ZdcCodecState& state) {
+ZdcStatus ReadDqt(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   std::vector<uint8_t> contents;
   if (ZdcStatus status = ReadSegment(state.input, contents); status != ZdcStatus::kSuccess) {
     return status;
@@ -167,6 +174,12 @@ ZdcStatus ReadDqt(ZdcCodecState& state) {
     }
     table.defined = true;
     state.quant_tables_read = std::min<uint32_t>(state.quant_tables_read + 1, 4);
+    if (ZdcGivenQuantTable& given = properties.given_quant_tables[id]; given.values != nullptr) {
+      given.id = static_cast<uint32_t>(id);
+      for (int k = 0; k < 64; ++k) {
+        given.values[k] = static_cast<uint8_t>(precision == 0 ? table.values[k] : table.zigzag[k]);
+      }
+    }
   }
   return ZdcStatus::kSuccess;
 }
@@ -407,7 +420,7 @@ ZdcStatus zdcReadMarkers(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
         status = ReadDht(properties, state);
         break;
       case 0xDB:
-        status = ReadDqt(state);
+        status = ReadDqt(properties, state);
         break;
       case 0xDD:
         status = ReadDri(state);

@@ -175,19 +175,19 @@ void ZdcPixelWriter::PutQuantised(int c, int column, int h, int v, const int16_t
   }
 }
 
-void ZdcPixelWriter::EndRow(int row) {
-  if (coefficient_planes_ != nullptr) return;
+int ZdcPixelWriter::EndRow(int row) {
+  if (coefficient_planes_ != nullptr) return -1;
   if (smooth_vertical_) {
-    if (pending_row_ >= 0) Convert(pending_row_, region_.left, region_.right);
+    const int pending = pending_row_;
     pending_row_ = row;
-    return;
+    return pending >= 0 && Convert(pending, region_.left, region_.right) ? pending : -1;
   }
-  Convert(row, region_.left, region_.right);
+  return Convert(row, region_.left, region_.right) ? row : -1;
 }
 
-void ZdcPixelWriter::EndMcu(int row, int column) {
-  if (coefficient_planes_ != nullptr || smooth_vertical_) return;
-  Convert(row, column * mcu_width_, (column + 1) * mcu_width_);
+bool ZdcPixelWriter::WriteMcu(int row, int column) {
+  if (coefficient_planes_ != nullptr) return false;
+  return Convert(row, column * mcu_width_, (column + 1) * mcu_width_);
 }
 
 void ZdcPixelWriter::Finish() {
@@ -195,13 +195,14 @@ void ZdcPixelWriter::Finish() {
   pending_row_ = -1;
 }
 
-void ZdcPixelWriter::Convert(int row, int x_begin, int x_end) {
+bool ZdcPixelWriter::Convert(int row, int x_begin, int x_end) {
   x_begin = std::max(x_begin, region_.left);
   x_end = std::min(x_end, region_.right);
-  if (x_begin >= x_end) return;
   const int y_begin = std::max(row * mcu_height_, region_.top);
   const int y_end = std::min((row + 1) * mcu_height_, region_.bottom);
+  if (x_begin >= x_end || y_begin >= y_end) return false;
   for (int y = y_begin; y < y_end; ++y) WriteRow(y, x_begin, x_end);
+  return true;
 }
 
 const int16_t* ZdcPixelWriter::SampleRow(int c, int y) {
@@ -294,7 +295,8 @@ void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
     }
     case ZdcOutputKind::kYccBytes:
     case ZdcOutputKind::kYcckToCmyk: {
-      const bool bytes = plan_.kind == ZdcOutputKind::kYccBytes || scale_ > 1 || smooth_;
+      const bool bytes =
+          plan_.kind == ZdcOutputKind::kYccBytes || scale_ > 1 || smooth_ || plan_.byte_formula;
       uint8_t* pixel = out + static_cast<ptrdiff_t>(x_begin - region_.left) * channels;
       for (int i = 0; i < n; ++i, pixel += channels) {
         const ByteRgb rgb =

@@ -28,7 +28,8 @@ struct ZdcOutputPlan {
   ZdcColor stream_color = ZdcColor::kYCbCr;
   ZdcColor image_color = ZdcColor::kBgr;
   int channels = 3;
-  bool reverse = false;  // An RGB stream into a BGR buffer: channels counted from 2 down.
+  bool reverse = false;       // An RGB stream into a BGR buffer: channels counted from 2 down.
+  bool byte_formula = false;  // YCCK through the byte formula at full scale too.
 };
 
 class ZdcPixelWriter {
@@ -53,10 +54,20 @@ class ZdcPixelWriter {
   }
 
   void BeginRow(int row);
-  // Writes the MCU row's pixels (or, with smooth vertical up-sampling, those of the row before).
-  void EndRow(int row);
-  // Writes the pixels of MCU columns [column, column + 1) of the row only (interrupt mode).
-  void EndMcu(int row, int column);
+  // Writes the MCU row's pixels (or, with smooth vertical up-sampling, those of the row before);
+  // the MCU row written, or -1 when no pixel of the region was.
+  int EndRow(int row);
+  // Writes the pixels of one MCU only (interrupt mode); false when none of them lies in the
+  // region. With smooth up-sampling the MCU's neighbours must be in already: the one to its right,
+  // and for vertical smoothing the row below.
+  bool WriteMcu(int row, int column);
+  // Smooth up-sampling holds each MCU back until its right neighbour, and for vertical smoothing
+  // the row below, is in: the delay in MCU columns and rows.
+  int DelayColumns() const { return smooth_ ? 1 : 0; }
+  int DelayRows() const { return smooth_vertical_ ? 1 : 0; }
+  // The MCU that holds the region's last pixel.
+  int LastColumn() const { return (region_.right - 1) / mcu_width_; }
+  int LastRow() const { return (region_.bottom - 1) / mcu_height_; }
   // Writes what smooth up-sampling still holds.
   void Finish();
 
@@ -74,7 +85,7 @@ class ZdcPixelWriter {
 
   void Transform(const Plane& plane, int block_row, const int16_t* coefficients, int last,
                  int16_t* target, ptrdiff_t stride);
-  void Convert(int row, int x_begin, int x_end);
+  bool Convert(int row, int x_begin, int x_end);
   void WriteRow(int y, int x_begin, int x_end);
   const int16_t* SampleRow(int c, int y);  // Component row for output row y, at its resolution.
   void UpsampleRow(int c, int y, int x_begin, int x_end, int16_t* out);

@@ -85,6 +85,7 @@ class SequentialDecoder {
   ZdcStatus Run();
 
  private:
+  ZdcStatus RunInterrupted();
   ZdcStatus Decode(bool output, int column);
   ZdcStatus AfterMcu();
   ZdcStatus MoveTo(int target);
@@ -211,45 +212,79 @@ ZdcStatus SequentialDecoder::MoveTo(int target) {
 }
 
 ZdcStatus SequentialDecoder::Run() {
+  if (properties_.resume_scan != 0) return RunInterrupted();
   const int per_row = frame_.mcus_per_row;
-  int row = writer_.first_row;
-  int column = writer_.first_column;
-  if (scan_.started) {
-    // Resuming after an interrupt, where the last call stopped.
-    current_ = scan_.resume_row * per_row + scan_.resume_column;
-    row = scan_.resume_row;
-    column = scan_.resume_column;
-  }
   scan_.started = true;
-  for (; row < writer_.end_row; ++row, column = writer_.first_column) {
-    if (ZdcStatus status = MoveTo(row * per_row + column); status != ZdcStatus::kSuccess) {
+  for (int row = writer_.first_row; row < writer_.end_row; ++row) {
+    if (ZdcStatus status = MoveTo(row * per_row + writer_.first_column);
+        status != ZdcStatus::kSuccess) {
       return status;
     }
     writer_.BeginRow(row);
-    for (; column < writer_.end_column; ++column) {
+    for (int column = writer_.first_column; column < writer_.end_column; ++column) {
       if (ZdcStatus status = Decode(true, column); status != ZdcStatus::kSuccess) return status;
-      if (properties_.resume_scan != 0) {
-        writer_.EndMcu(row, column);
-        const bool last = column + 1 == writer_.end_column && row + 1 == writer_.end_row;
-        if (!last) {
-          properties_.roi.left = properties_.roi.right = column;
-          properties_.roi.top = properties_.roi.bottom = row;
-          scan_.resume_row = column + 1 == writer_.end_column ? row + 1 : row;
-          scan_.resume_column =
-              column + 1 == writer_.end_column ? writer_.first_column : column + 1;
-          return ZdcStatus::kInterruptSuccess;
-        }
-      }
     }
-    if (properties_.resume_scan == 0) writer_.EndRow(row);
+    writer_.EndRow(row);
   }
   writer_.Finish();
   state_.output_done = true;
   return ZdcStatus::kSuccess;
 }
 
+// Interrupt mode: the walk stops after each MCU whose pixels it has written. Smooth up-sampling
+// writes an MCU only once its right neighbour (and for vertical smoothing the row below) is in,
+// so the walk runs one column (and row) past the decoded ones, and at each stop the MCU reported
+// and every MCU before it hold their final pixels.
+ZdcStatus SequentialDecoder::RunInterrupted() {
+  const int per_row = frame_.mcus_per_row;
+  const int delay_x = writer_.DelayColumns();
+  const int delay_y = writer_.DelayRows();
+  const int end_column = writer_.end_column + delay_x;
+  const int end_row = writer_.end_row + delay_y;
+  int row = writer_.first_row;
+  int column = writer_.first_column;
+  if (scan_.started) {
+    row = scan_.resume_row;
+    column = scan_.resume_column;
+    current_ = scan_.resume_mcu;
+    if (row < writer_.end_row) writer_.BeginRow(row);
+  }
+  scan_.started = true;
+  if (writer_.end_column <= writer_.first_column) row = end_row;
+  for (; row < end_row; ++row, column = writer_.first_column) {
+    if (column == writer_.first_column && row < writer_.end_row) writer_.BeginRow(row);
+    for (; column < end_column; ++column) {
+      if (row < writer_.end_row && column < writer_.end_column) {
+        if (const int target = row * per_row + column; current_ != target) {
+          if (ZdcStatus status = MoveTo(target); status != ZdcStatus::kSuccess) return status;
+        }
+        if (ZdcStatus status = Decode(true, column); status != ZdcStatus::kSuccess) return status;
+      }
+      const int out_column = column - delay_x;
+      const int out_row = row - delay_y;
+      if (out_column < writer_.first_column || out_row < writer_.first_row ||
+          !writer_.WriteMcu(out_row, out_column)) {
+        continue;
+      }
+      if (out_column == writer_.LastColumn() && out_row == writer_.LastRow()) {
+        state_.output_done = true;
+        return ZdcStatus::kSuccess;
+      }
+      properties_.roi.left = properties_.roi.right = out_column;
+      properties_.roi.top = properties_.roi.bottom = out_row;
+      const bool row_done = column + 1 == end_column;
+      scan_.resume_row = row_done ? row + 1 : row;
+      scan_.resume_column = row_done ? writer_.first_column : column + 1;
+      scan_.resume_mcu = current_;
+      return ZdcStatus::kInterruptSuccess;
+    }
+  }
+  state_.output_done = true;
+  return ZdcStatus::kSuccess;
+}
+
 // Progressive and separate-scan sequential data, into the coefficient buffer.
-ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
+ZdcStatus DecodeCoefficients(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   ZdcScan& scan = *state.scan;
   const ZdcFrame& frame = state.frame;
   BitReader& reader = state.reader;
@@ -272,7 +307,19 @@ ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
   const int units_high = single ? (first.height + 7) / 8 : frame.mcu_rows;
   const bool sequential =
       scan.ss == 0 && scan.se == 63 && scan.ah == 0 && scan.al == 0 && frame.marker != 0xC2;
-  reader.state.eob_run = 0;
+  int unit = 0;
+  if (scan.started) {
+    unit = scan.resume_mcu;
+  } else {
+    reader.state.eob_run = 0;
+    scan.started = true;
+  }
+  // Interrupt mode stops after each MCU of a scan whose units are the frame's MCUs, and after
+  // each MCU row of the frame otherwise (a component of several blocks per MCU in a scan alone,
+  // or an AC scan).
+  const bool interrupt = properties.resume_scan != 0;
+  const bool per_mcu = scan.ss == 0 && (!single || frame.components.size() == 1);
+  const int rows_per_stop = single && frame.components.size() > 1 ? first.v : 1;
   auto decode = [&](int index, int block_x, int block_y) -> kit::jpeg::Status {
     const ZdcScanComponent& sc = scan.components[index];
     const ZdcComponent& component = frame.components[sc.index];
@@ -294,7 +341,11 @@ ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
                         : kit::jpeg::DecodeAcRefine(reader, ac, scan.ss, scan.se, scan.al, block);
   };
   const int total = units_wide * units_high;
-  for (int unit = 0; unit < total; ++unit) {
+  // The loop runs to the next stop, so that it checks for none itself.
+  const int units_per_stop = per_mcu ? 1 : rows_per_stop * units_wide;
+  const int stop =
+      interrupt ? std::min(total, (unit / units_per_stop + 1) * units_per_stop) : total;
+  for (; unit < stop; ++unit) {
     const int x = unit % units_wide;
     const int y = unit / units_wide;
     if (single) {
@@ -323,6 +374,14 @@ ZdcStatus DecodeCoefficients(ZdcCodecState& state) {
       }
     }
   }
+  if (unit < total) {
+    const int last = unit - 1;
+    properties.roi.left = properties.roi.right =
+        per_mcu ? last % units_wide : frame.mcus_per_row - 1;
+    properties.roi.top = properties.roi.bottom = last / units_wide / rows_per_stop;
+    scan.resume_mcu = unit;
+    return ZdcStatus::kInterruptSuccess;
+  }
   return ZdcStatus::kSuccess;
 }
 
@@ -347,7 +406,7 @@ ZdcStatus zdcDecodeScan(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
     status = decoder.Run();
   } else {
     state.coefficient_mode = true;
-    status = DecodeCoefficients(state);
+    status = DecodeCoefficients(properties, state);
   }
   if (status == ZdcStatus::kInterruptSuccess) return status;
   state.input.TakeBack(state.reader);
@@ -359,11 +418,13 @@ ZdcStatus zdcDecodeScan(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   return ZdcStatus::kSuccess;
 }
 
-ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES&, ZdcCodecState& state) {
+ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   const ZdcFrame& frame = state.frame;
   ZdcPixelWriter& writer = state.writer;
   alignas(32) int16_t block[64];
-  for (int row = writer.first_row; row < writer.end_row; ++row) {
+  const int start = state.output_row >= 0 ? state.output_row : writer.first_row;
+  state.output_row = -1;
+  for (int row = start; row < writer.end_row; ++row) {
     writer.BeginRow(row);
     for (int column = writer.first_column; column < writer.end_column; ++column) {
       for (size_t c = 0; c < frame.components.size(); ++c) {
@@ -390,7 +451,15 @@ ZdcStatus zdcOutputCoefficients(JPEG_PROPERTIES&, ZdcCodecState& state) {
         }
       }
     }
-    writer.EndRow(row);
+    const int written = writer.EndRow(row);
+    // Interrupt mode stops after each MCU row written, but for the last.
+    const bool last = written == writer.LastRow();
+    if (properties.resume_scan != 0 && written >= 0 && !last) {
+      properties.roi.left = properties.roi.right = writer.end_column - 1;
+      properties.roi.top = properties.roi.bottom = written;
+      state.output_row = row + 1;
+      return ZdcStatus::kInterruptSuccess;
+    }
   }
   writer.Finish();
   state.output_done = true;

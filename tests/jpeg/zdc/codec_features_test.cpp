@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 
@@ -190,6 +192,54 @@ TEST(SmoothUpsampling, FollowsTheTriangleFilter) {
   }
 }
 
+// Row mode converts after up-sampling with the byte formula; the packed 4:2:2 output holds the very
+// bytes it converts.
+TEST(RowMode, ConvertsTheUpsampledBytes) {
+  // Tissue above, and neutral grey below, where the two formulas round apart.
+  Picture source = TissuePicture(70, 24, 3, 5);
+  for (int y = 16; y < 24; ++y) {
+    for (int x = 0; x < 70; ++x) std::fill_n(source.At(x, y), 3, static_cast<uint8_t>(60 + x));
+  }
+  const Bytes stream = reference::Encode(source, {90, 2, 1});
+  Picture packed(70, 24, 2);
+  ASSERT_EQ(Reader(stream).Read(packed, ZdcColor::kYCbCr), 0);
+  Reader reader(stream);
+  reader.properties.row_mode = 1;
+  Picture rows(70, 24, 3);
+  ASSERT_EQ(reader.Read(rows, ZdcColor::kRgb), 0);
+  auto clamp = [](int value) { return std::clamp(value, 0, 255); };
+  int wrong = 0;
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 70; ++x) {
+      const int pair = x & ~1;
+      const int luma = packed.At(x, y)[0];
+      const int cb = packed.At(pair, y)[1];
+      const int cr = pair + 1 < 70 ? packed.At(pair + 1, y)[1] : cb;
+      const uint8_t* pixel = rows.At(x, y);
+      wrong += pixel[0] != clamp(luma + ((91881 * cr - 11760828) >> 16));
+      wrong += pixel[1] != clamp(luma + ((-46802 * cr - 22554 * cb + 8877496) >> 16));
+      wrong += pixel[2] != clamp(luma + ((116130 * cb - 14864613) >> 16));
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  Picture kit(70, 24, 3);
+  ASSERT_EQ(Reader(stream).Read(kit, ZdcColor::kRgb), 0);
+  EXPECT_LE(MaxDifference(kit, rows), 2);
+  EXPECT_NE(kit, rows) << "the per-MCU conversion rounds otherwise";
+
+  JPEG_PROPERTIES write;
+  zdcInit(write);
+  Bytes out(4096);
+  ZdcCoefficientPlanes planes;
+  write.coefficient_source = &planes;
+  write.row_mode = 1;
+  write.jpeg_buffer = out.data();
+  write.jpeg_buffer_size = 4096;
+  write.jpeg_width = write.jpeg_height = 16;
+  EXPECT_EQ(zdcWrite(write, ZdcIOType::kWriteMemory), -8) << "row mode takes no coefficient source";
+  zdcFree(write);
+}
+
 TEST(Interrupts, StopAfterEveryMcuAndResume) {
   const Bytes stream = reference::Encode(TissuePicture(24, 16, 3, 1), {90, 1, 1});
   Picture whole(24, 16, 3);
@@ -266,6 +316,60 @@ TEST(Thumbnails, JfifThumbnailIsRead) {
   Picture bgr(4, 2, 3);
   ASSERT_EQ(Reader(stream).Read(bgr, ZdcColor::kBgr, ZdcIOType::kReadThumbnailMemory), 0);
   EXPECT_EQ(bgr.At(0, 0)[0], 30);
+}
+
+// A JFXX extension holding a 3 x 2 palette thumbnail, behind the JFIF segment.
+TEST(Thumbnails, JfxxPaletteThumbnailIsRead) {
+  const Bytes indices = {0, 7, 200, 255, 7, 1};
+  Bytes app0 = {0xFF, 0xE0, 0x03, 0x10, 'J', 'F', 'X', 'X', 0, 0x11, 3, 2};
+  for (int i = 0; i < 256; ++i) {
+    app0.insert(app0.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                             static_cast<uint8_t>(i / 2)});
+  }
+  app0.insert(app0.end(), indices.begin(), indices.end());
+  ASSERT_EQ(app0.size(), 0x310u + 2);
+  const Bytes plain = Tissue420(32, 16);
+  Bytes stream = plain;
+  const size_t jfif_end = 4 + static_cast<size_t>(stream[4] << 8 | stream[5]);
+  stream.insert(stream.begin() + static_cast<long>(jfif_end), app0.begin(), app0.end());
+
+  for (ZdcColor colour : {ZdcColor::kRgb, ZdcColor::kBgr}) {
+    Reader reader(stream);
+    Picture thumbnail(4, 3, 3, 9);
+    ASSERT_EQ(reader.Read(thumbnail, colour, ZdcIOType::kReadThumbnailMemory), 0);
+    EXPECT_EQ(reader.properties.thumbnail_width, 3u);
+    EXPECT_EQ(reader.properties.thumbnail_height, 2u);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        std::array<uint8_t, 3> expected = {9, 9, 9};
+        if (x < 3 && y < 2) {
+          const int i = indices[static_cast<size_t>(y * 3 + x)];
+          expected = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                      static_cast<uint8_t>(i / 2)};
+          if (colour == ZdcColor::kBgr) std::swap(expected[0], expected[2]);
+        }
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), thumbnail.At(x, y)))
+            << x << ", " << y;
+      }
+    }
+  }
+  // A buffer it does not fit, or a segment cut short, is left as it was; the stream still reads.
+  Picture narrow(2, 2, 3, 9);
+  ASSERT_EQ(Reader(stream).Read(narrow, ZdcColor::kRgb, ZdcIOType::kReadThumbnailMemory), 0);
+  EXPECT_EQ(narrow, Picture(2, 2, 3, 9));
+  Bytes cut = plain;
+  Bytes short_app0(app0.begin(), app0.end() - 2);
+  short_app0[3] = static_cast<uint8_t>(short_app0.size() - 2);
+  short_app0[2] = static_cast<uint8_t>((short_app0.size() - 2) >> 8);
+  cut.insert(cut.begin() + static_cast<long>(jfif_end), short_app0.begin(), short_app0.end());
+  Picture unread(4, 3, 3, 9);
+  ASSERT_EQ(Reader(cut).Read(unread, ZdcColor::kRgb, ZdcIOType::kReadThumbnailMemory), 0);
+  EXPECT_EQ(unread, Picture(4, 3, 3, 9));
+  Picture pixels(32, 16, 3);
+  Picture expected(32, 16, 3);
+  ASSERT_EQ(Reader(cut).Read(pixels, ZdcColor::kRgb), 0);
+  ASSERT_EQ(Reader(plain).Read(expected, ZdcColor::kRgb), 0);
+  EXPECT_EQ(pixels, expected);
 }
 
 TEST(BottomUp, NegativeHeightsStoreRowsBottomUp) {

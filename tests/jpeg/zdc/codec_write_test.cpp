@@ -193,33 +193,37 @@ namespace {
 
 TEST(Writer, InterruptsAfterEveryMcuAndWritesTheSameStream) {
   const Picture picture = TissuePicture(24, 16, 3, 5);
-  const Bytes whole = EncodeOurs(picture, 0, false, 85, 2);
-  JPEG_PROPERTIES properties;
-  zdcInit(properties);
-  Bytes stream(65536);
-  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
-  properties.image_width = 24;
-  properties.image_height = 16;
-  properties.image_color = ZdcColor::kRgb;
-  properties.jpeg_buffer = stream.data();
-  properties.jpeg_buffer_size = 65536;
-  properties.jpeg_width = 24;
-  properties.jpeg_height = 16;
-  properties.jpeg_subsampling = 0;
-  properties.quality = 85;
-  properties.restart_interval = 2;
-  properties.resume_scan = 1;
-  std::vector<std::pair<int, int>> stops;
-  int32_t status;
-  while ((status = zdcWrite(properties, ZdcIOType::kWriteMemory)) == 1) {
-    stops.emplace_back(properties.roi.left, properties.roi.top);
-    EXPECT_EQ(properties.roi.right, 8 * (properties.roi.left + 1));
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const Bytes whole = EncodeOurs(picture, 0, progressive, 85, 2);
+    JPEG_PROPERTIES properties;
+    zdcInit(properties);
+    Bytes stream(65536);
+    properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+    properties.image_width = 24;
+    properties.image_height = 16;
+    properties.image_color = ZdcColor::kRgb;
+    properties.jpeg_buffer = stream.data();
+    properties.jpeg_buffer_size = 65536;
+    properties.jpeg_width = 24;
+    properties.jpeg_height = 16;
+    properties.jpeg_subsampling = 0;
+    properties.quality = 85;
+    properties.restart_interval = 2;
+    properties.progressive = progressive ? 1 : 0;
+    properties.resume_scan = 1;
+    std::vector<std::pair<int, int>> stops;
+    int32_t status;
+    while ((status = zdcWrite(properties, ZdcIOType::kWriteMemory)) == 1) {
+      stops.emplace_back(properties.roi.left, properties.roi.top);
+      EXPECT_EQ(properties.roi.right, 8 * (properties.roi.left + 1));
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(stops, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}));
+    stream.resize(properties.jpeg_buffer_size);
+    EXPECT_EQ(stream, whole);
+    zdcFree(properties);
   }
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(stops, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}));
-  stream.resize(properties.jpeg_buffer_size);
-  EXPECT_EQ(stream, whole);
-  zdcFree(properties);
 }
 
 }  // namespace
