@@ -168,8 +168,10 @@ void SeedSingleFiles(Corpus& open) {
   directories[0].focus_points = {{1, 2, 3}};
   directories[1].picture = TissuePicture(32, 16, 3, 10);
   directories[1].lens = -1;
+  directories[1].indexed = false;
   directories[2].picture = TissuePicture(24, 16, 3, 11);
   directories[2].lens = -2;
+  directories[2].indexed = false;
   const std::string path = TemporaryPath("seed.qvxi");
   WriteQvxiFixture(path, directories);
   open.Add(kQvxi, ReadFile(path));
