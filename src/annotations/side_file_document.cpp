@@ -79,7 +79,7 @@ std::unique_ptr<TiXmlDocument> qvxLoadAnnotationDocument(const std::string& path
   const std::string text = ReadSideFile(path);
   qvxCheckXmlDepth(text, FailTooDeep);
   auto document = std::make_unique<TiXmlDocument>(path);
-  document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  document->Parse(qvxPaddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document->Error()) {
     FailInvalid(qvxFormat("%s at row %d, column %d", document->ErrorDesc(), document->ErrorRow(),
                           document->ErrorCol()));

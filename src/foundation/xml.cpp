@@ -77,9 +77,16 @@ void qvxCheckXmlDepth(std::string_view text, qvxFailureHandler fail) {
   }
 }
 
+std::string qvxPaddedXmlText(std::string_view text) {
+  // A lead byte announces at most four bytes, so three more zeros after the terminator suffice.
+  std::string padded(text);
+  padded.append(3, '\0');
+  return padded;
+}
+
 bool qvxParseXml(TiXmlDocument& document, const std::string& text, qvxFailureHandler fail) {
   qvxCheckXmlDepth(text, fail);
-  document.Parse(text.c_str());
+  document.Parse(qvxPaddedXmlText(text).c_str());
   return !document.Error();
 }
 

@@ -23,7 +23,12 @@ inline constexpr int kMaxXmlDepth = 256;
 int qvxXmlNestingDepth(std::string_view text);
 // Fails through the handler (or with code 8, logged) when the nesting is deeper than the limit.
 void qvxCheckXmlDepth(std::string_view text, qvxFailureHandler fail = nullptr);
-// qvxCheckXmlDepth, then TinyXML's parse; false when TinyXML reports an error.
+// The text followed by zeros, as TinyXML must be given it: its UTF-8 reader steps over the
+// whole length that a lead byte announces without looking for the end, so a lead byte among the
+// last three bytes would take it past the terminator.
+std::string qvxPaddedXmlText(std::string_view text);
+// qvxCheckXmlDepth, then TinyXML's parse of the padded text; false when TinyXML reports an
+// error.
 bool qvxParseXml(TiXmlDocument& document, const std::string& text,
                  qvxFailureHandler fail = nullptr);
 

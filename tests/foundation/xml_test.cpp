@@ -89,3 +89,17 @@ TEST(XmlValueTest, ReadersTellMissingFromEmptyElements) {
 }
 
 }  // namespace
+
+// TinyXML steps over the bytes that a UTF-8 lead byte announces without looking for the end:
+// texts that end in such a byte must leave it inside zeros of our own, never past the text.
+TEST(XmlParseTest, TextsEndingInALeadByteFailWithinTheirBytes) {
+  for (const char* text :
+       {"<a>x\xF0", "<a\xF0", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"\xE0",
+        "<a><b\xF4\x8F", "\xEF\xBB\xBF<a>\xC3"}) {
+    const std::string exact(text);
+    TiXmlDocument document;
+    EXPECT_FALSE(qvxParseXml(document, exact)) << text;
+  }
+  const std::string padded = qvxPaddedXmlText("<a/>");
+  EXPECT_EQ(padded, std::string("<a/>\0\0\0", 7));
+}

@@ -168,9 +168,16 @@ qvxMrxsLevel qvxMrxsIndex::CreateLevelImage() {
           [static_cast<size_t>(entry.grid.x - tiles.grid.left)] = std::move(entry.tile);
     }
   }
+  // A level without tiles covers nothing; placements far apart cover more than a size holds.
+  if (tiles.bounds.Width() < 0 || tiles.bounds.Height() < 0) tiles.bounds = {};
+  if (tiles.bounds.Width() > INT32_MAX || tiles.bounds.Height() > INT32_MAX) {
+    FailInvalid(qvxFormat("Mirax zoom level %d spans %lld x %lld pixels", zoom_level_,
+                          static_cast<long long>(tiles.bounds.Width()),
+                          static_cast<long long>(tiles.bounds.Height())));
+  }
   auto image = std::make_unique<qvxOffsetTileImage>();
-  image->LayoutTiles(std::move(grid), {tiles.bounds.right - tiles.bounds.left,
-                                       tiles.bounds.bottom - tiles.bounds.top});
+  image->LayoutTiles(std::move(grid), {static_cast<int32_t>(tiles.bounds.Width()),
+                                       static_cast<int32_t>(tiles.bounds.Height())});
   image->SetPhysicalBounds(
       {ToNanometres(tiles.bounds.left, mpp_x), ToNanometres(tiles.bounds.top, mpp_y),
        ToNanometres(tiles.bounds.right, mpp_x), ToNanometres(tiles.bounds.bottom, mpp_y)});

@@ -124,6 +124,13 @@ void qvxRawFileImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect s
   const int64_t file_size = accessor.GetSize();
   const int64_t stride = format_.GetBytesPerLine(width_);
   const int64_t row_bytes = int64_t{bytes_per_pixel} * sw;
+  const auto beyond_end = [&](int64_t source_row) {
+    return qvxException(qvxErrorCode::kFileRead,
+                        qvxFormat("Reading %s failed: row %lld lies beyond the end of the data",
+                                  file_->GetName().c_str(), static_cast<long long>(source_row)));
+  };
+  // A row longer than the whole file is refused before its buffer is allocated.
+  if (row_bytes > file_size) throw beyond_end(source.top);
   std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
 
   // Source byte of each destination column, sampled as trunc(i * sw / dw) in single precision.
@@ -144,11 +151,7 @@ void qvxRawFileImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect s
     const int64_t file_row = bottom_up_ ? height_ - 1 - sr : sr;
     const int64_t position = int64_t{source.left} * bytes_per_pixel + file_row * stride;
     // A row that the file does not hold whole is a failed read, never a row of stale bytes.
-    if (position > file_size || row_bytes > file_size - position) {
-      throw qvxException(qvxErrorCode::kFileRead,
-                         qvxFormat("Reading %s failed: row %lld lies beyond the end of the data",
-                                   file_->GetName().c_str(), static_cast<long long>(sr)));
-    }
+    if (position > file_size || row_bytes > file_size - position) throw beyond_end(sr);
     accessor.Seek(position);
     accessor.ReadExact(row);
     uint8_t* out = buffer.GetPixelAddress({destination_rect.left, destination_rect.top + j});

@@ -70,9 +70,11 @@ qvxNgrImage::~qvxNgrImage() { qvxNgrImage::Close(); }
 
 void qvxNgrImage::LoadNgrFile(std::unique_ptr<qvxFile> file) {
   std::array<uint8_t, kHeaderSize> bytes{};
+  int64_t file_size = 0;
   {
     qvxFileAccessor reader = file->OpenRead();
     reader.ReadExact(bytes, "");
+    file_size = reader.GetSize();
   }
   const NgrHeader header = ParseHeader(bytes);
   const qvxPixelFormat format = FormatOf(header);
@@ -86,6 +88,10 @@ void qvxNgrImage::LoadNgrFile(std::unique_ptr<qvxFile> file) {
   // bytes per pixel keep the product below 2^65 only, so the sum is checked.
   if (column_size >
       static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / columns - header.first_column) {
+    throw qvxImageException(qvxImageErrorCode::kInvalidFile, file->GetName());
+  }
+  // The columns' readers trust their lengths, so every column must lie in the file.
+  if (header.first_column + columns * column_size > static_cast<uint64_t>(file_size)) {
     throw qvxImageException(qvxImageErrorCode::kInvalidFile, file->GetName());
   }
 

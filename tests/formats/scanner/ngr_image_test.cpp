@@ -69,4 +69,17 @@ TEST(NgrTest, HeadersThatDescribeNoPictureAreRefused) {
   EXPECT_LT(short_file.Id(), 1);
 }
 
+TEST(NgrTest, ColumnsBeyondTheFileAreRefused) {
+  // A height that puts the columns gigabytes past the end, which a region would try to read.
+  Bytes bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32);
+  Put(bytes, 8, 0x02000000, 4);
+  Slide huge("huge.ngr", bytes);
+  EXPECT_LT(huge.Id(), 1);
+  EXPECT_NE(huge.Error().find("The file is invalid"), std::string::npos) << huge.Error();
+  bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32);
+  bytes.pop_back();
+  Slide cut("cut.ngr", bytes);
+  EXPECT_LT(cut.Id(), 1);
+}
+
 }  // namespace

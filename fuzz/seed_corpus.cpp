@@ -1,0 +1,288 @@
+// Writes the fuzzers' seeds, made by the tests' fixture writers, into a corpus folder:
+//   qvx_fuzz_seeds FOLDER
+// gives FOLDER/open_callback, FOLDER/multi_file, FOLDER/codec and FOLDER/side_file.
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/file_set.h"
+#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
+#include "support/mrxs_writer.h"
+#include "support/picture.h"
+#include "support/qvxi_fixture.h"
+#include "support/scratch_folder.h"
+#include "support/tiff_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Corpus {
+ public:
+  explicit Corpus(fs::path folder) : folder_(std::move(folder)) { fs::create_directories(folder_); }
+  void Add(const Bytes& bytes) {
+    std::ofstream(folder_ / ("seed-" + std::to_string(count_++)), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  // With the open fuzzer's extension byte in front.
+  void Add(uint8_t extension, const Bytes& bytes) {
+    Bytes seed{extension};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    Add(seed);
+  }
+
+ private:
+  fs::path folder_;
+  int count_ = 0;
+};
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+void Put(Bytes& bytes, size_t at, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A bottom-up 24-bit bitmap.
+Bytes Bitmap(const Picture& bgr) {
+  const size_t stride = (bgr.Stride() + 3) / 4 * 4;
+  Bytes file(54 + stride * bgr.height, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  Put(file, 2, static_cast<uint32_t>(file.size()), 4);
+  Put(file, 10, 54, 4);
+  Put(file, 14, 40, 4);
+  Put(file, 18, static_cast<uint32_t>(bgr.width), 4);
+  Put(file, 22, static_cast<uint32_t>(bgr.height), 4);
+  Put(file, 26, 1, 2);
+  Put(file, 28, 24, 2);
+  for (int y = 0; y < bgr.height; ++y) {
+    std::copy(bgr.At(0, y), bgr.At(0, y) + bgr.Stride(),
+              file.begin() + static_cast<std::ptrdiff_t>(54 + (bgr.height - 1 - y) * stride));
+  }
+  return file;
+}
+
+// The picture in columns of `column` pixels after a 64-byte header.
+Bytes NgrFile(const Picture& picture, uint32_t column) {
+  Bytes bytes(64, 0);
+  Put(bytes, 4, static_cast<uint32_t>(picture.width), 4);
+  Put(bytes, 8, static_cast<uint32_t>(picture.height), 4);
+  Put(bytes, 12, column, 4);
+  Put(bytes, 24, 64, 4);
+  Put(bytes, 36, picture.channels == 3 ? 4 : 1, 2);
+  Put(bytes, 38, picture.channels == 3 ? 24 : 8, 2);
+  for (uint32_t left = 0; left + column <= static_cast<uint32_t>(picture.width); left += column) {
+    for (int y = 0; y < picture.height; ++y) {
+      const uint8_t* row = picture.At(static_cast<int>(left), y);
+      bytes.insert(bytes.end(), row, row + column * picture.channels);
+    }
+  }
+  return bytes;
+}
+
+void AppendPng(png_structp png, png_bytep data, size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+Bytes Png(const Picture& picture, bool interlaced) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPng, nullptr);
+  png_set_IHDR(png, info, picture.width, picture.height, 8,
+               picture.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < picture.height; ++y) rows.push_back(const_cast<uint8_t*>(picture.At(0, y)));
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// The open fuzzer's extension bytes, as its table orders them.
+enum Extension : uint8_t { kJpg = 0, kTif = 1, kPng = 4, kBmp = 5, kNgr = 7, kMrxs = 8, kQvxi = 9 };
+
+void SeedJpegStreams(Corpus& open, Corpus& codec) {
+  const Picture tissue = TissuePicture(80, 56, 3, 3);
+  for (const JpegFixtureSettings& settings :
+       {JpegFixtureSettings{}, JpegFixtureSettings{75, 1, true}, JpegFixtureSettings{90, 0, false},
+        JpegFixtureSettings{60, 0, true, 3}}) {
+    const Bytes stream = EncodeJpegFixture(tissue, settings);
+    open.Add(kJpg, stream);
+    codec.Add(stream);
+  }
+  codec.Add(EncodeJpegFixture(TissuePicture(40, 24, 1, 4)));
+  for (const bool progressive : {false, true}) {
+    reference::Settings settings;
+    settings.h = 2;
+    settings.v = 1;
+    settings.progressive = progressive;
+    settings.restart_interval = progressive ? 0 : 2;
+    codec.Add(reference::Encode(TissuePicture(48, 40, 3, 5), settings));
+  }
+}
+
+void SeedSingleFiles(Corpus& open) {
+  const Picture tissue = TissuePicture(64, 48, 3, 6);
+  const Picture grey = TissuePicture(40, 30, 1, 7);
+  for (const auto& [picture, layout] :
+       {std::pair{tissue, TiffLayout{false, false, 16, 0, 0, 1, 1}},
+        std::pair{tissue, TiffLayout{false, true, 0, 32, 32, 5, 2}},
+        std::pair{grey, TiffLayout{true, false, 8, 0, 0, 5, 1}},
+        std::pair{tissue, TiffLayout{false, false, 0, 16, 16, 7, 1}}}) {
+    const std::string path = TemporaryPath("seed.tif");
+    WriteTiffFixture(path, picture, layout);
+    const Bytes bytes = ReadFile(path);
+    if (!bytes.empty()) open.Add(kTif, bytes);
+    fs::remove(path);
+  }
+  open.Add(kPng, Png(tissue, false));
+  open.Add(kPng, Png(grey, true));
+  open.Add(kBmp, Bitmap(tissue));
+  open.Add(kNgr, NgrFile(TissuePicture(100, 20, 3, 8), 32));
+
+  std::vector<QvxiDirectory> directories(3);
+  directories[0].picture = TissuePicture(96, 64, 3, 9);
+  directories[0].focus_points = {{1, 2, 3}};
+  directories[1].picture = TissuePicture(32, 16, 3, 10);
+  directories[1].lens = -1;
+  directories[1].indexed = false;
+  directories[2].picture = TissuePicture(24, 16, 3, 11);
+  directories[2].lens = -2;
+  directories[2].indexed = false;
+  const std::string path = TemporaryPath("seed.qvxi");
+  WriteQvxiFixture(path, directories);
+  open.Add(kQvxi, ReadFile(path));
+  fs::remove(path);
+}
+
+// Every file of the folder, the key file first.
+Bytes PackFolder(uint8_t format, const fs::path& folder, const std::string& key_file) {
+  Bytes seed{format};
+  fuzz::PackFile(seed, key_file, ReadFile(folder / key_file));
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).generic_string();
+    if (entry.is_regular_file() && name != key_file) fuzz::PackFile(seed, name, ReadFile(entry));
+  }
+  return seed;
+}
+
+void SeedFileSets(Corpus& sets, Corpus& open) {
+  {
+    ScratchFolder folder;
+    std::string keys =
+        "[Virtual Microscope Specimen]\nNoLayers=2\nLayerSpacing=500\nNoJpegColumns=2\n"
+        "NoJpegRows=1\nSourceLens=20\nPhysicalWidth=64000\nPhysicalHeight=16000\n"
+        "MapPhysicalWidth=64000\nMapPhysicalHeight=16000\nMacroImage=macro.jpg\n"
+        "ImageFile=a.jpg\nImageFile(1,0)=b.jpg\nImageFile(1,0,0)=c.jpg\nImageFile(1,1,0)=d.jpg\n"
+        "MapFile=map.jpg\n";
+    uint32_t seed = 20;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+      folder.Write(name, AsText(EncodeJpegFixture(TissuePicture(32, 16, 3, seed++))));
+    }
+    folder.Write("map.jpg", AsText(EncodeJpegFixture(TissuePicture(16, 4, 3, seed++))));
+    folder.Write("macro.jpg", AsText(EncodeJpegFixture(TissuePicture(24, 8, 3, seed++))));
+    folder.Write("slide.vms", keys);
+    sets.Add(PackFolder(0, folder.Path(), "slide.vms"));
+  }
+  {
+    ScratchFolder folder;
+    folder.Write("slide.vmu",
+                 "[Uncompressed Virtual Microscope Specimen]\nNoLayers=2\nLayerSpacing=500\n"
+                 "BitsPerPixel=24\nPixelWidth=24\nPixelHeight=16\nImageFile(0)=middle.raw\n"
+                 "ImageFile(1)=above.raw\nMapFile=map.raw\nMapScale=4\nSourceLens=20\n"
+                 "PhysicalWidth=24000\nPhysicalHeight=16000\nNoFocusPoints=1\nFocusPoint1X=7\n"
+                 "FocusPoint1Y=8\nFocusPoint1Z=-9\nBlobMapImage=blob.raw\nBlobMapWidth=4\n"
+                 "BlobMapHeight=4\n");
+    folder.Write("middle.raw", AsText(TissuePicture(24, 16, 3, 30).samples));
+    folder.Write("above.raw", AsText(TissuePicture(24, 16, 3, 31).samples));
+    folder.Write("map.raw", AsText(TissuePicture(6, 4, 3, 32).samples));
+    folder.Write("blob.raw", AsText(TissuePicture(4, 4, 1, 33).samples));
+    sets.Add(PackFolder(1, folder.Path(), "slide.vmu"));
+
+    folder.Write("grey.vmu",
+                 "[S]\nNoLayers=1\nBitsPerPixel=8\nPixelWidth=24\nPixelHeight=16\n"
+                 "ImageFile(0)=grey.raw\nMapFile=greymap.raw\nMapScale=4\nWavelength=520\n");
+    folder.Write("grey.raw", AsText(TissuePicture(24, 16, 1, 34).samples));
+    folder.Write("greymap.raw", AsText(TissuePicture(6, 4, 1, 35).samples));
+    folder.Write("slide.qvxis", "[Set]\nNoImages=2\nImage0=slide.vmu\nImage1=grey.vmu\n");
+    sets.Add(PackFolder(2, folder.Path(), "slide.qvxis"));
+  }
+  {
+    ScratchFolder folder;
+    const MrxsSlideSpec spec = MakeMrxsScan(2, 2, 1, false, 16);
+    WriteMrxsSlide(folder.Path(), "slide", spec);
+    sets.Add(PackFolder(3, folder.Path(), "slide.mrxs"));
+    open.Add(kMrxs, ReadFile(folder / "slide.mrxs"));
+    open.Add(kMrxs, ReadFile(folder / "slide/Slidedat.ini"));
+  }
+}
+
+void SeedSideFiles(Corpus& side) {
+  const std::string head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>)";
+  const char* annotations[] = {
+      R"(<annotation type="freehand" color="#ff8000"><measuretype>3</measuretype><closed>1</closed><pointlist><point><x>0</x><y>0</y></point><point><x>40</x><y>0</y></point><point><x>40</x><y>40</y></point></pointlist></annotation>)",
+      R"(<annotation type="rectangle" color="green"><x1>0</x1><y1>0</y1><x2>40</x2><y2>20</y2></annotation>)",
+      R"(<annotation type="circle" color="#0000ff"><x>10</x><y>20</y><radius>4</radius></annotation>)",
+      R"(<annotation type="linearmeasure"><x1>0</x1><y1>0</y1><x2>30</x2><y2>40</y2></annotation>)",
+      R"(<annotation type="pointer"><x1>10</x1><y1>10</y1><x2>110</x2><y2>10</y2></annotation>)",
+      R"(<annotation type="pin"><x>3500</x><y>3000</y><icon>placeblue</icon></annotation>)",
+      R"(<annotation type="counter" color="#0000ff"><x>3500</x><y>3000</y><icon>pinred</icon></annotation>)",
+  };
+  int id = 1;
+  for (const char* annotation : annotations) {
+    for (const bool pixels : {true, false}) {
+      const std::string record = "<qvxviewstate id=\"" + std::to_string(id++) +
+                                 "\"><title>t</title><coordformat>" +
+                                 (pixels ? "pixels</coordformat><scale>0.5</scale>"
+                                         : "nanometers</coordformat><lens>40</lens>") +
+                                 "<x>12</x><y>-3</y><z>-200</z>" + annotation + "</qvxviewstate>";
+      Bytes seed{static_cast<uint8_t>(pixels ? 0 : 1)};
+      const Bytes text = AsBytes(head + "<annotations>" + record + "</annotations>");
+      seed.insert(seed.end(), text.begin(), text.end());
+      side.Add(seed);
+    }
+  }
+  side.Add(AsBytes(std::string(1, '\0') + head + "<annotations/>"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = argv[1];
+  Corpus open(root / "open_callback");
+  Corpus sets(root / "multi_file");
+  Corpus codec(root / "codec");
+  Corpus side(root / "side_file");
+  SeedJpegStreams(open, codec);
+  SeedSingleFiles(open);
+  SeedFileSets(sets, open);
+  SeedSideFiles(side);
+  return 0;
+}

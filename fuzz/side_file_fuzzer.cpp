@@ -1,0 +1,118 @@
+// The annotation side file of a file image: the input is the side file beside a slide, which is
+// listed, added to, changed and deleted from, each step free to fail with an exception.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "annotations/annotation_state.h"
+#include "annotations/circle_annotation.h"
+#include "foundation/exception.h"
+#include "foundation/io/local_file.h"
+#include "image/file_image.h"
+#include "image/property_keys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What annotations ask of a file image: a file, a size and physical bounds. No pixels.
+class SlideStub : public qvxFileImage {
+ public:
+  SlideStub(const std::string& path, float lens) {
+    SetFile(std::make_unique<qvxLocalFile>(path));
+    SetPixelSize({1000, 800});
+    SetInitialised();
+    SetPhysicalBounds({-125000, -100000, 125000, 100000});
+    if (lens != 0) SetMetadata(qvxImageKey::kLens, qvxVariant(lens));
+  }
+  std::string_view GetFileTypeName() const override { return "Fuzzed Slide"; }
+  std::string_view GetClassName() const override { return "SlideStub"; }
+  int32_t GetNoChannels() const override { return 3; }
+  qvxPixelFormatRanges GetCompatiblePixelFormats() const override { return {}; }
+  qvxPixelFormat GetPixelFormat() const override { return kDefaultPixelFormat; }
+  int32_t GetBitsPerChannel() const override { return 8; }
+  void ConvertTo(qvxWritableImage&, const qvxOptions&) override {}
+  void ScaleFromROIToROI(qvxWritableImage&, qvxRect, qvxRect, const qvxOptions&) override {}
+};
+
+struct Folder {
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "qvx-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path = pattern;
+    slide = (path / "slide.qvxi").string();
+    std::ofstream(slide, std::ios::binary) << "slide";
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+  std::string slide;
+};
+
+qvxAnnotationState Circle(const qvxAnnotationTransform& transform, float x) {
+  qvxAnnotationState state(transform);
+  state.title = "fuzz";
+  auto circle = std::make_unique<qvxCircleAnnotation>(transform);
+  circle->BeginCreate({x, 20}, qvxColor(0, 128, 255, 8), false);
+  circle->DragCreate({x + 4, 20}, true, 0, 1);
+  circle->EndCreate();
+  state.annotation = std::move(circle);
+  return state;
+}
+
+template <typename Step>
+void Try(Step step) {
+  try {
+    step();
+  } catch (const qvxException&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  static const Folder folder;
+  const std::string side = folder.slide + ".qvxa";
+  {
+    std::ofstream out(side, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  // The first byte picks the frame: pixels, or nanometres with a lens.
+  SlideStub image(folder.slide, (data[0] & 1) ? 20.0f : 0.0f);
+  const qvxPhysicalInfo info = image.GetPhysicalInfo();
+  const qvxAnnotationTransform transform{
+      {info.centre_x, info.centre_y, info.nm_per_pixel_x, info.nm_per_pixel_y}, info.lens};
+
+  qvxAnnotationList listed;
+  Try([&] { listed = image.GetAnnotations(); });
+  for (const auto& state : listed) {
+    if (state->annotation) {
+      state->annotation->GetBounds();
+      state->annotation->GetLengthLabel();
+    }
+  }
+  Try([&] { image.SaveAnnotation(Circle(transform, 10)); });
+  if (!listed.empty()) {
+    Try([&] {
+      qvxAnnotationState changed = Circle(transform, 30);
+      changed.id = listed.front()->id;
+      image.SaveAnnotation(changed);
+    });
+    Try([&] { image.DeleteAnnotation(listed.back()->id); });
+  }
+  Try([&] { image.GetAnnotations(); });
+  std::error_code ignored;
+  fs::remove(side, ignored);
+  return 0;
+}
