@@ -40,7 +40,7 @@ constexpr bool kResidentMemoryCounts = true;
 #endif
 
 // One host's cycle: open by path, information, a region, the overview, close.
-void Cycle(const std::string& path) {
+[[maybe_unused]] void Cycle(const std::string& path) {
   Request open(QVXR_REQUEST_OPEN_FILE);
   open.Set("filename", path);
   const int32_t id = open.Execute();
