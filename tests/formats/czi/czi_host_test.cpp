@@ -42,9 +42,10 @@ TEST_P(CziHostTest, ReportsThreeChannelsOfEightBits) {
   EXPECT_EQ(slide_.Info("bitsperchannel"), 8);
 }
 
-TEST_P(CziHostTest, FormatIsNotTakenFromTheSubBlocks) {
+// Whatever the sub-blocks are stored in.
+TEST_P(CziHostTest, FormatIsTheFilesOwn) {
   ASSERT_GT(slide_.Id(), 0) << slide_.Error();
-  EXPECT_EQ(slide_.Metadata("qvxImage.Format").find("JPEG"), std::string::npos);
+  EXPECT_EQ(slide_.Metadata("qvxImage.Format"), "Zeiss CZI Image (czi)");
 }
 
 // The raw output is what the slide holds; its JPEG encoding must decode back to it as closely as
