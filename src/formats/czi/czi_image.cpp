@@ -72,6 +72,8 @@ qvxVariant qvxCziImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions&
     }
     return colour->GetPackedRGB8();
   }
+  // The file's own format; a layer would answer with its sub-blocks' decoder's.
+  if (key == qvxImageKey::kFormat) return qvxVariant("Zeiss CZI Image (czi)");
   if (!layers_.empty()) {
     qvxVariant value = layers_.front()->GetMetadata(key, options);
     if (value.HasValue()) return value;

@@ -122,7 +122,7 @@ const qvxCziChannelInfo& ChannelAt(const qvxCziChannelList& channels, int32_t c)
 
 qvxCziLayerImage::qvxCziLayerImage(const qvxCziSceneMap& scenes, const qvxCziLayerInputs& inputs) {
   std::vector<qvxPlacedImage> records;
-  std::vector<qvxImage*> built;
+  std::vector<qvxCziSceneImage*> built;
   for (const auto& [s, channels] : scenes) {
     const qvxCziZoomMap& reference = channels.begin()->second;
     const auto full = reference.find(1.0f);
@@ -145,7 +145,7 @@ qvxCziLayerImage::qvxCziLayerImage(const qvxCziSceneMap& scenes, const qvxCziLay
 
 qvxCziLayerImage::~qvxCziLayerImage() = default;
 
-qvxImage& qvxCziLayerImage::FirstScene(std::string_view operation) const {
+qvxCziSceneImage& qvxCziLayerImage::FirstScene(std::string_view operation) const {
   if (scenes_.empty()) {
     throw qvxImageException(qvxImageErrorCode::kUninitialised,
                             "qvxCziLayerImage::" + std::string(operation));
@@ -185,7 +185,7 @@ qvxVariant qvxCziLayerImage::GetMetadata(const qvxPropertyKey& key, const qvxOpt
   }
   if (key == qvxImageKey::kNoSubImages) {
     if (GetMetadata(qvxImageKey::kIlluminationMode, qvxEmptyOptions()).ToInt() == 0) return {};
-    return FirstScene("GetMetadata").GetNoChannels();
+    return FirstScene("GetMetadata").GetChannelCount();
   }
   qvxVariant value = qvxSparseImage::GetMetadata(key, options);
   return value.HasValue() ? value : qvxImage::GetMetadata(key, options);
@@ -195,7 +195,7 @@ qvxColor qvxCziLayerImage::CalculateBackground(const qvxOptions& options) {
   CheckInitialised("CalculateBackground");
   if (scenes_.empty()) return qvxColor();
   uint32_t red = 0, green = 0, blue = 0;
-  for (qvxImage* scene : scenes_) {
+  for (qvxCziSceneImage* scene : scenes_) {
     const qvxColor colour(scene->GetMetadata(qvxImageKey::kBackgroundColor, options).ToDword());
     red += colour.GetRed8();
     green += colour.GetGreen8();

@@ -25,6 +25,8 @@ struct qvxCziLayerInputs {
   std::vector<qvxImage*>* levels = nullptr;
 };
 
+class qvxCziSceneImage;
+
 class qvxCziLayerImage : public qvxSparseImage {
  public:
   // A scene whose lowest channel has no full-resolution sub-block, a channel index outside the
@@ -45,7 +47,7 @@ class qvxCziLayerImage : public qvxSparseImage {
   bool PaintsWhole(qvxImage& image, const qvxRect& source, const qvxRect& destination) override;
 
  private:
-  qvxImage& FirstScene(std::string_view operation) const;
+  qvxCziSceneImage& FirstScene(std::string_view operation) const;
 
-  std::vector<qvxImage*> scenes_;  // owned by the case view's records
+  std::vector<qvxCziSceneImage*> scenes_;  // owned by the case view's records
 };

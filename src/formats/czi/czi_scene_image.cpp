@@ -43,6 +43,15 @@ qvxCziSceneImage::qvxCziSceneImage(qvxSpanMask mask,
 
 qvxCziSceneImage::~qvxCziSceneImage() = default;
 
+int32_t qvxCziSceneImage::GetNoChannels() const {
+  // A pyramid always counts three; its levels' stored format tells the channel's samples.
+  int32_t samples = 0;
+  for (const auto& channel : sub_images_) {
+    samples += static_cast<int32_t>(channel->GetPixelFormat().channels);
+  }
+  return samples;
+}
+
 uint64_t qvxCziSceneImage::GetDataSize() const {
   uint64_t size = 0;
   for (const auto& channel : sub_images_) size += channel->GetDataSize();

@@ -22,7 +22,11 @@ class qvxCziSceneImage : public qvxMultiSpectralImage {
   using Histograms = std::array<std::array<uint32_t, 256>, 3>;
   Histograms ComputeRgbHistograms(const qvxOptions& options);
 
-  int32_t GetNoChannels() const override { return static_cast<int32_t>(sub_images_.size()); }
+  // The samples of a pixel over all channels: three for one brightfield BGR channel, one per
+  // grey fluorescence channel.
+  int32_t GetNoChannels() const override;
+  // The channels (sub-images) themselves.
+  int32_t GetChannelCount() const { return static_cast<int32_t>(sub_images_.size()); }
   uint64_t GetDataSize() const override;
   std::string_view GetClassName() const override { return "qvxCziSceneImage"; }
   qvxPixelFormat GetPixelFormat() const override;

@@ -49,6 +49,11 @@ ZdcIOType qvxJpegBufferImage::GetZdcIOType(uint32_t reduction) const {
   }
 }
 
+int32_t qvxJpegBufferImage::GetNoChannels() const {
+  if (IsInitialised() && buffer_.GetSize() == 0) return 3;
+  return qvxJpegImage::GetNoChannels();
+}
+
 void qvxJpegBufferImage::Close() {
   buffer_.Free();
   Release();

@@ -17,6 +17,9 @@ class qvxJpegBufferImage : public qvxJpegImage, public qvxBufferImage {
 
   std::string_view GetClassName() const override { return "qvxJpegBufferImage"; }
   uint64_t GetDataSize() const override { return buffer_.GetSize(); }
+  // Prepared but still without a stream, the image is a destination that takes colour pixels;
+  // there is no header to read yet.
+  int32_t GetNoChannels() const override;
   void Close() override;
   void ConvertTo(qvxWritableImage& destination, const qvxOptions& options) override;
   using qvxJpegImage::Paste;
