@@ -49,6 +49,12 @@ ZdcIOType qvxJpegBufferImage::GetZdcIOType(uint32_t reduction) const {
   }
 }
 
+int32_t qvxJpegBufferImage::GetNoChannels() const {
+  // Composites ask their destination for its formats before they draw; there is no header yet.
+  if (IsInitialised() && buffer_.GetSize() == 0 && !header_read_.load()) return 3;
+  return qvxJpegImage::GetNoChannels();
+}
+
 void qvxJpegBufferImage::Close() {
   buffer_.Free();
   Release();

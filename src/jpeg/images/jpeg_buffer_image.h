@@ -17,6 +17,8 @@ class qvxJpegBufferImage : public qvxJpegImage, public qvxBufferImage {
 
   std::string_view GetClassName() const override { return "qvxJpegBufferImage"; }
   uint64_t GetDataSize() const override { return buffer_.GetSize(); }
+  // Three while the image is an empty destination: it encodes in colour what is drawn into it.
+  int32_t GetNoChannels() const override;
   void Close() override;
   void ConvertTo(qvxWritableImage& destination, const qvxOptions& options) override;
   using qvxJpegImage::Paste;
