@@ -224,7 +224,7 @@ struct FormatCase {
   // Writes the fixture into the folder and opens it.
   std::function<std::unique_ptr<Slide>(const ScratchFolder&)> open;
   // Mosaics show hard edges against their background (fields no camera saw, the rows that a
-  // scene's mask trims), on which JPEG loses more: libjpeg-turbo keeps 34 to 36 dB of them.
+  // scene's mask trims), on which JPEG loses more: libjpeg-turbo keeps 33 to 37 dB of them.
   double minimum_psnr = kMinimumPsnr;
 };
 
