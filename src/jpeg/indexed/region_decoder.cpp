@@ -205,6 +205,10 @@ void qvxJpegDecoder::OutputRow(int32_t mcu_row) {
   // Chroma kept at its own resolution (full scale only) is replicated to the luminance's.
   const int shift_x = scale_ == 1 && layout_ != qvxJpegLayout::k444 ? 1 : 0;
   const int shift_y = scale_ == 1 && layout_ == qvxJpegLayout::k420 ? 1 : 0;
+  // A reduced MCU of 8 x 8 (4:2:0 at 1/2) converts like a full-scale 4:4:4 one; every other
+  // reduced MCU has a conversion of its own, with other rounding (colour_decode.h).
+  const bool reduced_rounding = scale_ != 1 && (mcu_width_ != 8 || mcu_height_ != 8);
+  const auto convert = reduced_rounding ? kit::jpeg::ConvertYCbCrToRgbRow : kit::jpeg::YccToRgbRow;
   const size_t row = static_cast<size_t>(width) + 2 * kRowSlack;
   int16_t* cb_row = chroma_rows_.data();
   int16_t* cr_row = chroma_rows_.data() + row;
@@ -226,7 +230,7 @@ void qvxJpegDecoder::OutputRow(int32_t mcu_row) {
       cb = cb_row + phase;
       cr = cr_row + phase;
     }
-    kit::jpeg::YccToRgbRow(luma, cb, cr, out, width, order);
+    convert(luma, cb, cr, out, width, order);
   }
 }
 

@@ -68,6 +68,21 @@ HWY_INLINE void Convert(D16 d16, V y, V cb, V cr, V& r, V& g, V& b) {
               hn::Add(cr, carry));
 }
 
+// Clamps the channels to bytes (the demotions saturate) and interleaves them.
+template <class D8, class V>
+HWY_INLINE void StorePixels(D8 d8, V r, V g, V b, PixelOrder order, uint8_t* pixel) {
+  const auto r8 = hn::DemoteTo(d8, r);
+  const auto g8 = hn::DemoteTo(d8, g);
+  const auto b8 = hn::DemoteTo(d8, b);
+  if (order == PixelOrder::kRgb) {
+    hn::StoreInterleaved3(r8, g8, b8, d8, pixel);
+  } else if (order == PixelOrder::kBgr) {
+    hn::StoreInterleaved3(b8, g8, r8, d8, pixel);
+  } else {
+    hn::StoreInterleaved4(r8, g8, b8, hn::Set(d8, 255), d8, pixel);
+  }
+}
+
 void YccToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
                        int width, PixelOrder order) {
   const hn::ScalableTag<int16_t> d16;
@@ -78,19 +93,49 @@ void YccToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr, u
   for (; x + n <= width; x += n) {
     hn::Vec<decltype(d16)> r, g, b;
     Convert(d16, hn::LoadU(d16, y + x), hn::LoadU(d16, cb + x), hn::LoadU(d16, cr + x), r, g, b);
-    const auto r8 = hn::DemoteTo(d8, r);
-    const auto g8 = hn::DemoteTo(d8, g);
-    const auto b8 = hn::DemoteTo(d8, b);
-    uint8_t* pixel = out + x * bytes;
-    if (order == PixelOrder::kRgb) {
-      hn::StoreInterleaved3(r8, g8, b8, d8, pixel);
-    } else if (order == PixelOrder::kBgr) {
-      hn::StoreInterleaved3(b8, g8, r8, d8, pixel);
-    } else {
-      hn::StoreInterleaved4(r8, g8, b8, hn::Set(d8, 255), d8, pixel);
-    }
+    StorePixels(d8, r, g, b, order, out + x * bytes);
   }
   if (x < width) YccToRgbRowScalar(y + x, cb + x, cr + x, out + x * bytes, width - x, order);
+}
+
+// (a x p + b x q + bias) >> 16 with the products and sums wrapping in 32 bits, as the scalar
+// form's unsigned arithmetic does.
+template <class D32, class V>
+HWY_INLINE V ProductSum(D32 d32, V a, int32_t p, V b, int32_t q, int32_t bias) {
+  const hn::RebindToUnsigned<D32> du;
+  const auto term = [&](V v, int32_t factor) {
+    return hn::Mul(hn::BitCast(du, v), hn::Set(du, static_cast<uint32_t>(factor)));
+  };
+  const auto sum =
+      hn::Add(hn::Add(term(a, p), term(b, q)), hn::Set(du, static_cast<uint32_t>(bias)));
+  return hn::ShiftRight<16>(hn::BitCast(d32, sum));
+}
+
+void ConvertYCbCrToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr,
+                                uint8_t* out, int width, PixelOrder order) {
+  // 32-bit lanes: the products need them, and every sum then fits without saturating.
+  const hn::ScalableTag<int32_t> d32;
+  const hn::Rebind<int16_t, decltype(d32)> d16;
+  const hn::Rebind<uint8_t, decltype(d32)> d8;
+  const int n = static_cast<int>(hn::Lanes(d32));
+  const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
+  const auto zero = hn::Zero(d32);
+  // Clamped here, not by the demotion: Highway's AVX2 demotion of 32-bit lanes to bytes wraps
+  // values above 32767 instead of saturating them.
+  const auto to_byte = [&](auto v) { return hn::Min(hn::Max(v, zero), hn::Set(d32, 255)); };
+  int x = 0;
+  for (; x + n <= width; x += n) {
+    const auto luma = hn::Add(hn::PromoteTo(d32, hn::LoadU(d16, y + x)), hn::Set(d32, 128));
+    const auto blue = hn::PromoteTo(d32, hn::LoadU(d16, cb + x));
+    const auto red = hn::PromoteTo(d32, hn::LoadU(d16, cr + x));
+    const auto r = hn::Add(luma, ProductSum(d32, red, 91881, zero, 0, -60));
+    const auto g = hn::Add(luma, ProductSum(d32, blue, -22554, red, -46802, -72));
+    const auto b = hn::Add(luma, ProductSum(d32, blue, 116130, zero, 0, 27));
+    StorePixels(d8, to_byte(r), to_byte(g), to_byte(b), order, out + x * bytes);
+  }
+  if (x < width) {
+    ConvertYCbCrToRgbRowScalar(y + x, cb + x, cr + x, out + x * bytes, width - x, order);
+  }
 }
 
 }  // namespace HWY_NAMESPACE
@@ -103,6 +148,7 @@ namespace kit::jpeg {
 HWY_EXPORT(ReplicateRowTarget);
 HWY_EXPORT(LevelShiftRowTarget);
 HWY_EXPORT(YccToRgbRowTarget);
+HWY_EXPORT(ConvertYCbCrToRgbRowTarget);
 
 void ReplicateRow(const int16_t* in, int16_t* out, int width) {
   KIT_DISPATCH(ReplicateRowTarget)(in, out, width);
@@ -117,23 +163,52 @@ void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t
   KIT_DISPATCH(YccToRgbRowTarget)(y, cb, cr, out, width, order);
 }
 
+void ConvertYCbCrToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
+                          int width, PixelOrder order) {
+  KIT_DISPATCH(ConvertYCbCrToRgbRowTarget)(y, cb, cr, out, width, order);
+}
+
+namespace {
+
+void PutPixel(int32_t r, int32_t g, int32_t b, PixelOrder order, uint8_t* pixel) {
+  auto clamp = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+  pixel[0] = clamp(order == PixelOrder::kBgr ? b : r);
+  pixel[1] = clamp(g);
+  pixel[2] = clamp(order == PixelOrder::kBgr ? r : b);
+  if (order == PixelOrder::kRgbx) pixel[3] = 255;
+}
+
+// (a x p + b x q + bias) >> 16, wrapping in 32 bits rather than overflowing.
+int32_t ProductSum(int32_t a, int32_t p, int32_t b, int32_t q, int32_t bias) {
+  const uint32_t sum = static_cast<uint32_t>(a) * static_cast<uint32_t>(p) +
+                       static_cast<uint32_t>(b) * static_cast<uint32_t>(q) +
+                       static_cast<uint32_t>(bias);
+  return static_cast<int32_t>(sum) >> 16;
+}
+
+}  // namespace
+
 void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
                        int width, PixelOrder order) {
-  auto clamp = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
   const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
   auto limit = [](int16_t v) { return std::clamp<int32_t>(v, -128, 127); };
   for (int x = 0; x < width; ++x) {
     const int32_t luma = limit(y[x]) + 128;
     const int32_t blue = limit(cb[x]);
     const int32_t red = limit(cr[x]);
-    const uint8_t r = clamp(luma + ((91881 * red) >> 16));
-    const uint8_t g = clamp(luma + ((-22554 * blue - 46802 * red) >> 16));
-    const uint8_t b = clamp(luma + ((116130 * blue) >> 16));
-    uint8_t* pixel = out + x * bytes;
-    pixel[0] = order == PixelOrder::kBgr ? b : r;
-    pixel[1] = g;
-    pixel[2] = order == PixelOrder::kBgr ? r : b;
-    if (bytes == 4) pixel[3] = 255;
+    PutPixel(luma + ((91881 * red) >> 16), luma + ((-22554 * blue - 46802 * red) >> 16),
+             luma + ((116130 * blue) >> 16), order, out + x * bytes);
+  }
+}
+
+void ConvertYCbCrToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr,
+                                uint8_t* out, int width, PixelOrder order) {
+  const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
+  for (int x = 0; x < width; ++x) {
+    const int32_t luma = y[x] + 128;
+    PutPixel(luma + ProductSum(cr[x], 91881, 0, 0, -60),
+             luma + ProductSum(cb[x], -22554, cr[x], -46802, -72),
+             luma + ProductSum(cb[x], 116130, 0, 0, 27), order, out + x * bytes);
   }
 }
 

@@ -25,8 +25,19 @@ enum class PixelOrder { kRgb, kBgr, kRgbx };  // kRgbx: four bytes, the fourth 2
 void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
                  PixelOrder order);
 
+// The conversion of region decodes at reduced scales, where the MCU is not 8 x 8. Samples are
+// taken as they are, without the clamp above, and each sum carries a rounding term of its own,
+// all in 32-bit arithmetic that wraps:
+//   R = Y + 128 + ((91881 Cr - 60) >> 16), G = Y + 128 + ((-22554 Cb - 46802 Cr - 72) >> 16),
+//   B = Y + 128 + ((116130 Cb + 27) >> 16),
+// each clamped to 0..255. Reads no sample past `width`.
+void ConvertYCbCrToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
+                          int width, PixelOrder order);
+
 // The scalar forms, which every SIMD target must equal.
 void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
                        int width, PixelOrder order);
+void ConvertYCbCrToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr,
+                                uint8_t* out, int width, PixelOrder order);
 
 }  // namespace kit::jpeg

@@ -241,6 +241,35 @@ TEST(RstMarkerIndex, EntriesAndWords) {
   EXPECT_EQ(whole.GetMcusPerEntry(0), 77);
 }
 
+TEST(IndexedJpegImage, ReducedScalesConvertWithTheirOwnRounding) {
+  // Mid-grey decodes to samples of exactly 0, which the full-scale conversion makes 128, 128,
+  // 128 and the reduced one 127, 127, 128. A reduced MCU of 8 x 8 keeps the full-scale one.
+  struct Scaled {
+    int h, v, scale;
+    uint8_t r, g, b;
+  };
+  const Scaled cases[] = {
+      {1, 1, 1, 128, 128, 128}, {1, 1, 2, 127, 127, 128}, {1, 1, 8, 127, 127, 128},
+      {2, 1, 2, 127, 127, 128}, {2, 1, 4, 127, 127, 128}, {2, 2, 1, 128, 128, 128},
+      {2, 2, 2, 128, 128, 128}, {2, 2, 4, 127, 127, 128}, {2, 2, 8, 127, 127, 128},
+  };
+  for (const Scaled& c : cases) {
+    reference::Settings settings;
+    settings.h = c.h;
+    settings.v = c.v;
+    auto image = Open(reference::Encode(Picture(64, 64, 3, 128), settings), false);
+    const int side = 64 / c.scale;
+    const Picture region = Region(*image, {0, 0, 64, 64}, side, side);
+    Picture expected(side, side);
+    for (int i = 0; i < side * side; ++i) {
+      expected.samples[3 * i] = c.r;
+      expected.samples[3 * i + 1] = c.g;
+      expected.samples[3 * i + 2] = c.b;
+    }
+    EXPECT_EQ(region, expected) << c.h << "x" << c.v << " at 1/" << c.scale;
+  }
+}
+
 TEST(IndexedJpegImage, LayoutsWithoutBlockDecodersAreRefusedBeforeDecoding) {
   const Case c{"440", 64, 64, 3, 1, 2, 0};
   auto image = Open(Encode(c), false);

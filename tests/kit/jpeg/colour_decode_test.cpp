@@ -1,0 +1,96 @@
+#include "kit/jpeg/colour_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "support/processors.h"
+
+namespace {
+
+using namespace kit::jpeg;
+
+TEST(ConvertYCbCrToRgb, EveryTargetEqualsTheScalarRow) {
+  // Odd widths and offsets leave a scalar tail and unaligned rows behind each target's vectors.
+  constexpr int kWidth = 205;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> wide(-32768, 32767);
+  std::uniform_int_distribution<int> decoded(-300, 300);
+  for (bool extreme : {false, true}) {
+    std::vector<int16_t> y(kWidth + 1), cb(kWidth + 1), cr(kWidth + 1);
+    for (int i = 0; i <= kWidth; ++i) {
+      auto draw = [&] { return static_cast<int16_t>(extreme ? wide(random) : decoded(random)); };
+      y[i] = draw();
+      cb[i] = draw();
+      cr[i] = draw();
+    }
+    for (PixelOrder order : {PixelOrder::kRgb, PixelOrder::kBgr, PixelOrder::kRgbx}) {
+      for (int offset : {0, 1}) {
+        const int width = kWidth - offset;
+        std::vector<uint8_t> expected(kWidth * 4);
+        ConvertYCbCrToRgbRowScalar(y.data() + offset, cb.data() + offset, cr.data() + offset,
+                                   expected.data(), width, order);
+        ForEachProcessor([&](kit::Processor processor) {
+          std::vector<uint8_t> actual(kWidth * 4);
+          ConvertYCbCrToRgbRow(y.data() + offset, cb.data() + offset, cr.data() + offset,
+                               actual.data(), width, order);
+          ASSERT_EQ(actual, expected) << static_cast<int>(processor) << " order "
+                                      << static_cast<int>(order) << " extreme " << extreme;
+        });
+      }
+    }
+  }
+}
+
+TEST(ConvertYCbCrToRgb, FormulaOnExtremeValues) {
+  struct Case {
+    int16_t y, cb, cr;
+    std::array<uint8_t, 3> rgb;
+  };
+  const Case cases[] = {
+      // The rounding terms: mid-grey comes out 127, 127, 128, and a unit step each way.
+      {0, 0, 0, {127, 127, 128}},
+      {0, 1, 1, {129, 126, 129}},
+      {0, -1, -1, {126, 129, 126}},
+      {-1, 2, -3, {122, 128, 130}},
+      // The corners of the nominal range, where the sums leave 0..255.
+      {-128, -128, -128, {0, 135, 0}},
+      {127, 127, 127, {255, 120, 255}},
+      {-128, 127, -128, {0, 47, 225}},
+      {127, -128, 127, {255, 208, 28}},
+      {0, 127, -128, {0, 175, 255}},
+      {0, -128, 127, {255, 81, 0}},
+      // Samples past the nominal range count as they are, not clamped first.
+      {300, -200, 50, {255, 255, 73}},
+      {-300, 200, 250, {178, 0, 182}},
+      // 116130 x 20000 wraps in 32 bits: blue comes out negative.
+      {0, 20000, 0, {127, 0, 0}},
+      {32767, -32768, 32767, {255, 255, 255}},
+      {-32768, 32767, -32768, {0, 0, 0}},
+  };
+  // Four rounds of the table, so that every case meets the vector loop of every target.
+  constexpr int kCases = static_cast<int>(std::size(cases));
+  constexpr int kCount = 4 * kCases;
+  std::vector<int16_t> y, cb, cr;
+  for (int i = 0; i < kCount; ++i) {
+    y.push_back(cases[i % kCases].y);
+    cb.push_back(cases[i % kCases].cb);
+    cr.push_back(cases[i % kCases].cr);
+  }
+  ForEachProcessor([&](kit::Processor processor) {
+    std::vector<uint8_t> rgb(kCount * 3), bgr(kCount * 3);
+    ConvertYCbCrToRgbRow(y.data(), cb.data(), cr.data(), rgb.data(), kCount, PixelOrder::kRgb);
+    ConvertYCbCrToRgbRow(y.data(), cb.data(), cr.data(), bgr.data(), kCount, PixelOrder::kBgr);
+    for (int i = 0; i < kCount; ++i) {
+      const std::array<uint8_t, 3>& want = cases[i % kCases].rgb;
+      EXPECT_EQ((std::array{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}), want)
+          << "case " << i << " on " << static_cast<int>(processor);
+      EXPECT_EQ((std::array{bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i]}), want)
+          << "case " << i << " on " << static_cast<int>(processor);
+    }
+  });
+}
+
+}  // namespace
