@@ -51,7 +51,7 @@ void qvxFileImage::DeleteAnnotation(const std::string& id) {
   GetSideFile().DeleteAnnotations({&id, 1});
 }
 
-void qvxFileImage::DeleteAnnotations(qvxAnnotationList states) {
+void qvxFileImage::DeleteAnnotations(const qvxAnnotationList& states) {
   std::vector<std::string> ids;
   ids.reserve(states.size());
   for (const auto& state : states) {

@@ -252,7 +252,8 @@ bool qvxRectangleAnnotation::IsBeingCreated(qvxPointF /*point*/, float /*scale*/
 }
 
 void qvxRectangleAnnotation::BeginCreate(qvxPointF point, const qvxColor& colour, bool drag_mode) {
-  qvxAnnotation::BeginCreate(point, colour, drag_mode);
+  // Not the freehand start: a rectangle has no polyline mode and keeps no first vertex.
+  qvxAnnotation::BeginCreate(point, colour, drag_mode);  // NOLINT(bugprone-parent-virtual-call)
   start_ = point;
   points_.Clear();
   Changed();

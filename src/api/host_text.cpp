@@ -4,16 +4,16 @@
 
 namespace {
 
-std::atomic<int32_t> encoding{static_cast<int32_t>(qvxrTextEncoding::kUtf16)};
+std::atomic<int32_t> current_encoding{static_cast<int32_t>(qvxrTextEncoding::kUtf16)};
 
 }  // namespace
 
 qvxrTextEncoding qvxrGetTextEncoding() {
-  return static_cast<qvxrTextEncoding>(encoding.load(std::memory_order_relaxed));
+  return static_cast<qvxrTextEncoding>(current_encoding.load(std::memory_order_relaxed));
 }
 
-void qvxrSetTextEncoding(qvxrTextEncoding value) {
-  encoding.store(static_cast<int32_t>(value), std::memory_order_relaxed);
+void qvxrSetTextEncoding(qvxrTextEncoding encoding) {
+  current_encoding.store(static_cast<int32_t>(encoding), std::memory_order_relaxed);
 }
 
 std::string qvxrDecodeName(const void* text) {

@@ -129,6 +129,7 @@ qvxDataPointer qvxBuffer::GetPointer(int32_t offset, bool throw_on_failure) cons
     throw qvxException(qvxErrorCode::kInvalidParameter, "qvxBuffer::GetPointer", true);
   }
   // Only a bound; computed on integers so that no out-of-range pointer arithmetic happens.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the address may lie outside the buffer.
   return {reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(data_) +
                                      static_cast<uintptr_t>(static_cast<intptr_t>(offset)))};
 }

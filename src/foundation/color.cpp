@@ -155,21 +155,21 @@ void qvxColor::ApplyWavelength(float nm) {
   blue_ = static_cast<uint16_t>(static_cast<float>(blue_) * blue);
 }
 
-void qvxWavelengthToRGB(float w, float& red, float& green, float& blue) {
-  if (w == 0.0f) {
+void qvxWavelengthToRGB(float nm, float& red, float& green, float& blue) {
+  if (nm == 0.0f) {
     red = green = blue = 1.0f;
-  } else if (w <= 380.0f) {
+  } else if (nm <= 380.0f) {
     red = 1.0f, green = 0.0f, blue = 1.0f;
-  } else if (w <= 440.0f) {
-    red = (440.0f - w) / 60.0f, green = 0.0f, blue = 1.0f;
-  } else if (w <= 490.0f) {
-    red = 0.0f, green = (w - 440.0f) / 50.0f, blue = 1.0f;
-  } else if (w <= 510.0f) {
-    red = 0.0f, green = 1.0f, blue = (510.0f - w) / 20.0f;
-  } else if (w <= 580.0f) {
-    red = (w - 510.0f) / 70.0f, green = 1.0f, blue = 0.0f;
-  } else if (w <= 645.0f) {
-    red = 1.0f, green = (645.0f - w) / 65.0f, blue = 0.0f;
+  } else if (nm <= 440.0f) {
+    red = (440.0f - nm) / 60.0f, green = 0.0f, blue = 1.0f;
+  } else if (nm <= 490.0f) {
+    red = 0.0f, green = (nm - 440.0f) / 50.0f, blue = 1.0f;
+  } else if (nm <= 510.0f) {
+    red = 0.0f, green = 1.0f, blue = (510.0f - nm) / 20.0f;
+  } else if (nm <= 580.0f) {
+    red = (nm - 510.0f) / 70.0f, green = 1.0f, blue = 0.0f;
+  } else if (nm <= 645.0f) {
+    red = 1.0f, green = (645.0f - nm) / 65.0f, blue = 0.0f;
   } else {
     red = 1.0f, green = 0.0f, blue = 0.0f;
   }

@@ -90,7 +90,8 @@ bool qvxParseXml(TiXmlDocument& document, const std::string& text, qvxFailureHan
   return !document.Error();
 }
 
-TiXmlElement* qvxXmlAddElement(TiXmlNode& parent, const std::string& name, qvxVariant value) {
+TiXmlElement* qvxXmlAddElement(TiXmlNode& parent, const std::string& name,
+                               const qvxVariant& value) {
   const std::string content = value.ToString();  // a binary value fails before anything is added
   TiXmlElement element(name);
   element.InsertEndChild(TiXmlText(content));

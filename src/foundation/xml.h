@@ -33,7 +33,7 @@ bool qvxParseXml(TiXmlDocument& document, const std::string& text,
                  qvxFailureHandler fail = nullptr);
 
 // Appends an element holding value.ToString() as its only text; returns the appended element.
-TiXmlElement* qvxXmlAddElement(TiXmlNode& parent, const std::string& name, qvxVariant value);
+TiXmlElement* qvxXmlAddElement(TiXmlNode& parent, const std::string& name, const qvxVariant& value);
 // The text of the first child element of that name (the node itself for an empty name): an
 // empty variant when there is none, "" when its first child is not text.
 qvxVariant qvxXmlGetElementValue(const TiXmlNode* node, const std::string& name);

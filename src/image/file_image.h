@@ -40,7 +40,7 @@ class qvxFileImage : public virtual qvxImage {
   qvxAnnotationList GetAnnotations() override;
   void DeleteAnnotation(const qvxAnnotationState& state) override;
   void DeleteAnnotation(const std::string& id) override;
-  void DeleteAnnotations(qvxAnnotationList states) override;
+  void DeleteAnnotations(const qvxAnnotationList& states) override;
   std::string GetAnnotationFileName() const;
 
  protected:

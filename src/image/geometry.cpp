@@ -44,42 +44,48 @@ qvxPoint PhysicalToPixel(qvxPoint q, const qvxRect& bounds, qvxSize size) {
           qvxRound((double(q.y) - cy) * size.height / physical_height + size.height * 0.5)};
 }
 
-void MapRectToRect(qvxRect& s, const qvxRect& sl, qvxRect& d, const qvxRect& dl) {
+void MapRectToRect(qvxRect& source, const qvxRect& source_limit, qvxRect& destination,
+                   const qvxRect& destination_limit) {
   // Nothing to scale, and no factor to divide by.
-  if (s.IsEmpty() || d.IsEmpty()) return;
-  const double fx = static_cast<double>(d.Width()) / static_cast<double>(s.Width());
-  const double fy = static_cast<double>(d.Height()) / static_cast<double>(s.Height());
-  if (s.left < sl.left) {
-    d.left = qvxRound((double(sl.left) - s.left) * fx + d.left);
-    s.left = sl.left;
+  if (source.IsEmpty() || destination.IsEmpty()) return;
+  const double fx = static_cast<double>(destination.Width()) / static_cast<double>(source.Width());
+  const double fy =
+      static_cast<double>(destination.Height()) / static_cast<double>(source.Height());
+  if (source.left < source_limit.left) {
+    destination.left = qvxRound((double(source_limit.left) - source.left) * fx + destination.left);
+    source.left = source_limit.left;
   }
-  if (s.top < sl.top) {
-    d.top = qvxRound((double(sl.top) - s.top) * fy + d.top);
-    s.top = sl.top;
+  if (source.top < source_limit.top) {
+    destination.top = qvxRound((double(source_limit.top) - source.top) * fy + destination.top);
+    source.top = source_limit.top;
   }
-  if (d.left < dl.left) {
-    s.left = qvxRound((double(dl.left) - d.left) / fx + s.left);
-    d.left = dl.left;
+  if (destination.left < destination_limit.left) {
+    source.left = qvxRound((double(destination_limit.left) - destination.left) / fx + source.left);
+    destination.left = destination_limit.left;
   }
-  if (d.top < dl.top) {
-    s.top = qvxRound((double(dl.top) - d.top) / fy + s.top);
-    d.top = dl.top;
+  if (destination.top < destination_limit.top) {
+    source.top = qvxRound((double(destination_limit.top) - destination.top) / fy + source.top);
+    destination.top = destination_limit.top;
   }
-  if (s.right > sl.right) {
-    d.right = qvxRound((double(sl.right) - s.right) * fx + d.right);
-    s.right = sl.right;
+  if (source.right > source_limit.right) {
+    destination.right =
+        qvxRound((double(source_limit.right) - source.right) * fx + destination.right);
+    source.right = source_limit.right;
   }
-  if (s.bottom > sl.bottom) {
-    d.bottom = qvxRound((double(sl.bottom) - s.bottom) * fy + d.bottom);
-    s.bottom = sl.bottom;
+  if (source.bottom > source_limit.bottom) {
+    destination.bottom =
+        qvxRound((double(source_limit.bottom) - source.bottom) * fy + destination.bottom);
+    source.bottom = source_limit.bottom;
   }
-  if (d.right > dl.right) {
-    s.right = qvxRound((double(dl.right) - d.right) / fx + s.right);
-    d.right = dl.right;
+  if (destination.right > destination_limit.right) {
+    source.right =
+        qvxRound((double(destination_limit.right) - destination.right) / fx + source.right);
+    destination.right = destination_limit.right;
   }
-  if (d.bottom > dl.bottom) {
-    s.bottom = qvxRound((double(dl.bottom) - d.bottom) / fy + s.bottom);
-    d.bottom = dl.bottom;
+  if (destination.bottom > destination_limit.bottom) {
+    source.bottom =
+        qvxRound((double(destination_limit.bottom) - destination.bottom) / fy + source.bottom);
+    destination.bottom = destination_limit.bottom;
   }
 }
 

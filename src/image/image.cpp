@@ -205,7 +205,7 @@ void qvxImage::DeleteAnnotation(const qvxAnnotationState&) {}
 
 void qvxImage::DeleteAnnotation(const std::string&) {}
 
-void qvxImage::DeleteAnnotations(qvxAnnotationList) {}
+void qvxImage::DeleteAnnotations(const qvxAnnotationList&) {}
 
 qvxRawBufferView qvxImage::GetCompatibleRawBuffer(const qvxPixelFormatRanges& ranges,
                                                   const qvxOptions& options) {

@@ -133,7 +133,7 @@ class qvxImage : public qvxLightweightImage {
   virtual qvxAnnotationList GetAnnotations();
   virtual void DeleteAnnotation(const qvxAnnotationState& state);
   virtual void DeleteAnnotation(const std::string& id);
-  virtual void DeleteAnnotations(qvxAnnotationList states);
+  virtual void DeleteAnnotations(const qvxAnnotationList& states);
 
   // The image's pixels in a format of the first range (base: always a converted copy).
   virtual qvxRawBufferView GetCompatibleRawBuffer(const qvxPixelFormatRanges& ranges,

@@ -101,16 +101,16 @@ qvxPixelFormat qvxMandelbrotImage::GetPixelFormat() const {
 void qvxMandelbrotImage::ConvertTo(qvxWritableImage&, const qvxOptions&) {}
 
 void qvxMandelbrotImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
-                                           qvxRect target, const qvxOptions& options) {
+                                           qvxRect destination_rect, const qvxOptions& options) {
   const int32_t zindex = options.Get("zindex", qvxVariant(GetPlaneNearestZero())).ToInt();
-  MapRectToRect(source, GetBounds(), target, destination.GetBounds());
-  if (source.IsEmpty() || target.IsEmpty()) return;
-  qvxRawRegion region = destination.GetRawRegion(GetCompatiblePixelFormats(), target,
+  MapRectToRect(source, GetBounds(), destination_rect, destination.GetBounds());
+  if (source.IsEmpty() || destination_rect.IsEmpty()) return;
+  qvxRawRegion region = destination.GetRawRegion(GetCompatiblePixelFormats(), destination_rect,
                                                  GetColourManager(), {0, 0}, options);
   qvxRawBufferImage& out = region.Buffer();
-  // Throws unless the whole target lies in the region's buffer.
-  out.GetPixelAddress({target.right - 1, target.bottom - 1});
-  uint8_t* row = out.GetPixelAddress(target.TopLeft());
+  // Throws unless the whole destination_rect lies in the region's buffer.
+  out.GetPixelAddress({destination_rect.right - 1, destination_rect.bottom - 1});
+  uint8_t* row = out.GetPixelAddress(destination_rect.TopLeft());
   const int64_t bytes_per_line = out.GetBytesPerLine();
 
   // Column 0 lies at -2.0 and column W - 1 at 1.0; row 0 at +yTop and row H - 1 at -yTop.
@@ -119,14 +119,15 @@ void qvxMandelbrotImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRec
   const double y_top = 1.5 * h / w;
   const double dx = width_ > 1 ? 3.0 / (w - 1) : 0.0;
   const double dy = height_ > 1 ? 2 * y_top / (h - 1) : 0.0;
-  const double x_ratio = static_cast<double>(source.Width()) / static_cast<double>(target.Width());
+  const double x_ratio =
+      static_cast<double>(source.Width()) / static_cast<double>(destination_rect.Width());
   const double y_ratio =
-      static_cast<double>(source.Height()) / static_cast<double>(target.Height());
-  for (int64_t j = 0; j < target.Height(); ++j, row += bytes_per_line) {
+      static_cast<double>(source.Height()) / static_cast<double>(destination_rect.Height());
+  for (int64_t j = 0; j < destination_rect.Height(); ++j, row += bytes_per_line) {
     const double y = source.top + static_cast<double>(j) * y_ratio;
     const double im = y_top - y * dy;
     uint8_t* p = row;
-    for (int64_t i = 0; i < target.Width(); ++i, p += 3) {
+    for (int64_t i = 0; i < destination_rect.Width(); ++i, p += 3) {
       const double x = source.left + static_cast<double>(i) * x_ratio;
       Colour(zindex, EscapeCount(x * dx - 2.0, im), p);
     }

@@ -205,7 +205,9 @@ void qvxRawBufferImage::ApplyColourCorrection(const qvxColourAdjustment& adjustm
     for (int c = 0; c < 3; ++c) {
       const float v =
           ((g - 0.5f) * adjustment.contrast + 0.5f + adjustment.brightness) * top * factors[c];
-      const uint32_t entry = v <= 0 ? 0 : static_cast<uint32_t>(std::min(v, top) + 0.5f);
+      // Half up, in single precision: v is positive here.
+      const uint32_t entry =
+          v <= 0 ? 0 : static_cast<uint32_t>(std::floor(std::min(v, top) + 0.5f));
       if (bytes == 1) {
         byte_tables[c][i] = static_cast<uint8_t>(entry);
       } else {

@@ -57,28 +57,30 @@ float RequestedWavelength(const qvxOptions& options, float own) {
 }  // namespace
 
 void qvxRawBufferImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
-                                          qvxRect target, const qvxOptions& options) {
+                                          qvxRect destination_rect, const qvxOptions& options) {
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
   int32_t interpolation = options.Get("interpolation", qvxVariant(kDefaultScaling)).ToInt();
-  MapRectToRect(source, GetBounds(), target, destination.GetBounds());
-  if (source.IsEmpty() || target.IsEmpty()) return;
-  const int dst_width = static_cast<int>(target.Width());
-  const int dst_height = static_cast<int>(target.Height());
-  interpolation = ResizeInterpolation(
-      interpolation, target.Width() >= source.Width() || target.Height() >= source.Height());
+  MapRectToRect(source, GetBounds(), destination_rect, destination.GetBounds());
+  if (source.IsEmpty() || destination_rect.IsEmpty()) return;
+  const int dst_width = static_cast<int>(destination_rect.Width());
+  const int dst_height = static_cast<int>(destination_rect.Height());
+  interpolation =
+      ResizeInterpolation(interpolation, destination_rect.Width() >= source.Width() ||
+                                             destination_rect.Height() >= source.Height());
 
   const qvxIppInterface& adapter = GetIppInterface();
   const kit::Window window{source.left, source.top, static_cast<int>(source.Width()),
                            static_cast<int>(source.Height())};
   qvxBuffer work = WorkingBuffer(adapter, "ScaleFromROIToROI(ippiResizeGetBufSize)", window,
                                  dst_width, dst_height, interpolation);
-  qvxRawRegion region = destination.GetRawRegion(qvxExactFormat(format_), target,
+  qvxRawRegion region = destination.GetRawRegion(qvxExactFormat(format_), destination_rect,
                                                  GetColourManager(), {0, 0}, options);
   qvxRawBufferImage& out = region.Buffer();
-  adapter.IppResize(WholeView(*this), window, ViewAt(out, target), interpolation, work.Bytes());
+  adapter.IppResize(WholeView(*this), window, ViewAt(out, destination_rect), interpolation,
+                    work.Bytes());
   const float wavelength = RequestedWavelength(options, wavelength_);
   if (wavelength != 0 && out.GetNoChannels() == 3) {
-    out.ColourByWavelength(wavelength, wavelength_, target);
+    out.ColourByWavelength(wavelength, wavelength_, destination_rect);
   }
   region.Finish();
 }

@@ -188,6 +188,7 @@ qvxVariant qvxCziLayerImage::GetMetadata(const qvxPropertyKey& key, const qvxOpt
     return FirstScene("GetMetadata").GetChannelCount();
   }
   qvxVariant value = qvxSparseImage::GetMetadata(key, options);
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): the layer's own values, not the sparse part's.
   return value.HasValue() ? value : qvxImage::GetMetadata(key, options);
 }
 

@@ -292,7 +292,7 @@ void qvxQvxiImage::Close() {
   reference_ = nullptr;
   levels_.clear();
   // The overview and the map read from the file too: they go before it.
-  qvxImage::Close();
+  qvxImage::Close();  // NOLINT(bugprone-parent-virtual-call)
   qvxFileImage::Close();
 }
 

@@ -59,7 +59,7 @@ struct qvxScnImage::Walk {
 qvxScnImage::~qvxScnImage() {
   qvxScnImage::Close();
   // The associated images read through the file, which the file image's part deletes.
-  qvxImage::Close();
+  qvxImage::Close();  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void qvxScnImage::LoadScnFile(std::unique_ptr<qvxFile> file) {

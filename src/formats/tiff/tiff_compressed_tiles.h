@@ -37,8 +37,8 @@ std::unique_ptr<qvxImage> qvxCreateTiffJpegTile(std::unique_ptr<qvxFileRegion> r
                                                 const qvxTiffJpegTileInfo& info,
                                                 qvxImage* prototype);
 // The tiled image over JPEG tiles that share tables.
-std::unique_ptr<qvxImage> qvxCreateTiledJpegImage(qvxTileRows rows, qvxSize size,
-                                                  std::shared_ptr<const qvxJpegTables> tables);
+std::unique_ptr<qvxImage> qvxCreateTiledJpegImage(
+    qvxTileRows rows, qvxSize size, const std::shared_ptr<const qvxJpegTables>& tables);
 
 // tiff_jpeg2000_tiles.cpp: the tile over a JPEG 2000 code stream; `compression` is the TIFF
 // scheme (33003 asks for YCbCr to RGB). With a prototype, the tile shares it.

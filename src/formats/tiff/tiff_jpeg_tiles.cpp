@@ -41,7 +41,7 @@ std::unique_ptr<qvxImage> qvxCreateTiffJpegTile(std::unique_ptr<qvxFileRegion> r
 }
 
 std::unique_ptr<qvxImage> qvxCreateTiledJpegImage(qvxTileRows rows, qvxSize size,
-                                                  std::shared_ptr<const qvxJpegTables>) {
+                                                  const std::shared_ptr<const qvxJpegTables>&) {
   // The tiles hold the tables themselves, through the first tile, which is their template.
   auto image = std::make_unique<qvxTiledJpegImage>(nullptr);
   image->SetTiles(std::move(rows), size);

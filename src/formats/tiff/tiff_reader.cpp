@@ -88,14 +88,12 @@ qvxTiffTagEntry qvxTiffReader::ParseEntry(qvxByteCursor& cursor) const {
   const uint32_t size = qvxTiffTypeSize(entry.type);
   if (entry.count == 1 && (size == 1 || size == 2)) {
     entry.value = size == 1 ? value.ReadU8() : value.ReadU16();
-  } else if (big_tiff_ && entry.count == 1 && size == 4) {
+  } else if (!big_tiff_ || (entry.count == 1 && size == 4)) {
     entry.value = value.ReadU32();
-  } else if (big_tiff_) {
+  } else {
     const uint64_t v = value.ReadU64();
     entry.value = static_cast<uint32_t>(v);
     entry.high = static_cast<uint32_t>(v >> 32);
-  } else {
-    entry.value = value.ReadU32();
   }
   return entry;
 }

@@ -8,7 +8,9 @@ void qvxInternetRequest::SetHeader(const std::string& name, const std::string& v
 
 std::string qvxInternetRequest::BuildHeaderText() const {
   std::string text;
-  for (const auto& [name, value] : headers_) text += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : headers_) {
+    text.append(name).append(": ").append(value).append("\r\n");
+  }
   return text + "Connection: keep-alive\r\n";
 }
 

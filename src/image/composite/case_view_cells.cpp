@@ -44,8 +44,13 @@ qvxCaseViewCells::qvxCaseViewCells(const qvxRect& bounds, std::span<const qvxRec
     sum_width += r.Width();
     sum_height += r.Height();
   }
-  cell_width_ = std::max<int64_t>(1, qvxRound((sum_width / count) * kCellsPerAverageRecord));
-  cell_height_ = std::max<int64_t>(1, qvxRound((sum_height / count) * kCellsPerAverageRecord));
+  // The averages are whole numbers, truncated, before they are scaled.
+  const int64_t average_width = sum_width / count;
+  const int64_t average_height = sum_height / count;
+  cell_width_ =
+      std::max<int64_t>(1, qvxRound(static_cast<double>(average_width) * kCellsPerAverageRecord));
+  cell_height_ =
+      std::max<int64_t>(1, qvxRound(static_cast<double>(average_height) * kCellsPerAverageRecord));
   const int64_t cell_budget = std::max(kMinimumBudget, kCellsPerRecord * count);
   const int64_t entry_budget = std::max(kMinimumBudget, kEntriesPerRecord * count);
   // At most about 64 doublings: each halves the cells along one axis until one cell is left,

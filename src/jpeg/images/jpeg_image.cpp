@@ -223,23 +223,23 @@ void qvxJpegImage::ConvertTo(qvxWritableImage& destination, const qvxOptions& op
   region.Finish();
 }
 
-void qvxJpegImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source, qvxRect target,
-                                     const qvxOptions& options) {
+void qvxJpegImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
+                                     qvxRect destination_rect, const qvxOptions& options) {
   ReadHeader();
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
-  MapRectToRect(source, GetBounds(), target, destination.GetBounds());
-  if (source.IsEmpty() || target.IsEmpty()) return;
-  qvxRawRegion region = destination.GetRawRegion(GetCompatiblePixelFormats(), target,
+  MapRectToRect(source, GetBounds(), destination_rect, destination.GetBounds());
+  if (source.IsEmpty() || destination_rect.IsEmpty()) return;
+  qvxRawRegion region = destination.GetRawRegion(GetCompatiblePixelFormats(), destination_rect,
                                                  GetColourManager(), {0, 0}, options);
-  const uint32_t reduction = ChooseReduction(source, target);
+  const uint32_t reduction = ChooseReduction(source, destination_rect);
   const int32_t r = static_cast<int32_t>(reduction);
   const int32_t width = static_cast<int32_t>((source.Width() + r - 1) / r);
   const int32_t height = static_cast<int32_t>((source.Height() + r - 1) / r);
   qvxRawBufferImage& out = region.Buffer();
   std::unique_ptr<qvxRawBufferImage> temporary;
   qvxRawBufferImage* canvas = &out;
-  qvxPoint at = target.TopLeft();
-  if (width != target.Width() || height != target.Height()) {
+  qvxPoint at = destination_rect.TopLeft();
+  if (width != destination_rect.Width() || height != destination_rect.Height()) {
     temporary = std::make_unique<qvxRawBufferImage>(qvxSize{width, height}, out.GetPixelFormat());
     canvas = temporary.get();
     at = {0, 0};
@@ -258,7 +258,8 @@ void qvxJpegImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect sour
     canvas->ColourByWavelength(wavelength.ToFloat(), GetWavelength(),
                                {at.x, at.y, at.x + width, at.y + height});
   }
-  if (temporary) temporary->ScaleFromROIToROI(out, temporary->GetBounds(), target, options);
+  if (temporary)
+    temporary->ScaleFromROIToROI(out, temporary->GetBounds(), destination_rect, options);
   region.Finish();
 }
 

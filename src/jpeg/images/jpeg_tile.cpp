@@ -26,9 +26,9 @@ void qvxJpegTile::ConvertTo(qvxWritableImage& destination, const qvxOptions& opt
   Temporary()->ConvertTo(destination, options);
 }
 
-void qvxJpegTile::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source, qvxRect target,
-                                    const qvxOptions& options) {
-  Temporary()->ScaleFromROIToROI(destination, source, target, options);
+void qvxJpegTile::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
+                                    qvxRect destination_rect, const qvxOptions& options) {
+  Temporary()->ScaleFromROIToROI(destination, source, destination_rect, options);
 }
 
 // The tiles go first (the base's destructor), the template they share after them.

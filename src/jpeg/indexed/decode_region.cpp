@@ -50,30 +50,34 @@ uint32_t ChooseScale(const qvxRect& source, const qvxRect& target) {
 }  // namespace
 
 void qvxDecodeRegion(qvxIndexedJpegImage& image, qvxWritableImage& destination, qvxRect source,
-                     qvxRect target, const qvxOptions& options) {
+                     qvxRect destination_rect, const qvxOptions& options) {
   const qvxJpegFrameInfo& frame = image.GetFrameInfo();
   qvxIndexedJpegDecoder decoder(frame, *image.GetFile(), *image.GetIndex());
 
-  if (qvxJpegBufferImage* buffer = PassthroughTarget(image, destination, source, target, options)) {
+  if (qvxJpegBufferImage* buffer =
+          PassthroughTarget(image, destination, source, destination_rect, options)) {
     qvxPassthroughEncoder encoder(frame);
     decoder.SetPassthrough(encoder);
     decoder.SetRegion(source);
     decoder.Decode();
-    const qvxSize size{static_cast<int32_t>(target.Width()), static_cast<int32_t>(target.Height())};
+    const qvxSize size{static_cast<int32_t>(destination_rect.Width()),
+                       static_cast<int32_t>(destination_rect.Height())};
     buffer->SetJpegStream(encoder.Finish(size), size);
     return;
   }
 
-  qvxRawRegion region = destination.GetRawRegion(image.GetCompatiblePixelFormats(), target,
-                                                 image.GetColourManager(), {0, 0}, options);
+  qvxRawRegion region =
+      destination.GetRawRegion(image.GetCompatiblePixelFormats(), destination_rect,
+                               image.GetColourManager(), {0, 0}, options);
   qvxRawBufferImage& out = region.Buffer();
-  decoder.SetScale(ChooseScale(source, target));
+  decoder.SetScale(ChooseScale(source, destination_rect));
   decoder.SetRegion(source);
   const qvxRect scaled = decoder.GetRegion();
-  const bool direct = scaled.Width() == target.Width() && scaled.Height() == target.Height();
+  const bool direct =
+      scaled.Width() == destination_rect.Width() && scaled.Height() == destination_rect.Height();
   std::unique_ptr<qvxRawBufferImage> temporary;
   qvxRawBufferImage* canvas = &out;
-  qvxPoint landing = target.TopLeft();
+  qvxPoint landing = destination_rect.TopLeft();
   if (!direct) {
     temporary = std::make_unique<qvxRawBufferImage>(
         qvxSize{static_cast<int32_t>(scaled.Width()), static_cast<int32_t>(scaled.Height())},
@@ -91,7 +95,7 @@ void qvxDecodeRegion(qvxIndexedJpegImage& image, qvxWritableImage& destination, 
     canvas->ColourByWavelength(wavelength.ToFloat(), image.GetWavelength(), painted);
   }
   if (temporary) {
-    temporary->ScaleFromROIToROI(out, temporary->GetBounds(), target, qvxEmptyOptions());
+    temporary->ScaleFromROIToROI(out, temporary->GetBounds(), destination_rect, qvxEmptyOptions());
   }
   region.Finish();
 }

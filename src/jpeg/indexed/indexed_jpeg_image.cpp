@@ -83,23 +83,23 @@ void qvxIndexedJpegImage::ConvertTo(qvxWritableImage& destination, const qvxOpti
 }
 
 void qvxIndexedJpegImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
-                                            qvxRect target, const qvxOptions& options) {
+                                            qvxRect destination_rect, const qvxOptions& options) {
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
   // Without a stored size nothing could be mapped: the header gives it.
   if (width_ <= 0 || height_ <= 0) EnsureJpegIndex();
-  MapRectToRect(source, GetBounds(), target, destination.GetBounds());
-  if (source.IsEmpty() || target.IsEmpty()) return;
-  const bool whole = source == GetBounds() && target == destination.GetBounds();
+  MapRectToRect(source, GetBounds(), destination_rect, destination.GetBounds());
+  if (source.IsEmpty() || destination_rect.IsEmpty()) return;
+  const bool whole = source == GetBounds() && destination_rect == destination.GetBounds();
   const qvxSize before = GetPixelSize();
   EnsureJpegIndex();
   if (GetPixelSize() != before) {
     if (whole) {
       source = GetBounds();
-      target = destination.GetBounds();
+      destination_rect = destination.GetBounds();
     } else {
-      MapRectToRect(source, GetBounds(), target, destination.GetBounds());
+      MapRectToRect(source, GetBounds(), destination_rect, destination.GetBounds());
     }
-    if (source.IsEmpty() || target.IsEmpty()) return;
+    if (source.IsEmpty() || destination_rect.IsEmpty()) return;
   }
-  qvxDecodeRegion(*this, destination, source, target, options);
+  qvxDecodeRegion(*this, destination, source, destination_rect, options);
 }

@@ -79,8 +79,8 @@ class ZdcPixelWriter {
     int width = 0;           // Valid samples at this scale, for clamping neighbours.
     int height = 0;
     int stride = 0;
-    int rows = 0;                    // Rows of one strip.
-    std::vector<int16_t> strips[3];  // Ring of strips by MCU row modulo 3.
+    int rows = 0;                                // Rows of one strip.
+    std::array<std::vector<int16_t>, 3> strips;  // Ring of strips by MCU row modulo 3.
   };
 
   void Transform(const Plane& plane, int block_row, const int16_t* coefficients, int last,

@@ -14,7 +14,7 @@
 namespace kit::jpeg {
 
 // `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
-void EncodeBlock(BitWriter& writer, const int16_t* coefficients, uint64_t nonzero,
+void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                  int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
 
 // Codes or counts the scans of a progressive stream. One coder serves one scan; Finish ends a

@@ -138,7 +138,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kit::jpeg {
 namespace scalar {
-#include "kit/jpeg/fdct_1d-inl.h"
+// The same transform once more, for the scalar reference.
+#include "kit/jpeg/fdct_1d-inl.h"  // NOLINT(readability-duplicate-include)
 }  // namespace scalar
 
 HWY_EXPORT(ForwardDctTarget);
@@ -187,7 +188,8 @@ uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
     for (int u = 0; u < 8; ++u) {
       const int index = u * 8 + v;
       const float scaled = std::fabs(out[u]) * table.reciprocal[index];
-      const int32_t magnitude = static_cast<int32_t>(scaled + 0.5f);
+      // As the vector targets do: half up on the magnitude, truncated in single precision.
+      const auto magnitude = static_cast<int32_t>(std::floor(scaled + 0.5f));
       const int32_t value = out[u] < 0 ? -magnitude : magnitude;
       coefficients[index] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
     }

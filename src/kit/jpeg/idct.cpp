@@ -250,7 +250,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kit::jpeg {
 namespace scalar {
-#include "kit/jpeg/idct_1d-inl.h"
+// The same transform once more, for the scalar reference.
+#include "kit/jpeg/idct_1d-inl.h"  // NOLINT(readability-duplicate-include)
 }  // namespace scalar
 
 HWY_EXPORT(InverseDctTarget);
