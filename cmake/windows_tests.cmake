@@ -1,6 +1,7 @@
 # The Windows build of the test suite: the shared helpers' few POSIX calls come from a small
 # header, and the tests that need a POSIX host (the POSIX platform services, nginx and the
-# POSIX loopback servers) are left out; tests/platform/windows/ covers those services here.
+# POSIX loopback servers) are left out; tests/platform/windows/ covers those services here,
+# remote slides included.
 
 list(FILTER support_sources EXCLUDE REGEX
   "/tests/support/(nginx_server|loopback_http_server|test_certificates)\\.cpp$")

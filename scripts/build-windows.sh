@@ -349,5 +349,35 @@ status=0
 "$wine" qvx_tests.exe --gtest_filter="$test_filter" || status=$?
 # The barcode reader's, beside their test module; run from here, so not from the module's folder.
 "$wine" tests/formats/barcode/test_module/qvx_barcode_with_test_module.exe || status=$?
+
+# --- The example host on Linux and on Windows, on the same slides --------------------------------
+
+# The Linux build writes the slides and runs its own example; the Windows example, against the
+# DLL, must write the same pictures and print the same text (its lines end in CR LF).
+linux=$root/build/release
+(cd "$root" && unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR &&
+  scripts/install-dependencies.sh build test &&
+  cmake --preset release -DQVX_BUILD_TESTS=ON >/dev/null &&
+  cmake --build "$linux" -j"$jobs" --target slide_info qvx_example_slides)
+slides=$(mktemp -d)
+trap 'rm -rf "$slides"' EXIT
+"$linux/qvx_example_slides" "$slides"
+mkdir "$slides/linux" "$slides/windows"
+# The DLL is found beside the build's programs.
+export WINEPATH="Z:${build//\//\\}"
+compare_example() {
+  local name=$1 output=$2
+  shift 2
+  (cd "$slides/linux" && "$linux/slide_info" "$@" "../$name" "$output" >"$output.txt") &&
+    (cd "$slides/windows" && "$wine" "$build/slide_info.exe" "$@" "../$name" "$output" |
+      tr -d '\r' >"$output.txt") &&
+    cmp "$slides/linux/$output" "$slides/windows/$output" &&
+    cmp "$slides/linux/$output.txt" "$slides/windows/$output.txt" &&
+    echo "The example writes the same bytes on Linux and Windows: ${*:+$* }$name -> $output"
+}
+# Other slides than the scanner's own open only through the read callback.
+compare_example scan.qvxi scan.bmp || status=1
+compare_example scan.qvxi scan-callback.ppm --callback || status=1
+compare_example tiles.svs tiles.bmp --callback || status=1
 "$wineserver" -w
 exit $status

@@ -8,15 +8,18 @@
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api/host.h"
+#include "formats/scanner/slide_host.h"
 #include "foundation/io/file.h"
 #include "foundation/net/http_file.h"
 #include "foundation/net/url.h"
@@ -31,11 +34,15 @@
 #include "platform/replace_file.h"
 #include "platform/temp_folder.h"
 #include "qvxread.h"
+#include "support/jpeg_fixture.h"
+#include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slide_tiff_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using slide_host::Slide;
 
 // Letters outside every single ANSI code page: Greek, Cyrillic, CJK and one beyond the BMP.
 const std::string kUnicodeName = "sl\u00EFde \u03B1\u0436\u4E2D\U0001F52C.bin";
@@ -202,25 +209,54 @@ TEST(WindowsClipboardTest, ABitmapIsReadBack) {
   EXPECT_FALSE(qvxOsCopyBitmapToClipboard(std::span(header).first(8), pixels));
 }
 
-// A slide's path with letters beyond ASCII reaches the library intact in each of the host's text
-// encodings: the file opens, and the reader's complaint about its content names it.
+// A small qvxi slide: its full resolution and a level of a quarter. The fixture writer takes
+// only names of the ANSI code page, so the file is written under a plain one.
+std::string WriteQvxiSlide(const ScratchFolder& folder, std::vector<Bytes>* streams = nullptr) {
+  const std::string path = folder / "written.qvxi";
+  const Picture plane = TissuePicture(768, 512, 3, 31);
+  std::vector<QvxiDirectory> directories(2);
+  directories[0].picture = plane;
+  directories[1].picture = Shrink(plane, 4);
+  directories[1].lens = 10;
+  directories[1].nm_per_pixel = 1000;
+  WriteQvxiFixture(path, directories, streams);
+  return path;
+}
+
+// A slide at a path with letters beyond ASCII opens in each of the host's text encodings: the
+// library reads its information and pixels, and hands its name back as the title.
 TEST(WindowsFileTest, UnicodeSlidePathsOpenInEachEncoding) {
   ScratchFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  std::vector<Bytes> streams;
+  const std::string written = WriteQvxiSlide(folder, &streams);
+  const Picture expected = Crop(DecodeJpegFixture(streams[0]), 101, 77, 300, 200);
   struct Case {
     int32_t encoding;
-    std::string name;  // ANSI reaches only the letters of its code page
+    std::string title;  // ANSI reaches only the letters of its code page
   };
-  const Case cases[] = {{QVXR_TEXT_UTF16, "\u03B1\u0436\u4E2D\U0001F52C.qvxi"},
-                        {QVXR_TEXT_UTF8, "\u03B1\u0436\u4E2D\U0001F52C.qvxi"},
-                        {QVXR_TEXT_ANSI, "sl\u00EFd\u00E9.qvxi"}};
+  const Case cases[] = {{QVXR_TEXT_UTF16, "\u03B1\u0436\u4E2D\U0001F52C"},
+                        {QVXR_TEXT_UTF8, "\u03B2\u0434\u6587\U0001F9EB"},
+                        {QVXR_TEXT_ANSI, "sl\u00EFd\u00E9 \u20AC\u0160"}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(WriteFile(folder / c.name, "not a slide"));
+    SCOPED_TRACE(testing::Message() << "encoding " << c.encoding);
+    if (c.encoding == QVXR_TEXT_ANSI && ::GetACP() != 1252) {
+      ADD_FAILURE() << "the ANSI code page is " << ::GetACP() << ", not Windows-1252";
+      continue;
+    }
+    const std::string path = folder / (c.title + ".qvxi");
+    ASSERT_TRUE(fs::copy_file(FromUtf8(written), FromUtf8(path)));
     EncodingScope scope(c.encoding);
-    Request open(QVXR_REQUEST_OPEN_FILE);
-    EXPECT_NE(open.Set("filename", folder / c.name).Execute(), QVXR_SUCCESS);
-    // The library saw the very name that the host passed, and hands it back in the host's encoding.
-    EXPECT_NE(open.LastText().find(c.name), std::string::npos)
-        << c.encoding << ": " << open.LastText();
+    const Slide slide(path);
+    ASSERT_GT(slide.Id(), 0) << slide.Error();
+    EXPECT_EQ(slide.Info("width"), 768);
+    EXPECT_EQ(slide.Info("height"), 512);
+    EXPECT_EQ(slide.Metadata("qvxImage.Title"), c.title);
+    const Picture region = slide.Region(101, 77, 300, 200, 300, 200);
+    ASSERT_EQ(region.width, expected.width);
+    ASSERT_EQ(region.height, expected.height);
+    EXPECT_LE(MaxDifference(region, expected), 8);
+    EXPECT_GE(Psnr(region, expected), 40.0);
   }
 }
 
@@ -308,6 +344,7 @@ class LoopbackServer {
     stopping_ = true;
     ::closesocket(listener_);
     thread_.join();
+    for (std::thread& connection : connections_) connection.join();
     ::WSACleanup();
   }
 
@@ -319,16 +356,31 @@ class LoopbackServer {
   }
 
  private:
+  // Each connection has a thread of its own, as a client may keep one open while it opens
+  // another.
   void Run() {
     while (!stopping_) {
       SOCKET client = ::accept(listener_, nullptr, nullptr);
       if (client == INVALID_SOCKET) return;
-      DWORD timeout = 5000;
-      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                   sizeof timeout);
-      Serve(client);
-      ::closesocket(client);
+      connections_.emplace_back([this, client] {
+        Serve(client);
+        ::closesocket(client);
+      });
     }
+  }
+
+  // Waits for bytes in short steps, so that a stopping server ends a kept-alive connection:
+  // Wine wakes no receive blocked in another thread when its socket is shut down.
+  bool Readable(SOCKET client) const {
+    for (int waited = 0; waited < 5000 && !stopping_; waited += 50) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(client, &set);
+      timeval step{0, 50 * 1000};
+      const int ready = ::select(0, &set, nullptr, nullptr, &step);
+      if (ready != 0) return ready > 0;
+    }
+    return false;
   }
 
   void Serve(SOCKET client) {
@@ -337,6 +389,7 @@ class LoopbackServer {
     for (;;) {
       size_t end;
       while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+        if (!Readable(client)) return;
         const int received = ::recv(client, chunk, sizeof chunk, 0);
         if (received <= 0) return;
         pending.append(chunk, static_cast<size_t>(received));
@@ -367,7 +420,8 @@ class LoopbackServer {
     unsigned long long first = 0;
     unsigned long long last = 0;
     if (std::sscanf(Header(request, "Range").c_str(), "bytes=%llu-%llu", &first, &last) == 2 &&
-        first <= last && last < body_.size()) {
+        first <= last && first < body_.size()) {
+      last = std::min<unsigned long long>(last, body_.size() - 1);
       status = "206 Partial Content";
       content = body_.substr(first, last - first + 1);
       extra += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
@@ -384,6 +438,7 @@ class LoopbackServer {
   SOCKET listener_ = INVALID_SOCKET;
   uint16_t port_ = 0;
   std::thread thread_;
+  std::vector<std::thread> connections_;  // joined once the accepting thread has ended
   std::atomic<bool> stopping_ = false;
   std::atomic<int> requests_ = 0;
   std::mutex mutex_;
@@ -438,6 +493,51 @@ TEST(WindowsHttpTest, ReadsARemoteFileThroughWinHttp) {
   accessor.ReadExact(bytes, "test");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), body.substr(50000, 1000));
   EXPECT_GE(server.Requests(), 2);
+  EXPECT_TRUE(server.LastUserAgent().ends_with("(Win64)")) << server.LastUserAgent();
+}
+
+// A link file handed to the read callback names a slide on the loopback server; the slide read
+// through WinHTTP gives the pixels of the same file read locally.
+TEST(WindowsHttpTest, ReadsARemoteSlideThroughALinkFile) {
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string local_path = WriteQvxiSlide(folder);
+  const Bytes bytes = ReadFileBytes(local_path);
+  LoopbackServer server(std::string(bytes.begin(), bytes.end()));
+  const Slide local(local_path);
+  ASSERT_GT(local.Id(), 0) << local.Error();
+  const std::string server_url = "http://127.0.0.1:" + std::to_string(server.Port());
+  // One link names the file and its size; the other neither, so that the server is asked for
+  // the size and the URL names the file.
+  struct Link {
+    std::string target;
+    std::string keys;
+  };
+  const Link links[] = {{"/slides/scan.qvxi?v=2",
+                         "Filename=scan.qvxi\r\nFileSize=" + std::to_string(bytes.size()) + "\r\n"},
+                        {"/slides/scan%20one.qvxi", ""}};
+  struct Window {
+    int left, top, width, height, out_width, out_height;
+  };
+  constexpr Window kWindows[] = {
+      {0, 0, 768, 512, 192, 128}, {0, 0, 768, 512, 768, 512}, {101, 77, 300, 200, 300, 200}};
+  for (const Link& link : links) {
+    SCOPED_TRACE(link.target);
+    const std::string text = "[Remote]\r\nURL=" + server_url + link.target + "\r\n" + link.keys;
+    const int requests_before = server.Requests();
+    const Slide remote("remote.qvxh", Bytes(text.begin(), text.end()));
+    ASSERT_GT(remote.Id(), 0) << remote.Error();
+    EXPECT_EQ(remote.Info("width"), 768);
+    EXPECT_EQ(remote.Info("height"), 512);
+    for (const Window& w : kWindows) {
+      const Picture expected =
+          local.Region(w.left, w.top, w.width, w.height, w.out_width, w.out_height);
+      ASSERT_FALSE(expected.samples.empty());
+      EXPECT_EQ(remote.Region(w.left, w.top, w.width, w.height, w.out_width, w.out_height),
+                expected);
+    }
+    EXPECT_GT(server.Requests(), requests_before);
+  }
   EXPECT_TRUE(server.LastUserAgent().ends_with("(Win64)")) << server.LastUserAgent();
 }
 
