@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "comparison.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
+#include "reference_jpeg.h"
 #include "support/czi_writer.h"
 #include "support/picture.h"
 #include "support/tiff_fixture.h"
@@ -37,26 +36,6 @@ struct Fixture {
     std::filesystem::remove(path);
   }
 };
-
-// Accurate transform and box up-sampling, as the library's decoder does them.
-void DecodeTile(const Bytes& stream, Picture& out) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.do_fancy_upsampling = FALSE;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.At(0, static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
 
 Contenders Race() {
   auto f = std::make_shared<Fixture>();
@@ -87,7 +66,7 @@ Contenders Race() {
                                 f->canvas->GetBounds(), qvxEmptyOptions());
   };
   contenders.reference = [f] {
-    for (const Bytes& stream : f->covered) DecodeTile(stream, f->theirs);
+    for (const Bytes& stream : f->covered) DecodeWithLibjpeg(stream, f->theirs);
   };
   return contenders;
 }

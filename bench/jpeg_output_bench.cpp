@@ -15,6 +15,7 @@
 
 #include "api/host.h"
 #include "comparison.h"
+#include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
@@ -43,26 +44,6 @@ struct Fixture {
     std::remove(path.c_str());
   }
 };
-
-// libjpeg-turbo: accurate transform, box up-sampling, into a buffer made once.
-void DecodePlain(const Bytes& stream, Picture& out) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.do_fancy_upsampling = FALSE;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.At(0, static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
 
 // libjpeg-turbo: baseline YCbCr 4:2:0, accurate transform, into memory.
 void EncodePlain(const Picture& picture) {
@@ -118,7 +99,7 @@ Contenders Race() {
     if (region.Execute() != 0) std::fprintf(stderr, "%s\n", region.LastText().c_str());
   };
   contenders.reference = [f] {
-    DecodePlain(f->plain, f->pixels);
+    DecodeWithLibjpeg(f->plain, f->pixels);
     EncodePlain(f->pixels);
   };
   return contenders;

@@ -6,13 +6,12 @@
 #include <memory>
 #include <string>
 
-#include <jpeglib.h>
-
 #include "comparison.h"
 #include "image/raw_buffer_image.h"
 #include "jpeg/indexed/indexed_jpeg_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "jpeg/zdc/reference_codec.h"
+#include "reference_jpeg.h"
 #include "support/picture.h"
 
 namespace {
@@ -28,28 +27,6 @@ struct Fixture {
   Bytes plain;
   Picture theirs;
 };
-
-// libjpeg-turbo into a buffer made once, accurate transform, box up-sampling.
-void DecodePlain(const Bytes& stream, int scale, Picture& out) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.do_fancy_upsampling = FALSE;
-  info.scale_num = 1;
-  info.scale_denom = static_cast<unsigned>(scale);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.At(0, static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
 
 Contenders Race(int h, int v, int scale) {
   auto f = std::make_shared<Fixture>();
@@ -80,7 +57,9 @@ Contenders Race(int h, int v, int scale) {
     f->image->ScaleFromROIToROI(*f->canvas, {kLeft, kTop, kLeft + kSide, kTop + kSide},
                                 f->canvas->GetBounds(), qvxEmptyOptions());
   };
-  contenders.reference = [f, scale] { DecodePlain(f->plain, scale, f->theirs); };
+  contenders.reference = [f, scale] {
+    DecodeWithLibjpeg(f->plain, f->theirs, {.scale_denominator = scale});
+  };
   return contenders;
 }
 

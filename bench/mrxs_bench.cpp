@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#include <jpeglib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +16,7 @@
 #include "foundation/io/local_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
+#include "reference_jpeg.h"
 #include "support/mrxs_writer.h"
 #include "support/picture.h"
 #include "support/scratch_folder.h"
@@ -25,25 +24,6 @@
 namespace {
 
 constexpr int kSide = 1024;
-
-void DecodeWhole(const std::string& stream, Picture& out) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(stream.data()),
-               static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.At(0, static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
 
 std::unique_ptr<qvxImage> Open(const std::string& path) {
   return CreateImageFromFile(std::make_unique<qvxLocalFile>(path), true);
@@ -81,7 +61,9 @@ Contenders RaceRegion() {
                                         qvxEmptyOptions());
           },
           [f] {
-            for (const std::string& stream : f->covered) DecodeWhole(stream, f->scratch);
+            for (const std::string& stream : f->covered)
+              DecodeWithLibjpeg({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
+                                f->scratch, {.fancy_upsampling = true});
           }};
 }
 

@@ -9,7 +9,6 @@
 
 // clang-format off
 #include <cstdio>
-#include <jpeglib.h>
 // clang-format on
 
 #include <cstring>
@@ -18,6 +17,7 @@
 
 #include "api/host.h"
 #include "comparison.h"
+#include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
@@ -42,27 +42,6 @@ struct Fixture {
     std::remove(path.c_str());
   }
 };
-
-void DecodePlain(const Bytes& stream, int scale, Picture& out) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.do_fancy_upsampling = FALSE;
-  info.scale_num = 1;
-  info.scale_denom = static_cast<unsigned>(scale);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.At(0, static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
 
 Contenders Race(int source_side) {
   auto f = std::make_shared<Fixture>();
@@ -93,7 +72,9 @@ Contenders Race(int source_side) {
         .Set("format", "RGB");
     if (region.Execute() != 0) std::fprintf(stderr, "%s\n", region.LastText().c_str());
   };
-  contenders.reference = [f, scale] { DecodePlain(f->plain, scale, f->theirs); };
+  contenders.reference = [f, scale] {
+    DecodeWithLibjpeg(f->plain, f->theirs, {.scale_denominator = scale});
+  };
   return contenders;
 }
 

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "formats/plain/memory_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
+#include "reference_jpeg.h"
 #include "support/picture.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
@@ -96,24 +96,6 @@ std::vector<Bytes> RegionTiles(const std::string& path, int& columns) {
   return streams;
 }
 
-void DecodeTile(const Bytes& stream, Picture& out, int left, int top) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.At(left, top + static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
-
 Contenders Race() {
   auto f = std::make_shared<Fixture>();
   const std::string path = TemporaryPath("bench.svs");
@@ -135,7 +117,8 @@ Contenders Race() {
     for (size_t i = 0; i < f->tiles.size(); ++i) {
       const int column = static_cast<int>(i) % f->columns;
       const int row = static_cast<int>(i) / f->columns;
-      DecodeTile(f->tiles[i], f->theirs, column * kTile, row * kTile);
+      DecodeWithLibjpeg(f->tiles[i], f->theirs,
+                        {.fancy_upsampling = true, .left = column * kTile, .top = row * kTile});
     }
   };
   return contenders;

@@ -17,6 +17,7 @@
 #include "formats/plain/memory_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
+#include "reference_jpeg.h"
 #include "support/picture.h"
 #include "support/tiff_fixture.h"
 
@@ -102,25 +103,6 @@ std::vector<Bytes> RegionTiles(const Bytes& file) {
   return streams;
 }
 
-void DecodeTile(const Bytes& stream, Picture& out, int left, int top) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.do_fancy_upsampling = FALSE;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.At(left, top + static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
-
 Contenders Race() {
   auto f = std::make_shared<Fixture>();
   const Bytes file = WriteTiledTiff(TissuePicture(kImage, kImage));
@@ -138,8 +120,9 @@ Contenders Race() {
   contenders.reference = [f] {
     constexpr int kPerRow = kSide / kTile;
     for (size_t i = 0; i < f->tiles.size(); ++i) {
-      DecodeTile(f->tiles[i], f->theirs, static_cast<int>(i % kPerRow) * kTile,
-                 static_cast<int>(i / kPerRow) * kTile);
+      DecodeWithLibjpeg(f->tiles[i], f->theirs,
+                        {.left = static_cast<int>(i % kPerRow) * kTile,
+                         .top = static_cast<int>(i / kPerRow) * kTile});
     }
   };
   return contenders;
