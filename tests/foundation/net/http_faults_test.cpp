@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/net/http_file.h"
 #include "foundation/net/internet_exception.h"
+#include "foundation/net/remote_reads.h"
 #include "support/loopback_http_server.h"
 #include "support/nginx_server.h"
 
@@ -36,24 +37,6 @@ std::string Content() {
   std::mt19937 generator(11);
   std::string bytes(kSize, '\0');
   for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
-
-template <typename Action>
-qvxException CaughtFrom(Action action) {
-  try {
-    action();
-  } catch (const qvxException& caught) {
-    return caught;
-  }
-  ADD_FAILURE() << "no exception";
-  return qvxException(0);
-}
-
-std::string ReadAt(qvxFileAccessor& accessor, int64_t offset, uint32_t count) {
-  std::string bytes(count, '\0');
-  accessor.Seek(offset);
-  bytes.resize(accessor.Read(bytes.data(), count));
   return bytes;
 }
 

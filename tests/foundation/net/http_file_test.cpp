@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/net/internet_exception.h"
+#include "foundation/net/remote_reads.h"
 #include "support/nginx_server.h"
 #include "support/scratch_folder.h"
 #include "support/test_certificates.h"
@@ -25,24 +26,6 @@ std::string RandomBytes(size_t count, uint32_t seed) {
   std::mt19937 generator(seed);
   std::string bytes(count, '\0');
   for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
-
-template <typename Action>
-qvxException CaughtFrom(Action action) {
-  try {
-    action();
-  } catch (const qvxException& caught) {
-    return caught;
-  }
-  ADD_FAILURE() << "no exception";
-  return qvxException(0);
-}
-
-std::string ReadAt(qvxFileAccessor& accessor, int64_t offset, uint32_t count) {
-  std::string bytes(count, '\0');
-  accessor.Seek(offset);
-  bytes.resize(accessor.Read(bytes.data(), count));
   return bytes;
 }
 
