@@ -18,30 +18,11 @@
 #include "foundation/io/local_file.h"
 #include "image/file_image.h"
 #include "image/property_keys.h"
+#include "tests/support/slide_stub.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What annotations ask of a file image: a file, a size and physical bounds. No pixels.
-class SlideStub : public qvxFileImage {
- public:
-  SlideStub(const std::string& path, float lens) {
-    SetFile(std::make_unique<qvxLocalFile>(path));
-    SetPixelSize({1000, 800});
-    SetInitialised();
-    SetPhysicalBounds({-125000, -100000, 125000, 100000});
-    if (lens != 0) SetMetadata(qvxImageKey::kLens, qvxVariant(lens));
-  }
-  std::string_view GetFileTypeName() const override { return "Fuzzed Slide"; }
-  std::string_view GetClassName() const override { return "SlideStub"; }
-  int32_t GetNoChannels() const override { return 3; }
-  qvxPixelFormatRanges GetCompatiblePixelFormats() const override { return {}; }
-  qvxPixelFormat GetPixelFormat() const override { return kDefaultPixelFormat; }
-  int32_t GetBitsPerChannel() const override { return 8; }
-  void ConvertTo(qvxWritableImage&, const qvxOptions&) override {}
-  void ScaleFromROIToROI(qvxWritableImage&, qvxRect, qvxRect, const qvxOptions&) override {}
-};
 
 struct Folder {
   Folder() {
