@@ -99,8 +99,9 @@ int32_t qvxrGetRegion::DoExecute(qvxImage& image) {
   qvxRect working_source = source;
   if (rotated) {
     const qvxRect r = qvxrRotateRect(source, theta);
-    const int64_t cx = qvxRound((int64_t{source.left} + source.right) * 0.5);
-    const int64_t cy = qvxRound((int64_t{source.top} + source.bottom) * 0.5);
+    const qvxPoint centre = qvxRectCentre(source);
+    const int64_t cx = centre.x;
+    const int64_t cy = centre.y;
     const int64_t left = cx - qvxRound(r.Width() * 0.5);
     const int64_t top = cy - qvxRound(r.Height() * 0.5);
     working_source = {Edge(left, "left"), Edge(top, "top"), Edge(left + r.Width(), "right"),

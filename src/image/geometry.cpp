@@ -32,14 +32,18 @@ qvxRect qvxRectFromCentre(qvxPoint centre, qvxSize size) {
   return {saturate(left), saturate(top), saturate(left + size.width), saturate(top + size.height)};
 }
 
+qvxPoint qvxRectCentre(const qvxRect& rect) {
+  return {qvxRound((double(rect.left) + rect.right) * 0.5),
+          qvxRound((double(rect.top) + rect.bottom) * 0.5)};
+}
+
 qvxPoint PhysicalToPixel(qvxPoint q, const qvxRect& bounds, qvxSize size) {
   const double physical_width = static_cast<double>(bounds.Width());
   const double physical_height = static_cast<double>(bounds.Height());
   if (physical_width == 0 || physical_height == 0) {
     throw qvxImageException(qvxErrorCode::kInvalidParameter, "PhysicalToPixel");
   }
-  const int32_t cx = qvxRound((double(bounds.left) + bounds.right) * 0.5);
-  const int32_t cy = qvxRound((double(bounds.top) + bounds.bottom) * 0.5);
+  const auto [cx, cy] = qvxRectCentre(bounds);
   return {qvxRound(size.width * 0.5 + (double(q.x) - cx) * size.width / physical_width),
           qvxRound((double(q.y) - cy) * size.height / physical_height + size.height * 0.5)};
 }

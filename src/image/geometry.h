@@ -69,6 +69,8 @@ qvxRect qvxIntersect(const qvxRect& rect, const qvxRect& limit);
 // left = x - round(width / 2), top = y - round(height / 2), and the given size; edges beyond the
 // int32 range saturate. So a size of 5 centred on 10 spans 7 to 12, a size of 4 spans 8 to 12.
 qvxRect qvxRectFromCentre(qvxPoint centre, qvxSize size);
+// The centre of the rectangle, each coordinate rounded half away from zero.
+qvxPoint qvxRectCentre(const qvxRect& rect);
 
 // The pixel of `size` at which the physical point `q` lies when the image spans `bounds`; points
 // outside the bounds give pixels outside the image. Bounds without width or height fail with

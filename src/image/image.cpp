@@ -244,8 +244,8 @@ qvxPoint qvxImage::PixelToPhysical(qvxPoint pixel) const {
   // Initialised images have a size, but a tile grid may come up empty.
   const double dx = w > 0 ? (pixel.x - w * 0.5) * static_cast<double>(b.Width()) / w : 0;
   const double dy = h > 0 ? (pixel.y - h * 0.5) * static_cast<double>(b.Height()) / h : 0;
-  return {qvxRound((double(b.right) + b.left) * 0.5) + qvxRound(dx),
-          qvxRound((double(b.top) + b.bottom) * 0.5) + qvxRound(dy)};
+  const qvxPoint centre = qvxRectCentre(b);
+  return {centre.x + qvxRound(dx), centre.y + qvxRound(dy)};
 }
 
 qvxSize qvxImage::PixelToPhysicalSize(qvxSize size) const {
@@ -270,8 +270,9 @@ qvxPhysicalInfo qvxImage::GetPhysicalInfo() {
   qvxPhysicalInfo info;
   info.nm_per_pixel_x = per_pixel(bounds.Width(), size.width);
   info.nm_per_pixel_y = per_pixel(bounds.Height(), size.height);
-  info.centre_x = qvxRound((double(bounds.left) + bounds.right) * 0.5);
-  info.centre_y = qvxRound((double(bounds.top) + bounds.bottom) * 0.5);
+  const qvxPoint centre = qvxRectCentre(bounds);
+  info.centre_x = centre.x;
+  info.centre_y = centre.y;
   const qvxVariant lens = GetMetadata(qvxImageKey::kLens, qvxEmptyOptions());
   info.lens = lens.IsEmpty() ? 0.0f : lens.ToFloat();
   return info;

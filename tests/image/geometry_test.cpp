@@ -76,6 +76,12 @@ TEST(GeometryTest, DivideAndTransformPointsRound) {
   EXPECT_EQ(TransformPoint({10, -10, 0.5f, 2.0f}, {3.0f, 1.25f}), (qvxPoint{12, -8}));
 }
 
+TEST(GeometryTest, RectCentreRoundsHalfAway) {
+  EXPECT_EQ(qvxRectCentre({0, 0, 3, 5}), (qvxPoint{2, 3}));
+  EXPECT_EQ(qvxRectCentre({-3, -3, 0, 0}), (qvxPoint{-2, -2}));
+  EXPECT_EQ(qvxRectCentre({INT32_MIN, 0, INT32_MAX, 2}), (qvxPoint{-1, 1}));
+}
+
 TEST(GeometryTest, RectFromCentreRoundsHalfAway) {
   struct Case {
     qvxPoint centre;

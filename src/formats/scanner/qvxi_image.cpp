@@ -33,11 +33,6 @@ std::string TextOf(qvxImage& image, const qvxPropertyKey& key) {
   return value.IsEmpty() ? std::string() : value.ToString();
 }
 
-qvxPoint CentreOf(const qvxRect& bounds) {
-  return {qvxRound((double(bounds.left) + bounds.right) * 0.5),
-          qvxRound((double(bounds.top) + bounds.bottom) * 0.5)};
-}
-
 }  // namespace
 
 qvxQvxiImage::qvxQvxiImage(std::unique_ptr<qvxFile> file) { LoadQvxiFile(std::move(file)); }
@@ -208,8 +203,8 @@ void qvxQvxiImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect sour
                 qvxRound(source.right / ratio), qvxRound(source.bottom / ratio)};
   // Planes may lie at other physical offsets; the move draws the same area from each.
   const qvxPhysicalInfo info = level.GetPhysicalInfo();
-  const qvxPoint level_centre = CentreOf(level.GetPhysicalBounds());
-  const qvxPoint reference_centre = CentreOf(reference.GetPhysicalBounds());
+  const qvxPoint level_centre = qvxRectCentre(level.GetPhysicalBounds());
+  const qvxPoint reference_centre = qvxRectCentre(reference.GetPhysicalBounds());
   const int32_t dx =
       info.nm_per_pixel_x == 0
           ? 0

@@ -117,11 +117,7 @@ std::unique_ptr<qvxImage> qvxVmsImage::LoadLayer(const qvxSlideKeyFile& keys, in
 void qvxVmsImage::LoadMap(const qvxSlideKeyFile& keys, int32_t z_index, int32_t physical_z) {
   const std::string key = z_index == 0 ? "MapFile" : qvxFormat("MapFile(%d)", z_index);
   std::unique_ptr<qvxImage> map = qvxOpenMemberImage(keys.MemberPath(RequiredText(keys, key)));
-  const qvxPoint centre = [this] {
-    const qvxPoint c{qvxRound((double(slide_bounds_.left) + slide_bounds_.right) * 0.5),
-                     qvxRound((double(slide_bounds_.top) + slide_bounds_.bottom) * 0.5)};
-    return c;
-  }();
+  const qvxPoint centre = qvxRectCentre(slide_bounds_);
   const qvxPoint map_centre{centre.x - keys.Int("XOffsetFromSlideCentre", 0),
                             centre.y - keys.Int("YOffsetFromSlideCentre", 0)};
   const qvxSize size{keys.Bounded("MapPhysicalWidth", 0, 0, INT32_MAX),

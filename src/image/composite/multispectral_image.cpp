@@ -27,11 +27,6 @@ qvxVariant Lookup(const qvxOptions& options, const char* indexed, const char* na
   return value;
 }
 
-qvxPoint PhysicalCentre(const qvxRect& b) {
-  return {qvxRound((static_cast<double>(b.left) + b.right) * 0.5),
-          qvxRound((static_cast<double>(b.top) + b.bottom) * 0.5)};
-}
-
 std::optional<qvxPropertyKey> WithoutSubImage(const qvxPropertyKey& key, int32_t& index) {
   const qvxVariant attribute = key.GetAttribute(std::string(kSubImage));
   if (attribute.IsEmpty()) return std::nullopt;
@@ -143,7 +138,7 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
   }
   if (selected.empty()) accumulator->Cls(qvxColor());
   const qvxRect bounds = GetPhysicalBounds();
-  const qvxPoint centre = PhysicalCentre(bounds);
+  const qvxPoint centre = qvxRectCentre(bounds);
   std::unique_ptr<qvxRawBufferImage> overlay;
   bool first_direct = true;
   for (const auto& [i, weight] : selected) {
@@ -153,7 +148,7 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
     const qvxRect image_bounds = image.GetPhysicalBounds();
     qvxPoint shift;
     if (!bounds.IsEmpty() && !image_bounds.IsEmpty()) {
-      const qvxPoint image_centre = PhysicalCentre(image_bounds);
+      const qvxPoint image_centre = qvxRectCentre(image_bounds);
       shift = {qvxRound(static_cast<double>(width_) * (double(centre.x) - image_centre.x) /
                         static_cast<double>(bounds.Width())),
                qvxRound(static_cast<double>(height_) * (double(centre.y) - image_centre.y) /

@@ -200,8 +200,7 @@ void qvxSparseImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect so
                                        qvxRect destination_rect, const qvxOptions& options) {
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
   FirstImage("ScaleFromROIToROI");
-  const qvxPoint centre = PixelToPhysical({qvxRound((int64_t{source.left} + source.right) * 0.5),
-                                           qvxRound((int64_t{source.top} + source.bottom) * 0.5)});
+  const qvxPoint centre = PixelToPhysical(qvxRectCentre(source));
   const qvxRect request =
       Centred(centre, qvxRound(source.Width() * finest_x_), qvxRound(source.Height() * finest_y_));
   qvxRawRegion region =
