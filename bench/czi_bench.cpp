@@ -13,6 +13,7 @@
 #include "image/raw_buffer_image.h"
 #include "reference_jpeg.h"
 #include "support/czi_writer.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/tiff_fixture.h"
 
@@ -50,7 +51,7 @@ Contenders Race() {
       b.width = b.height = kTile;
       b.m = m++;
       b.compression = 1;
-      b.data = EncodeJpegWithLibjpeg(Crop(tissue, x, y, kTile, kTile), 90);
+      b.data = EncodeJpegFixture(Crop(tissue, x, y, kTile, kTile), {.quality = 90});
       const bool inside = x >= kLeft && x < kLeft + kRegion && y >= kTop && y < kTop + kRegion;
       if (inside) f->covered.push_back(b.data);
       czi.sub_blocks.push_back(std::move(b));

@@ -330,7 +330,7 @@ const FormatCase kFormats[] = {
        fixture.sub_blocks = RawMosaicOf(full, 64);
        for (CziSubBlock& block : fixture.sub_blocks) {
          block.compression = 1;
-         block.data = EncodeJpegWithLibjpeg(Crop(full, block.x, block.y, 64, 64), 90);
+         block.data = EncodeJpegFixture(Crop(full, block.x, block.y, 64, 64), {.quality = 90});
        }
        return ByCallback("slide.czi", WriteCzi(fixture));
      },

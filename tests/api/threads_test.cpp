@@ -288,7 +288,7 @@ std::string Czi(const ScratchFolder& folder) {
   fixture.sub_blocks = RawMosaic(full, 64, 1);
   for (CziSubBlock& block : fixture.sub_blocks) {
     block.compression = 1;
-    block.data = EncodeJpegWithLibjpeg(Crop(full, block.x, block.y, 64, 64));
+    block.data = EncodeJpegFixture(Crop(full, block.x, block.y, 64, 64));
   }
   for (CziSubBlock& block : RawMosaic(Shrink(full, 2), 64, 2)) {
     fixture.sub_blocks.push_back(std::move(block));

@@ -70,7 +70,3 @@ struct CziFixture {
 Bytes WriteCzi(const CziFixture& fixture);
 // The picture as a raw sub-block of pixel type 3 or 0: BGR or grey rows without padding.
 Bytes CziRawPixels(const Picture& picture);
-// A baseline JPEG of the picture written by libjpeg-turbo.
-Bytes EncodeJpegWithLibjpeg(const Picture& picture, int quality = 90);
-// The picture as libjpeg-turbo decodes the stream (accurate transform, box up-sampling).
-Picture DecodeJpegWithLibjpeg(const Bytes& jpeg);

@@ -5,6 +5,7 @@
 
 #include "formats/czi/czi_fixture.h"
 #include "formats/plain/jpeg_xr_fixture.h"
+#include "support/jpeg_fixture.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ struct Stream {
 
 Stream Compress(Codec codec, const Picture& tile) {
   if (codec == Codec::kJpeg) {
-    Bytes jpeg = EncodeJpegWithLibjpeg(tile, 85);
-    Picture decoded = DecodeJpegWithLibjpeg(jpeg);
+    Bytes jpeg = EncodeJpegFixture(tile, {.quality = 85});
+    Picture decoded = DecodeJpegFixture(jpeg);
     return {std::move(jpeg), std::move(decoded)};
   }
   const size_t stride = tile.Stride();

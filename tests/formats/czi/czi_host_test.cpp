@@ -24,7 +24,7 @@ Bytes BrightfieldSlide(const Picture& full, Stored stored) {
   if (stored == Stored::kJpeg) {
     for (CziSubBlock& block : fixture.sub_blocks) {
       block.compression = 1;
-      block.data = EncodeJpegWithLibjpeg(Crop(full, block.x, block.y, 64, 64), 95);
+      block.data = EncodeJpegFixture(Crop(full, block.x, block.y, 64, 64), {.quality = 95});
     }
   }
   return WriteCzi(fixture);

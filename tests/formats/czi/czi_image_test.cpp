@@ -11,6 +11,7 @@
 #include "image/image_exception.h"
 #include "image/property_keys.h"
 #include "image/zstack_image.h"
+#include "support/jpeg_fixture.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST(CziImage, RegionsDoNotDependOnTheDestination) {
       b.compression = 1;
       // The last stream holds less than its entry says.
       const int side = x > 0 && y > 0 ? kTile / 2 : kTile;
-      b.data = EncodeJpegWithLibjpeg(Crop(full, x, y, side, side), 90);
+      b.data = EncodeJpegFixture(Crop(full, x, y, side, side), {.quality = 90});
       jpeg.sub_blocks.push_back(std::move(b));
     }
   }
