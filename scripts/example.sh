@@ -2,7 +2,8 @@
 # Builds the example host and runs it: prints what the library knows of a slide and writes a
 # picture of it. Usage: scripts/example.sh [slide] [output.bmp | output.ppm]
 # Without a slide (or with an empty one) it reads the computed test image; the picture goes to
-# build/slide.bmp unless an output is named.
+# build/slide.bmp unless an output is named. The scanner's own formats are opened by path, every
+# other one through the host's read callback, as the library requires.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -19,4 +20,9 @@ tests=()
 cmake --preset release "${tests[@]}" >/dev/null
 cmake --build --preset release --target slide_info
 mkdir -p "$(dirname "$output")"
-build/release/slide_info "$slide" "$output"
+how=()
+case "${slide,,}" in
+  '' | *.qvxi | *.qvxis | *.vms | *.vmu) ;;
+  *) how=(--callback) ;;
+esac
+build/release/slide_info "${how[@]}" "$slide" "$output"
