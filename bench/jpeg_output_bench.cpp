@@ -4,16 +4,10 @@
 // stored as a plain JPEG, decoded and then encoded at the quality of our output (80, 4:2:0).
 // Tissue at quality 90, 4:2:0, a restart interval of 256 pixels.
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "api/host.h"
+#include "bench_slide.h"
 #include "comparison.h"
 #include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
@@ -32,75 +26,27 @@ constexpr int kTop = 1029;
 constexpr int kOutputQuality = 80;
 
 struct Fixture {
-  std::string path;
-  int32_t id = 0;
+  std::shared_ptr<BenchSlide> slide;
   Bytes plain;
   Picture pixels;
-  ~Fixture() {
-    if (id > 0) {
-      Request close(QVXR_REQUEST_CLOSE_IMAGE);
-      close.Set("ImageID", id).Execute();
-    }
-    std::remove(path.c_str());
-  }
 };
-
-// libjpeg-turbo: baseline YCbCr 4:2:0, accurate transform, into memory.
-void EncodePlain(const Picture& picture) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(picture.width);
-  info.image_height = static_cast<JDIMENSION>(picture.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, kOutputQuality, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.At(0, static_cast<int>(info.next_scanline)));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-}
 
 Contenders Race() {
   auto f = std::make_shared<Fixture>();
-  f->path = TemporaryPath("jpeg_output_bench.qvxi");
+  const std::string path = TemporaryPath("jpeg_output_bench.qvxi");
   const Picture tissue = TissuePicture(kSlide, kSlide);
   QvxiDirectory level;
   level.picture = tissue;
   level.jpeg = {90, 0, true, 256 / 16};
-  WriteQvxiFixture(f->path, {level});
-  Request open(QVXR_REQUEST_OPEN_FILE);
-  open.Set("filename", f->path);
-  f->id = open.Execute();
-  if (f->id < 1) std::fprintf(stderr, "%s\n", open.LastText().c_str());
+  WriteQvxiFixture(path, {level});
+  f->slide = BenchSlide::OpenFile(path);
   f->plain = EncodeJpegFixture(Crop(tissue, kLeft, kTop, kSide, kSide), {90, 0, true, 0});
   f->pixels = Picture(kSide, kSide);
   Contenders contenders;
-  contenders.ours = [f] {
-    Request region(QVXR_REQUEST_REGION);
-    region.Set("ImageID", f->id)
-        .Set("left", kLeft)
-        .Set("top", kTop)
-        .Set("sourcewidth", kSide)
-        .Set("sourceheight", kSide)
-        .Set("width", kSide)
-        .Set("height", kSide)
-        .Set("format", "JPEG");
-    if (region.Execute() != 0) std::fprintf(stderr, "%s\n", region.LastText().c_str());
-  };
+  contenders.ours = [f] { f->slide->ReadRegion(kLeft, kTop, kSide, kSide, "JPEG"); };
   contenders.reference = [f] {
     DecodeWithLibjpeg(f->plain, f->pixels);
-    EncodePlain(f->pixels);
+    EncodeJpegFixture(f->pixels, {.quality = kOutputQuality});
   };
   return contenders;
 }

@@ -7,15 +7,10 @@
 // one, both opened through the read callback from files that repeat one restart interval's bytes,
 // once the index of each is loaded.
 
-// clang-format off
-#include <cstdio>
-// clang-format on
-
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "api/host.h"
+#include "bench_slide.h"
 #include "comparison.h"
 #include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
@@ -30,48 +25,27 @@ constexpr int kSlide = 4096;
 constexpr int kSide = 1024;
 
 struct Fixture {
-  std::string path;
-  int32_t id = 0;
+  std::shared_ptr<BenchSlide> slide;
   Bytes plain;
   Picture theirs;
-  ~Fixture() {
-    if (id > 0) {
-      Request close(QVXR_REQUEST_CLOSE_IMAGE);
-      close.Set("ImageID", id).Execute();
-    }
-    std::remove(path.c_str());
-  }
 };
 
 Contenders Race(int source_side) {
   auto f = std::make_shared<Fixture>();
-  f->path = TemporaryPath("bench.qvxi");
+  const std::string path = TemporaryPath("bench.qvxi");
   const Picture tissue = TissuePicture(kSlide, kSlide);
   QvxiDirectory level;
   level.picture = tissue;
   level.jpeg = {90, 0, true, 256 / 16};
-  WriteQvxiFixture(f->path, {level});
-  Request open(QVXR_REQUEST_OPEN_FILE);
-  open.Set("filename", f->path);
-  f->id = open.Execute();
+  WriteQvxiFixture(path, {level});
+  f->slide = BenchSlide::OpenFile(path);
   constexpr int left = 1024;
   const int scale = source_side / kSide;
   f->plain =
       EncodeJpegFixture(Crop(tissue, left, left, source_side, source_side), {90, 0, true, 0});
   f->theirs = Picture(kSide, kSide);
   Contenders contenders;
-  contenders.ours = [f, source_side] {
-    Request region(QVXR_REQUEST_REGION);
-    region.Set("ImageID", f->id)
-        .Set("left", left)
-        .Set("top", left)
-        .Set("sourcewidth", source_side)
-        .Set("sourceheight", source_side)
-        .Set("width", kSide)
-        .Set("height", kSide)
-        .Set("format", "RGB");
-    if (region.Execute() != 0) std::fprintf(stderr, "%s\n", region.LastText().c_str());
-  };
+  contenders.ours = [f, source_side] { f->slide->ReadRegion(left, left, source_side, kSide); };
   contenders.reference = [f, scale] {
     DecodeWithLibjpeg(f->plain, f->theirs, {.scale_denominator = scale});
   };
@@ -80,43 +54,18 @@ Contenders Race(int source_side) {
 
 // A slide whose bytes the callback makes up as they are asked for.
 struct RepeatedSlide {
+  static constexpr int kIntervalMcus = 16;
+  static constexpr int32_t kSide = 512;
+
   RepeatedQvxiFile file;
-  int32_t id = 0;
+  std::shared_ptr<BenchSlide> slide;
 
   RepeatedSlide(const Picture& strip, int64_t width, int64_t height)
-      : file(strip, width, height, kIntervalMcus, 90) {
-    Request open(QVXR_REQUEST_OPEN_CALLBACK);
-    qvxrCallbackReadFunction read = &Read;
-    void* callback;
-    std::memcpy(&callback, &read, sizeof callback);
-    open.Set("filename", "repeated.qvxi")
-        .Set64("filesize", static_cast<int64_t>(file.Size()))
-        .SetPointer("fileid", &file)
-        .SetPointer("callback", callback);
-    id = open.Execute();
-    if (id < 1) std::fprintf(stderr, "%s\n", open.LastText().c_str());
-  }
-  ~RepeatedSlide() {
-    if (id < 1) return;
-    Request close(QVXR_REQUEST_CLOSE_IMAGE);
-    close.Set("ImageID", id).Execute();
-  }
+      : file(strip, width, height, kIntervalMcus, 90),
+        slide(BenchSlide::OpenCallback("repeated.qvxi", static_cast<int64_t>(file.Size()), &file,
+                                       &Read)) {}
 
-  void ReadRegion(int32_t left, int32_t top) const {
-    Request region(QVXR_REQUEST_REGION);
-    region.Set("ImageID", id)
-        .Set("left", left)
-        .Set("top", top)
-        .Set("sourcewidth", kGrowthSide)
-        .Set("sourceheight", kGrowthSide)
-        .Set("width", kGrowthSide)
-        .Set("height", kGrowthSide)
-        .Set("format", "RGB");
-    if (region.Execute() != 0) std::fprintf(stderr, "%s\n", region.LastText().c_str());
-  }
-
-  static constexpr int kIntervalMcus = 16;
-  static constexpr int32_t kGrowthSide = 512;
+  void ReadRegion(int32_t left, int32_t top) const { slide->ReadRegion(left, top, kSide, kSide); }
 
   static uint8_t QVXR_CALL Read(void* file_id, int32_t, int32_t, qvxrCallbackReadRequest* read) {
     const auto& file = *static_cast<const RepeatedQvxiFile*>(file_id);
