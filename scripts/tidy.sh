@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 jobs=${2:-4}
+scripts/install-dependencies.sh check
 if [[ ! -f $build/compile_commands.json ]]; then
   echo "no $build/compile_commands.json: configure first (cmake --preset release)" >&2
   exit 2
