@@ -179,6 +179,21 @@ TEST_F(SideFile, RecordsWithoutAnnotationsStayInTheFileButAreNotListed) {
   EXPECT_NE(kept.find(R"(type="unknown")"), std::string::npos);
 }
 
+TEST_F(SideFile, ClosingForgetsTheDocumentSoTheNextFileIsReadAfresh) {
+  auto image = Open();
+  ASSERT_EQ(image->SaveAnnotation(Circle("first", 1)), "1");
+  // Another program replaces the side file while the image holds its document.
+  WriteAll(side_, R"(<annotations><qvxviewstate id="7"><title>other</title>)"
+                  R"(<annotation type="circle"><radius>2</radius></annotation></qvxviewstate>)"
+                  R"(</annotations>)");
+  image->Close();
+  image->SetFile(std::make_unique<qvxLocalFile>(slide_));
+  const qvxAnnotationList list = image->GetAnnotations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->id, "7");
+  EXPECT_EQ(list[0]->title, "other");
+}
+
 TEST_F(SideFile, ReadsUtf16OfEitherByteOrder) {
   const std::u16string text =
       u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><annotations><qvxviewstate id=\"4\">"
