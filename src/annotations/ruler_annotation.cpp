@@ -89,9 +89,14 @@ void qvxRulerAnnotation::DragCreate(qvxPointF point, bool /*button_down*/, float
 void qvxRulerAnnotation::Rotate(float angle) {
   const qvxPointF centre = GetAnchor();
   const double theta = angle * std::numbers::pi / 180.0;
+  const double c = std::cos(theta);
+  const double s = std::sin(theta);
+  // In double precision up to the stored result, so that a turn rounds once.
   const auto turn = [&](qvxPointF p) {
-    const qvxPointF turned = Turn({p.x - centre.x, p.y - centre.y}, theta);
-    return qvxPointF{turned.x + centre.x, turned.y + centre.y};
+    const double x = static_cast<double>(p.x) - centre.x;
+    const double y = static_cast<double>(p.y) - centre.y;
+    return qvxPointF{static_cast<float>(x * c - y * s + centre.x),
+                     static_cast<float>(x * s + y * c + centre.y)};
   };
   start_ = turn(start_);
   end_ = turn(end_);

@@ -28,9 +28,13 @@ void FailTooDeep(const std::string& info) { FailInvalid(info); }
 
 std::string ReadSideFile(const std::string& path) {
   qvxSimpleFile file(path, qvxFileMode::kRead);
-  if (file.GetSize() > kMaxSideFileSize) {
+  const int64_t size = file.GetSize();
+  if (size > kMaxSideFileSize) {
     throw qvxException(qvxErrorCode::kFileTooLarge, path, true);
   }
+  // Too short to hold a byte-order mark, and so read as it is; such a file holds no root and is
+  // refused as every other file without one.
+  if (size < 3) return file.ReadString();
   return qvxFileToString(file);
 }
 
@@ -80,11 +84,13 @@ std::unique_ptr<TiXmlDocument> qvxLoadAnnotationDocument(const std::string& path
   qvxCheckXmlDepth(text, FailTooDeep);
   auto document = std::make_unique<TiXmlDocument>(path);
   document->Parse(qvxPaddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (!document->FirstChildElement(kRootName)) FailInvalid("no annotations base tag found");
+  // A root followed by damage (a file cut short) is refused too: writing back what was read
+  // would drop the records after the damage.
   if (document->Error()) {
     FailInvalid(qvxFormat("%s at row %d, column %d", document->ErrorDesc(), document->ErrorRow(),
                           document->ErrorCol()));
   }
-  if (!document->FirstChildElement(kRootName)) FailInvalid("no annotations base tag found");
   DeclareUtf8(*document);
   return document;
 }

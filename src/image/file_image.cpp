@@ -11,6 +11,8 @@ void qvxFileImage::Close() {
   // The file goes whether or not the image became initialised, so that a failed open leaks
   // nothing.
   file_.reset();
+  // The side file's document belongs to the open image; a later file reads its own.
+  side_file_.reset();
   qvxImage::Close();
 }
 

@@ -180,6 +180,33 @@ TEST(Ruler, LabelsLengthsAndAlignments) {
   EXPECT_EQ(alignment, 0u);
 }
 
+TEST(Ruler, RotatesBothEndsAboutTheMidpointRoundingOnce) {
+  const qvxPointF start{0.3f, 1234.7f};
+  const qvxPointF end{5678.9f, -12.3f};
+  const qvxPointF centre{static_cast<float>((start.x + end.x) * 0.5),
+                         static_cast<float>((start.y + end.y) * 0.5)};
+  // Angles at which rounding the turned offset to float before adding the centre would move
+  // an end by one unit in the last place.
+  for (const float angle : {33.0f, 17.5f, 90.0f}) {
+    SCOPED_TRACE(angle);
+    qvxRulerAnnotation ruler(kUnit);
+    ruler.BeginCreate(start, qvxColor(), false);
+    ruler.DragCreate(end, true, 0, 1);
+    ruler.Rotate(angle);
+    const double theta = angle * std::numbers::pi / 180.0;
+    const auto turned = [&](qvxPointF p) {
+      const double x = static_cast<double>(p.x) - centre.x;
+      const double y = static_cast<double>(p.y) - centre.y;
+      return qvxPointF{static_cast<float>(x * std::cos(theta) - y * std::sin(theta) + centre.x),
+                       static_cast<float>(x * std::sin(theta) + y * std::cos(theta) + centre.y)};
+    };
+    EXPECT_EQ(ruler.GetStart().x, turned(start).x);
+    EXPECT_EQ(ruler.GetStart().y, turned(start).y);
+    EXPECT_EQ(ruler.GetEnd().x, turned(end).x);
+    EXPECT_EQ(ruler.GetEnd().y, turned(end).y);
+  }
+}
+
 TEST(Pointer, CreationKeepsTheTailAwayFromTheTip) {
   const struct {
     qvxPointF drag;

@@ -179,6 +179,21 @@ TEST_F(SideFile, RecordsWithoutAnnotationsStayInTheFileButAreNotListed) {
   EXPECT_NE(kept.find(R"(type="unknown")"), std::string::npos);
 }
 
+TEST_F(SideFile, ClosingForgetsTheDocumentSoTheNextFileIsReadAfresh) {
+  auto image = Open();
+  ASSERT_EQ(image->SaveAnnotation(Circle("first", 1)), "1");
+  // Another program replaces the side file while the image holds its document.
+  WriteAll(side_, R"(<annotations><qvxviewstate id="7"><title>other</title>)"
+                  R"(<annotation type="circle"><radius>2</radius></annotation></qvxviewstate>)"
+                  R"(</annotations>)");
+  image->Close();
+  image->SetFile(std::make_unique<qvxLocalFile>(slide_));
+  const qvxAnnotationList list = image->GetAnnotations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->id, "7");
+  EXPECT_EQ(list[0]->title, "other");
+}
+
 TEST_F(SideFile, ReadsUtf16OfEitherByteOrder) {
   const std::u16string text =
       u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><annotations><qvxviewstate id=\"4\">"
@@ -206,16 +221,18 @@ TEST_F(SideFile, ReadsUtf16OfEitherByteOrder) {
 
 TEST_F(SideFile, DamagedFilesAreRefusedAndNeverOverwritten) {
   const std::string kept = R"(<annotations><qvxviewstate id="1"><title>t</title></qvxviewstate>)";
+  const std::string no_root = "Invalid annotation XML (no annotations base tag found)";
   const struct {
     const char* name;
     std::string bytes;
-    uint32_t code;  // 4: too short for the file layer to read
+    std::string info;  // empty: any info of the form "Invalid annotation XML (...)"
   } cases[] = {
-      {"cut short", kept + R"(<qvxviewstate id="2"><title>half)", 1},
-      {"no root", R"(<views><qvxviewstate id="1"/></views>)", 1},
-      {"not XML", "annotations, but not XML", 1},
-      {"empty", "", 4},
-      {"too deep", "<annotations>" + Nested(300) + "</annotations>", 1},
+      {"cut short", kept + R"(<qvxviewstate id="2"><title>half)", ""},
+      {"no root", R"(<views><qvxviewstate id="1"/></views>)", no_root},
+      {"not XML", "annotations, but not XML", no_root},
+      {"empty", "", no_root},
+      {"two bytes", "<a", no_root},
+      {"too deep", "<annotations>" + Nested(300) + "</annotations>", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,9 +242,11 @@ TEST_F(SideFile, DamagedFilesAreRefusedAndNeverOverwritten) {
     try {
       image->GetAnnotations();
     } catch (const qvxException& e) {
-      EXPECT_EQ(e.GetCode(), c.code);
-      if (c.code == 1) {
-        EXPECT_EQ(e.GetInfo().rfind("Invalid annotation XML (", 0), 0u);
+      EXPECT_EQ(e.GetCode(), 1u);
+      if (c.info.empty()) {
+        EXPECT_EQ(e.GetInfo().rfind("Invalid annotation XML (", 0), 0u) << e.GetInfo();
+      } else {
+        EXPECT_EQ(e.GetInfo(), c.info);
       }
     }
   }
