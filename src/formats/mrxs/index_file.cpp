@@ -152,11 +152,11 @@ void qvxMrxsIndex::ReadCameraPositions() {
   if (page.count < 1) FailInvalid("Mirax camera-position page holds no record");
   const qvxMrxsDataRecord record = ReadDataRecord(page.records);
 
-  std::unique_ptr<qvxFile> region = OpenRecord(record);
   {
     qvxFileAccessor header = slide_data_.GetDataFile(record.file_number).OpenRead();
     CheckFileHeader(header, true);
   }
+  std::unique_ptr<qvxFile> region = OpenRecord(record);
   qvxFileAccessor accessor = region->OpenRead();
   qvxBuffer bytes =
       accessor.ReadBuffer(compressed ? "compressed camera positions" : "camera positions");

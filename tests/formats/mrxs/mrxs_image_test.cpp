@@ -152,6 +152,12 @@ TEST(MrxsImage, RefusesDamagedSlides) {
   const auto [code, info] = Failure([&] { OpenSlide(other); });
   EXPECT_EQ(code, 8U);
   EXPECT_EQ(info, "Mirax slide ID does not match");
+
+  // The data file's header is checked before any record is looked for in it.
+  std::filesystem::resize_file(folder / "id/Data0000.dat", 37);
+  const auto [short_code, short_info] = Failure([&] { OpenSlide(other); });
+  EXPECT_EQ(short_code, 8U);
+  EXPECT_EQ(short_info, "Mirax slide ID does not match");
 }
 
 // A short index names the part of its header that it lacks: the version, the ID as text, or the
