@@ -18,8 +18,10 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 37;
-constexpr size_t kRootOffsets = 37;
+// The header of the index and data files: a version text, then the slide's ID.
+constexpr size_t kVersionSize = 5;
+constexpr size_t kIdSize = 32;
+constexpr size_t kRootOffsets = kVersionSize + kIdSize;
 constexpr size_t kNonHierarchicalRecordSize = 20;
 constexpr std::string_view kPositionBuffer = "VIMSLIDE_POSITION_BUFFER";
 constexpr std::string_view kCompressedPositions = "StitchingIntensityLayer";
@@ -82,23 +84,30 @@ void qvxMrxsIndex::Load() {
 }
 
 void qvxMrxsIndex::CheckFileHeader(qvxFileAccessor& accessor, bool data_file) {
-  std::array<uint8_t, kHeaderSize> header{};
-  accessor.ReadExact(header, "Slide version");
-  qvxByteCursor cursor(header);
-  const std::string version = cursor.ReadText(5);
-  // A zero at offset 6 marks an ID of 16 UTF-16 units instead of 32 bytes of text.
-  const bool wide = header[6] == 0;
+  std::array<uint8_t, kVersionSize> version_bytes{};
+  accessor.ReadExact(version_bytes, "Slide version");
+  const std::string version = qvxByteCursor(version_bytes).ReadText(kVersionSize);
+  // A zero at offset 6 marks an ID of 16 UTF-16 units instead of 32 bytes of text; a short read
+  // names the form that was being read.
+  std::array<uint8_t, 1> marker{};
+  accessor.Seek(int64_t{kVersionSize + 1});
+  accessor.ReadExact(marker, "Slide UUID");
+  const bool wide = marker[0] == 0;
+  accessor.Seek(int64_t{kVersionSize});
+  std::array<uint8_t, kIdSize> id_bytes{};
+  accessor.ReadExact(id_bytes, wide ? "UUID shorts" : "Slide UUID");
+  qvxByteCursor cursor(id_bytes);
   std::string id;
   if (wide) {
     std::u16string units;
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < kIdSize / 2; ++i) {
       const char16_t unit = cursor.ReadU16LE();
       if (unit == 0) break;
       units.push_back(unit);
     }
     id = qvxWideToUtf8(units);
   } else {
-    id = cursor.ReadText(32);
+    id = cursor.ReadText(kIdSize);
   }
   if (!data_file) {
     slide_version_ = version;
@@ -143,11 +152,11 @@ void qvxMrxsIndex::ReadCameraPositions() {
   if (page.count < 1) FailInvalid("Mirax camera-position page holds no record");
   const qvxMrxsDataRecord record = ReadDataRecord(page.records);
 
-  std::unique_ptr<qvxFile> region = OpenRecord(record);
   {
     qvxFileAccessor header = slide_data_.GetDataFile(record.file_number).OpenRead();
     CheckFileHeader(header, true);
   }
+  std::unique_ptr<qvxFile> region = OpenRecord(record);
   qvxFileAccessor accessor = region->OpenRead();
   qvxBuffer bytes =
       accessor.ReadBuffer(compressed ? "compressed camera positions" : "camera positions");

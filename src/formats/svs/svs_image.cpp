@@ -86,8 +86,9 @@ void qvxSvsImage::AddLevel(std::unique_ptr<qvxImage> level, float app_mag, float
   const qvxSize size = level->GetPixelSize();
   if (first_level_ == nullptr) {
     if (app_mag != 0) level->SetMetadata(qvxImageKey::kLens, qvxVariant(app_mag));
-    const qvxSize extent{PhysicalExtent(size.width, mpp), PhysicalExtent(size.height, mpp)};
-    level->SetPhysicalBounds(qvxRectFromCentre({0, 0}, extent));
+    // The slide's physical frame starts at the level's top left corner.
+    level->SetPhysicalBounds(
+        {0, 0, PhysicalExtent(size.width, mpp), PhysicalExtent(size.height, mpp)});
     first_level_ = level.get();
     SetPixelSize(size);
     physical_bounds_ = level->GetPhysicalBounds();

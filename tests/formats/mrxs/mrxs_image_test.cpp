@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "foundation/io/local_file.h"
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
@@ -148,6 +152,42 @@ TEST(MrxsImage, RefusesDamagedSlides) {
   const auto [code, info] = Failure([&] { OpenSlide(other); });
   EXPECT_EQ(code, 8U);
   EXPECT_EQ(info, "Mirax slide ID does not match");
+
+  // The data file's header is checked before any record is looked for in it.
+  std::filesystem::resize_file(folder / "id/Data0000.dat", 37);
+  const auto [short_code, short_info] = Failure([&] { OpenSlide(other); });
+  EXPECT_EQ(short_code, 8U);
+  EXPECT_EQ(short_info, "Mirax slide ID does not match");
+}
+
+// A short index names the part of its header that it lacks: the version, the ID as text, or the
+// ID as UTF-16 units (a zero at offset 6).
+TEST(MrxsImage, ShortIndexHeaderNamesWhatWasBeingRead) {
+  struct Case {
+    size_t size;
+    bool wide;
+    const char* context;
+  };
+  const Case cases[] = {{3, false, "#Slide version "},
+                        {6, false, "#Slide UUID "},
+                        {20, false, "#Slide UUID "},
+                        {20, true, "#UUID shorts "}};
+  const MrxsSlideSpec spec = MakeMrxsScan(4, 3, -1);
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.context + std::to_string(c.size));
+    const std::string path = WriteMrxsSlide(folder.Path(), "short", spec);
+    const std::filesystem::path index = folder / "short/Index.dat";
+    if (c.wide) {
+      std::fstream bytes(index, std::ios::in | std::ios::out | std::ios::binary);
+      bytes.seekp(6);
+      bytes.put('\0');
+    }
+    std::filesystem::resize_file(index, c.size);
+    const auto [code, info] = Failure([&] { OpenSlide(path); });
+    EXPECT_EQ(code, 4U);
+    EXPECT_NE(info.find(c.context), std::string::npos) << info;
+  }
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ TEST_F(SvsSlideTest, DescriptionGivesObjectiveSizeAndScanner) {
   // Later levels: the objective scaled by their size; the first spacing stays the slide's.
   EXPECT_FLOAT_EQ(Metadata(svs.GetLevel(1), qvxImageKey::kLens).ToFloat(), 5.0f);
   EXPECT_FLOAT_EQ(Metadata(svs.GetLevel(2), qvxImageKey::kLens).ToFloat(), 1.25f);
-  // 1024 x 768 pixels of 0.5 um, centred on the slide's origin.
-  const qvxRect bounds{-256000, -192000, 256000, 192000};
+  // 1024 x 768 pixels of 0.5 um, from the top left corner: pixel (0, 0) is at 0 nm.
+  const qvxRect bounds{0, 0, 512000, 384000};
   EXPECT_EQ(image->GetPhysicalBounds(), bounds);
   EXPECT_EQ(svs.GetLevel(2).GetPhysicalBounds(), bounds);
   EXPECT_EQ(image->GetMetadata(qvxImageKey::kFormat, qvxEmptyOptions()).ToString(),
