@@ -179,8 +179,9 @@ qvxVariant qvxTiffReader::ReadEightByteValue(const qvxTiffTagEntry& entry) {
   std::vector<uint8_t> bytes(entry.field.begin(), entry.field.end());
   if (!big_tiff_) {
     const uint64_t offset = entry.FullValue();
-    // A value outside the file reads as 0, as one beyond its end always has.
-    if (!FitsInFile(offset, 8)) return qvxVariant(int64_t{0});
+    // An offset beyond the end of the file reads as 0; a value that starts in the file but is
+    // cut short by its end is a failed read.
+    if (!FitsInFile(offset, 0)) return qvxVariant(int64_t{0});
     const char* name = entry.type == static_cast<uint16_t>(qvxTiffType::kRational)    ? "Rational"
                        : entry.type == static_cast<uint16_t>(qvxTiffType::kSRational) ? "SRational"
                                                                                       : "Double";

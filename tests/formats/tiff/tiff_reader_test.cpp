@@ -83,6 +83,22 @@ TEST(TiffReader, ValuesBeyondTheFileReadAsZero) {
   EXPECT_EQ(value.ToInt64(), 0);
 }
 
+TEST(TiffReader, ValuesCutShortByTheEndOfTheFileFailNamingTheTag) {
+  const ClassicTiffBytes b;
+  Bytes bytes = b.Build({{b.Rational(282, 1, 2)}});
+  bytes.resize(bytes.size() - 4);  // the denominator is gone
+  Opened opened(bytes);
+  qvxTiffReader reader(opened.file);
+  reader.ReadNextIFD();
+  try {
+    reader.GetTagValue(282);
+    ADD_FAILURE() << "a rational without its denominator was read";
+  } catch (const qvxException& e) {
+    EXPECT_EQ(e.GetCode(), 4u);
+    EXPECT_NE(std::string(e.what()).find("Rational Tag:0x11a"), std::string::npos) << e.what();
+  }
+}
+
 TEST(TiffReader, RefusesBadHeadersAndLoopingChains) {
   const ClassicTiffBytes b;
   Bytes bad_version = b.Build({{b.Short(256, {1})}});
