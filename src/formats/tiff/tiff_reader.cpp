@@ -123,8 +123,15 @@ uint64_t qvxTiffReader::ReadIFD() {
   uint64_t position = ifd_offset_ + count_size;
   const auto block = ReadAt(position, count * entry_size, "Tag Block");
   position += count * entry_size;
-  const auto next_bytes = ReadAt(position, big_tiff_ ? 8 : 4, "IFD Offset");
-  position += next_bytes.size();
+  // BigTIFF's next offset is read as two words, so a file that ends between them names the
+  // second.
+  auto next_bytes = ReadAt(position, 4, "IFD Offset");
+  position += 4;
+  if (big_tiff_) {
+    const auto second = ReadAt(position, 4, "Tag Block High");
+    next_bytes.insert(next_bytes.end(), second.begin(), second.end());
+    position += 4;
+  }
 
   ifd_.Init(static_cast<uint16_t>(count));
   qvxByteCursor entries(block, order);
