@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "formats/scanner/slide_host.h"
 #include "support/qvxi_fixture.h"
@@ -200,6 +201,36 @@ TEST(QvxiFileTest, OfPlanesEquallyNearTheRequestedOneTheEarlierInTheFileServes) 
   }
   // The reference is the plane nearest 0, which is also the default.
   EXPECT_TRUE(ShowsColour(slide.Whole(), colours[1]));
+}
+
+TEST(QvxiFileTest, APlaneLyingElsewhereIsDrawnOverTheSamePhysicalArea) {
+  ScratchFolder folder;
+  std::vector<QvxiDirectory> directories(2);
+  directories[0].picture = TissuePicture(128, 64, 3, 21);
+  directories[0].nm_per_pixel = 500;
+  // The second plane's centre lies 1000 nm, two pixels, right of the reference's.
+  directories[1].picture = TissuePicture(128, 64, 3, 22);
+  directories[1].nm_per_pixel = 500;
+  directories[1].z = 1000;
+  directories[1].has_offset = true;
+  directories[1].x_offset = 1000;
+  std::vector<Bytes> streams;
+  WriteQvxiFixture(folder / "offset.qvxi", directories, &streams);
+  Slide slide(folder / "offset.qvxi");
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+
+  const Picture region = slide.Whole({{"physicalz", 1000}});
+  const Picture plane = DecodeJpegFixture(streams[1]);
+  // The slide's column x shows the plane's column x - 2; the two columns left of the plane hold
+  // the background.
+  ExpectClose(Crop(region, 2, 0, 126, 64), Crop(plane, 0, 0, 126, 64));
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      ASSERT_EQ(std::memcmp(region.At(x, y), region.At(0, 0), 3), 0) << x << "," << y;
+    }
+  }
+  // The reference plane is drawn where it is.
+  ExpectClose(slide.Whole(), DecodeJpegFixture(streams[0]));
 }
 
 TEST(QvxiFileTest, ALevelWiderThanTheFrameHeaderCanSayReadsToItsFarEnd) {
