@@ -1,6 +1,7 @@
 #include "formats/plain/bmp_file_image.h"
 
 #include <array>
+#include <span>
 
 #include "foundation/byte_cursor.h"
 #include "foundation/format.h"
@@ -58,16 +59,23 @@ void qvxBmpFileImage::Close() {
 void qvxBmpFileImage::ReadHeaders(std::unique_ptr<qvxFile> file) {
   std::array<uint8_t, kPixelOffset> bytes{};
   {
+    // The file header is tested before the information header is read: a short file that is
+    // no bitmap at all is an invalid file, not a failed read.
     qvxFileAccessor accessor = file->OpenRead();
-    if (accessor.GetSize() < kPixelOffset) {
-      throw qvxException(qvxErrorCode::kFileRead,
-                         qvxFormat("Reading %s failed: the bitmap headers are cut short",
-                                   file->GetName().c_str()));
-    }
-    accessor.ReadExact(bytes);
+    const int64_t size = accessor.GetSize();
+    const auto cut_short = [&file] {
+      return qvxException(qvxErrorCode::kFileRead,
+                          qvxFormat("Reading %s failed: the bitmap headers are cut short",
+                                    file->GetName().c_str()));
+    };
+    if (size < kFileHeaderSize) throw cut_short();
+    accessor.ReadExact(std::span(bytes).first(kFileHeaderSize));
+    if ((bytes[0] | bytes[1] << 8) != kBitmapType) FailInvalid(*file);
+    if (size < kPixelOffset) throw cut_short();
+    accessor.ReadExact(std::span(bytes).subspan(kFileHeaderSize));
   }
   qvxByteCursor cursor(bytes, qvxByteOrder::kLittle);
-  if (cursor.ReadU16() != kBitmapType) FailInvalid(*file);
+  cursor.Skip(2);  // the type, tested above
   BitmapHeader header;
   cursor.Skip(8);  // file size, reserved
   header.pixel_offset = cursor.ReadU32();

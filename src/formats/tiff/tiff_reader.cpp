@@ -123,8 +123,15 @@ uint64_t qvxTiffReader::ReadIFD() {
   uint64_t position = ifd_offset_ + count_size;
   const auto block = ReadAt(position, count * entry_size, "Tag Block");
   position += count * entry_size;
-  const auto next_bytes = ReadAt(position, big_tiff_ ? 8 : 4, "IFD Offset");
-  position += next_bytes.size();
+  // BigTIFF's next offset is read as two words, so a file that ends between them names the
+  // second.
+  auto next_bytes = ReadAt(position, 4, "IFD Offset");
+  position += 4;
+  if (big_tiff_) {
+    const auto second = ReadAt(position, 4, "Tag Block High");
+    next_bytes.insert(next_bytes.end(), second.begin(), second.end());
+    position += 4;
+  }
 
   ifd_.Init(static_cast<uint16_t>(count));
   qvxByteCursor entries(block, order);
@@ -179,8 +186,9 @@ qvxVariant qvxTiffReader::ReadEightByteValue(const qvxTiffTagEntry& entry) {
   std::vector<uint8_t> bytes(entry.field.begin(), entry.field.end());
   if (!big_tiff_) {
     const uint64_t offset = entry.FullValue();
-    // A value outside the file reads as 0, as one beyond its end always has.
-    if (!FitsInFile(offset, 8)) return qvxVariant(int64_t{0});
+    // An offset beyond the end of the file reads as 0; a value that starts in the file but is
+    // cut short by its end is a failed read.
+    if (!FitsInFile(offset, 0)) return qvxVariant(int64_t{0});
     const char* name = entry.type == static_cast<uint16_t>(qvxTiffType::kRational)    ? "Rational"
                        : entry.type == static_cast<uint16_t>(qvxTiffType::kSRational) ? "SRational"
                                                                                       : "Double";

@@ -85,6 +85,33 @@ TEST(BmpFileImage, RefusesOtherKindsOfBitmap) {
   }
 }
 
+TEST(BmpFileImage, TestsTheTypeBeforeReadingTheInformationHeader) {
+  // 20 bytes: the file header is whole, the information header is not.
+  const struct {
+    const char* name;
+    Bytes bytes;
+    uint32_t code;
+  } cases[] = {
+      {"not a bitmap", Bytes(20, 'x'), qvxImageErrorCode::kInvalidFile},
+      {"a bitmap cut short", HandWrittenBitmap(TissuePicture(2, 2, 3, 5), true),
+       qvxErrorCode::kFileRead},
+      {"shorter than the file header", Bytes{'B', 'M', 0}, qvxErrorCode::kFileRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file("cut.bmp");
+    Bytes bytes = c.bytes;
+    if (bytes.size() > 20) bytes.resize(20);
+    WriteFile(file.path, bytes);
+    try {
+      qvxBmpFileImage image(std::make_unique<qvxLocalFile>(file.path), true, {});
+      ADD_FAILURE() << "opened";
+    } catch (const qvxException& e) {
+      EXPECT_EQ(e.GetCode(), c.code) << e.what();
+    }
+  }
+}
+
 TEST(BmpFileImage, SaveBmpWritesATopDownFileCutAtItsEnd) {
   TempFile file("saved.bmp");
   WriteFile(file.path, Bytes(1000, 'x'));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "formats/scanner/slide_host.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
@@ -117,6 +120,117 @@ TEST_F(QvxiTest, TheOverviewTheLabelAndTheMapAreAssociatedPictures) {
   // The label is the overview's left third.
   ExpectClose(slide.Associated("qvxImage.LabelImage"), Crop(Reference(3), 0, 0, 100, 100));
   ExpectClose(slide.Associated("qvxImage.BlobMap"), Reference(4));
+}
+
+// A picture of one colour, which tells which level or plane a region was drawn from.
+Picture Plain(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+  Picture picture(width, height, 3);
+  for (size_t i = 0; i < picture.samples.size(); i += 3) {
+    picture.samples[i] = red;
+    picture.samples[i + 1] = green;
+    picture.samples[i + 2] = blue;
+  }
+  return picture;
+}
+
+bool ShowsColour(const Picture& picture, const Picture& colour) {
+  if (picture.width < 1 || picture.height < 1) return false;
+  const uint8_t* centre = picture.At(picture.width / 2, picture.height / 2);
+  const uint8_t* expected = colour.At(0, 0);
+  for (int c = 0; c < 3; ++c) {
+    if (std::abs(int{centre[c]} - int{expected[c]}) > 6) return false;
+  }
+  return true;
+}
+
+TEST(QvxiFileTest, ALevelIsTheLowestLensAtLeastTheRequestedFractionOfTheFullOne) {
+  ScratchFolder folder;
+  const Picture full = Plain(512, 384, 200, 40, 40);
+  const Picture ten = Plain(128, 96, 40, 200, 40);
+  const Picture low = Plain(32, 24, 40, 40, 200);
+  std::vector<QvxiDirectory> directories(3);
+  directories[0].picture = full;
+  directories[1].picture = ten;
+  directories[1].lens = 10;
+  directories[2].picture = low;
+  directories[2].lens = 2.5f;
+  WriteQvxiFixture(folder / "levels.qvxi", directories);
+  Slide slide(folder / "levels.qvxi");
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  EXPECT_EQ(std::stof(slide.Metadata("qvxImage.PyramidRatio")), 4.0f);
+
+  // Output sizes of the whole slide, the scale being the larger of the two ratios.
+  const struct {
+    int width, height;
+    const Picture* level;
+  } cases[] = {
+      {512, 384, &full},  // 1.0
+      {128, 96, &ten},    // 0.25: 10 >= 40 x 0.25
+      {123, 92, &ten},    // 0.24
+      {102, 77, &ten},    // 0.2: 2.5 < 8
+      {26, 19, &low},     // 0.05
+      {1, 1, &low},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ShowsColour(slide.Region(0, 0, 512, 384, c.width, c.height), *c.level))
+        << c.width << " x " << c.height;
+  }
+}
+
+TEST(QvxiFileTest, OfPlanesEquallyNearTheRequestedOneTheEarlierInTheFileServes) {
+  ScratchFolder folder;
+  const Picture colours[] = {Plain(64, 48, 200, 40, 40), Plain(64, 48, 40, 200, 40),
+                             Plain(64, 48, 40, 40, 200)};
+  const int32_t planes[] = {-1000, 0, 1000};
+  std::vector<QvxiDirectory> directories(3);
+  for (size_t i = 0; i < 3; ++i) {
+    directories[i].picture = colours[i];
+    directories[i].lens = 20;
+    directories[i].z = planes[i];
+  }
+  WriteQvxiFixture(folder / "planes.qvxi", directories);
+  Slide slide(folder / "planes.qvxi");
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  EXPECT_EQ(slide.InfoText("zlayers"), "-1000,0,1000");
+  const struct {
+    int32_t z;
+    size_t plane;
+  } cases[] = {{900, 2}, {500, 1}, {-500, 0}, {-1000, 0}, {0, 1}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ShowsColour(slide.Whole({{"physicalz", c.z}}), colours[c.plane])) << c.z;
+  }
+  // The reference is the plane nearest 0, which is also the default.
+  EXPECT_TRUE(ShowsColour(slide.Whole(), colours[1]));
+}
+
+TEST(QvxiFileTest, APlaneLyingElsewhereIsDrawnOverTheSamePhysicalArea) {
+  ScratchFolder folder;
+  std::vector<QvxiDirectory> directories(2);
+  directories[0].picture = TissuePicture(128, 64, 3, 21);
+  directories[0].nm_per_pixel = 500;
+  // The second plane's centre lies 1000 nm, two pixels, right of the reference's.
+  directories[1].picture = TissuePicture(128, 64, 3, 22);
+  directories[1].nm_per_pixel = 500;
+  directories[1].z = 1000;
+  directories[1].has_offset = true;
+  directories[1].x_offset = 1000;
+  std::vector<Bytes> streams;
+  WriteQvxiFixture(folder / "offset.qvxi", directories, &streams);
+  Slide slide(folder / "offset.qvxi");
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+
+  const Picture region = slide.Whole({{"physicalz", 1000}});
+  const Picture plane = DecodeJpegFixture(streams[1]);
+  // The slide's column x shows the plane's column x - 2; the two columns left of the plane hold
+  // the background.
+  ExpectClose(Crop(region, 2, 0, 126, 64), Crop(plane, 0, 0, 126, 64));
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      ASSERT_EQ(std::memcmp(region.At(x, y), region.At(0, 0), 3), 0) << x << "," << y;
+    }
+  }
+  // The reference plane is drawn where it is.
+  ExpectClose(slide.Whole(), DecodeJpegFixture(streams[0]));
 }
 
 TEST(QvxiFileTest, ALevelWiderThanTheFrameHeaderCanSayReadsToItsFarEnd) {

@@ -83,6 +83,44 @@ TEST(TiffReader, ValuesBeyondTheFileReadAsZero) {
   EXPECT_EQ(value.ToInt64(), 0);
 }
 
+TEST(TiffReader, ValuesCutShortByTheEndOfTheFileFailNamingTheTag) {
+  const ClassicTiffBytes b;
+  Bytes bytes = b.Build({{b.Rational(282, 1, 2)}});
+  bytes.resize(bytes.size() - 4);  // the denominator is gone
+  Opened opened(bytes);
+  qvxTiffReader reader(opened.file);
+  reader.ReadNextIFD();
+  try {
+    reader.GetTagValue(282);
+    ADD_FAILURE() << "a rational without its denominator was read";
+  } catch (const qvxException& e) {
+    EXPECT_EQ(e.GetCode(), 4u);
+    EXPECT_NE(std::string(e.what()).find("Rational Tag:0x11a"), std::string::npos) << e.what();
+  }
+}
+
+TEST(TiffReader, ABigTiffNextOffsetCutShortNamesTheHalfThatIsMissing) {
+  // Header, an empty directory at 16, and `kept` bytes of its 8-byte next offset.
+  const struct {
+    size_t kept;
+    const char* context;
+  } cases[] = {{2, "#IFD Offset"}, {4, "#Tag Block High"}};
+  for (const auto& c : cases) {
+    Bytes bytes{'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+    bytes.resize(16 + 8 + c.kept, 0);
+    Opened opened(bytes, "big.tif");
+    qvxTiffReader reader(opened.file);
+    ASSERT_TRUE(reader.IsBigTiff());
+    try {
+      reader.ReadNextIFD();
+      ADD_FAILURE() << "a directory without its next offset was read";
+    } catch (const qvxException& e) {
+      EXPECT_EQ(e.GetCode(), 4u);
+      EXPECT_NE(std::string(e.what()).find(c.context), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(TiffReader, RefusesBadHeadersAndLoopingChains) {
   const ClassicTiffBytes b;
   Bytes bad_version = b.Build({{b.Short(256, {1})}});
