@@ -38,6 +38,36 @@ TEST(InverseDct, EveryTargetEqualsTheScalarTransform) {
   });
 }
 
+// Coefficients of a corrupt stream may take the whole 16-bit range, where the transform's sums
+// pass 32 bits: they wrap alike in every target, and the scalar form is defined there too.
+TEST(InverseDct, WholeSixteenBitRangeWrapsAlikeInEveryTarget) {
+  auto blocks = RandomBlocks(500, 32767, 13);
+  for (const int16_t value : {int16_t{32767}, int16_t{-32768}}) {
+    std::array<int16_t, 64> flat;
+    flat.fill(value);
+    std::array<int16_t, 64> alternating;
+    for (int i = 0; i < 64; ++i) alternating[i] = (i + i / 8) % 2 == 0 ? value : -32767;
+    blocks.push_back(flat);
+    blocks.push_back(alternating);
+  }
+  ForEachProcessor([&](kit::Processor processor) {
+    for (const auto& block : blocks) {
+      int16_t expected[64];
+      int16_t actual[64];
+      InverseDctScalar(block.data(), expected, 8);
+      InverseDct(block.data(), actual, 8);
+      ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
+      for (const auto& [w, h] : {std::pair{2, 2}, std::pair{4, 8}}) {
+        int16_t means[64] = {};
+        int16_t scalar_means[64] = {};
+        InverseDctMeans(block.data(), 64, w, h, means, 8);
+        InverseDctMeansScalar(block.data(), w, h, scalar_means, 8);
+        ASSERT_TRUE(std::equal(means, means + 64, scalar_means)) << static_cast<int>(processor);
+      }
+    }
+  });
+}
+
 // IEEE 1180: pixel blocks in [-L, H], exact forward DCT rounded to integers, our inverse against
 // the exact inverse, over 10000 blocks.
 TEST(InverseDct, MeetsTheAccuracyLimitsOfIeee1180) {
