@@ -278,7 +278,7 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
 }
 
 TEST(Colour, KnownPixels) {
-  // White, black and pure blue and red through the encoder's equations.
+  // White, black and pure blue and red through the encoder's equations, rounded to nearest.
   const uint8_t pixels[] = {255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 0, 0};
   int16_t y[4], cb[4], cr[4];
   RgbToLumaRow(pixels, 4, false, y);
@@ -289,7 +289,7 @@ TEST(Colour, KnownPixels) {
   EXPECT_EQ(cb[2], 127);
   EXPECT_EQ(cr[2], -21);
   EXPECT_EQ(y[3], -52);
-  EXPECT_EQ(cb[3], -44);
+  EXPECT_EQ(cb[3], -43);  // -43.03, rounded.
   EXPECT_EQ(cr[3], 127);
 }
 
