@@ -27,6 +27,20 @@ qvxByteCursor Cursor(std::span<const uint8_t> bytes) {
   return qvxByteCursor(bytes, qvxByteOrder::kBig, HeaderTooShort);
 }
 
+// The segment readers' fields, each checked against the end of its segment.
+uint8_t ReadByte(qvxByteCursor& cursor) {
+  if (cursor.AtEnd()) qvxThrowJpegError("reached end of header while reading byte");
+  return cursor.ReadU8();
+}
+
+uint16_t ReadWord(qvxByteCursor& cursor) {
+  if (cursor.Remaining() < 2) qvxThrowJpegError("reached end of header while reading word");
+  return cursor.ReadU16();
+}
+
+// Four tables of 1 + 16 + 256 bytes.
+constexpr size_t kMaxHuffmanSegment = 1092;
+
 uint32_t CeilDiv(uint32_t value, uint32_t divisor) { return (value + divisor - 1) / divisor; }
 
 }  // namespace
@@ -93,22 +107,22 @@ void qvxJpegHeaderParser::Parse() {
 void qvxJpegHeaderParser::ReadFrameHeader(std::span<const uint8_t> payload) {
   if (payload.empty()) qvxThrowJpegError("invalid SOF");
   qvxByteCursor cursor = Cursor(payload);
-  if (cursor.ReadU8() != 8) qvxThrowJpegError("only 8 bits per channel JPEGs supported");
-  const uint16_t height = cursor.ReadU16();
-  const uint16_t width = cursor.ReadU16();
+  if (ReadByte(cursor) != 8) qvxThrowJpegError("only 8 bits per channel JPEGs supported");
+  const uint16_t height = ReadWord(cursor);
+  const uint16_t width = ReadWord(cursor);
   if (height != 0) frame_.height = height;
   if (width != 0) frame_.width = width;
   if (frame_.width == 0 || frame_.height == 0) qvxThrowJpegError("invalid size");
-  const uint8_t count = cursor.ReadU8();
+  const uint8_t count = ReadByte(cursor);
   if (count != 1 && count != 3) qvxThrowJpegError("only single or three channel JPEGs supported");
   frame_.components.clear();
   uint8_t max_h = 1;
   uint8_t max_v = 1;
   for (int i = 0; i < count; ++i) {
     qvxJpegComponent component;
-    component.id = cursor.ReadU8();
-    const uint8_t sampling = cursor.ReadU8();
-    component.quant_table = cursor.ReadU8();
+    component.id = ReadByte(cursor);
+    const uint8_t sampling = ReadByte(cursor);
+    component.quant_table = ReadByte(cursor);
     if (component.quant_table > 3) qvxThrowJpegError("invalid quantisation table");
     component.horizontal = sampling >> 4;
     component.vertical = sampling & 15;
@@ -130,9 +144,10 @@ void qvxJpegHeaderParser::ReadFrameHeader(std::span<const uint8_t> payload) {
 }
 
 void qvxJpegHeaderParser::ReadHuffmanTables(std::span<const uint8_t> payload) {
+  if (payload.size() > kMaxHuffmanSegment) qvxThrowJpegError("Huffman table length");
   qvxByteCursor cursor = Cursor(payload);
   while (!cursor.AtEnd()) {
-    const uint8_t kind = cursor.ReadU8();
+    const uint8_t kind = ReadByte(cursor);
     const int table_class = kind >> 4;
     const int number = kind & 15;
     if (table_class > 1) qvxThrowJpegError("invalid Huffman table type");
@@ -159,13 +174,13 @@ void qvxJpegHeaderParser::ReadQuantisationTables(std::span<const uint8_t> payloa
   if (payload.size() < 65 || payload.size() > 516) qvxThrowJpegError("quantisation table length");
   qvxByteCursor cursor = Cursor(payload);
   while (!cursor.AtEnd()) {
-    const uint8_t kind = cursor.ReadU8();
+    const uint8_t kind = ReadByte(cursor);
     const int number = kind & 15;
     if (number > 3) qvxThrowJpegError("invalid quantisation table ident");
     if ((kind >> 4) != 0) qvxThrowJpegError("16-bit quantisation tables are unsupported");
     if (cursor.Remaining() < 64) qvxThrowJpegError("DQT end while reading values");
     qvxJpegQuantTable& table = frame_.quant_tables[number];
-    for (int16_t& value : table.zigzag) value = cursor.ReadU8();
+    for (int16_t& value : table.zigzag) value = ReadByte(cursor);
     // A zero step would make every coefficient 0; T.81 B.2.4.1 forbids it.
     if (std::find(table.zigzag.begin(), table.zigzag.end(), 0) != table.zigzag.end()) {
       qvxThrowJpegError("bad quantisation table");
@@ -176,22 +191,23 @@ void qvxJpegHeaderParser::ReadQuantisationTables(std::span<const uint8_t> payloa
 
 void qvxJpegHeaderParser::ReadRestartInterval(std::span<const uint8_t> payload) {
   if (payload.size() != 2) qvxThrowJpegError("DRI must be 4 bytes");
-  frame_.restart_interval = Cursor(payload).ReadU16();
+  qvxByteCursor cursor = Cursor(payload);
+  frame_.restart_interval = ReadWord(cursor);
 }
 
 void qvxJpegHeaderParser::ReadScanHeader(std::span<const uint8_t> payload) {
   if (payload.empty()) qvxThrowJpegError("invalid SOS");
   if (!frame_seen_) qvxThrowJpegError("invalid dimensions or missing frame segment");
   qvxByteCursor cursor = Cursor(payload);
-  const uint8_t count = cursor.ReadU8();
+  const uint8_t count = ReadByte(cursor);
   // Scan components follow the frame's order (T.81 B.2.3); the region decoder reads one
   // interleaved scan of all of them.
   if (count != frame_.components.size()) {
     qvxThrowJpegError("scan does not hold every component of the frame");
   }
   for (qvxJpegComponent& component : frame_.components) {
-    cursor.Skip(1);  // The selector.
-    const uint8_t tables = cursor.ReadU8();
+    ReadByte(cursor);  // The selector.
+    const uint8_t tables = ReadByte(cursor);
     component.dc_table = tables >> 4;
     component.ac_table = tables & 15;
     if (component.dc_table > 3 || component.ac_table > 3) {
@@ -202,9 +218,9 @@ void qvxJpegHeaderParser::ReadScanHeader(std::span<const uint8_t> payload) {
       qvxThrowJpegError("missing Huffman table");
     }
   }
-  const uint8_t start = cursor.ReadU8();
-  const uint8_t end = cursor.ReadU8();
-  const uint8_t approximation = cursor.ReadU8();
+  const uint8_t start = ReadByte(cursor);
+  const uint8_t end = ReadByte(cursor);
+  const uint8_t approximation = ReadByte(cursor);
   if (start != 0 || end != 63 || approximation != 0) {
     qvxThrowJpegError("invalid spectral selection for a baseline scan");
   }

@@ -168,9 +168,11 @@ kit::jpeg::Status qvxJpegDecoder::DecodeEighthMcu(kit::jpeg::BitReader& reader, 
     kit::jpeg::Status status;
     if (decoder.kind == qvxBlockKind::k1x1) {
       status = kit::jpeg::SkipBlock(reader, *block.dc, *block.ac, *block.dc_predictor);
-      // T.81 A.3.3: the DC sample of a block is its dequantised coefficient / 8.
-      const int32_t value = *block.dc_predictor * block.dequantise[0];
-      *out = static_cast<int16_t>(value >> 3);
+      // T.81 A.3.3: the DC sample of a block is its dequantised coefficient / 8. The coefficient
+      // wraps to 16 bits as DecodeBlock stores it: the predictor of corrupt data may be anything.
+      const auto dc = static_cast<int16_t>(static_cast<uint32_t>(*block.dc_predictor) *
+                                           static_cast<uint32_t>(block.dequantise[0]));
+      *out = static_cast<int16_t>(dc >> 3);
     } else {
       status = kit::jpeg::DecodeBlock(reader, *block.dc, *block.ac, block.dequantise,
                                       *block.dc_predictor, block.coefficients, *block.last);

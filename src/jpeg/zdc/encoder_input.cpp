@@ -89,7 +89,8 @@ void ZdcEncoderInput::Gather(int row) {
             b = 255 - pixel[2];
             full_[3][at] = pixel[3] - 128;
           }
-          full_[0][at] = ((19595 * r + 38470 * g + 7471 * b) >> 16) - 128;
+          full_[0][at] =
+              ((19595 * r + 38470 * g + 7471 * b + kit::jpeg::kLumaRounding) >> 16) - 128;
           full_[1][at] = -11059 * r - 21709 * g + 32768 * b;
           full_[2][at] = 32768 * r - 27439 * g - 5329 * b;
           break;
@@ -199,7 +200,8 @@ void ZdcEncoderInput::FillRow(int row) {
                   : c == 1 ? (128 * b + 128 - 85 * g - 43 * r) >> 8
                            : (128 * r + 128 - 107 * g - 21 * b) >> 8;
         } else if ((kind_ == Kind::kRgbToYcc || kind_ == Kind::kCmykToYcck) && (c == 1 || c == 2)) {
-          value = static_cast<int32_t>(sum >> (16 + shift));
+          value =
+              static_cast<int32_t>((sum + kit::jpeg::ChromaRounding(16 + shift)) >> (16 + shift));
         } else if (kind_ == Kind::kRgbToYcc || kind_ == Kind::kCmykToYcck ||
                    kind_ == Kind::kToGrey) {
           value = n == 1 ? static_cast<int32_t>(sum) : static_cast<int32_t>((sum + n / 2) / n);

@@ -112,6 +112,8 @@ ZdcStatus ReadDht(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   if (ZdcStatus status = ReadSegment(state.input, contents); status != ZdcStatus::kSuccess) {
     return status;
   }
+  // Four tables of 1 + 16 + 256 bytes at most.
+  if (contents.size() > 1092) return ZdcStatus::kDataError;
   SegmentCursor cursor(contents);
   while (cursor.Left() > 0) {
     uint8_t selector;

@@ -65,6 +65,8 @@ void LumaTarget(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
         high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum1, low_r)));
         const auto sum2 = hn::Add(sum1, low_b);
         high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum2, sum1)));
+        const auto sum3 = hn::Add(sum2, hn::Set(du, kLumaRounding));
+        high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum3, sum2)));
         const auto value = hn::Sub(hn::BitCast(ds, high), hn::Set(ds, 128));
         hn::StoreU(value, ds, y + x + half * 8);
       }
@@ -74,7 +76,7 @@ void LumaTarget(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
   for (; x + n <= width; x += n) {
     hn::Vec<D32> r, g, b;
     Load(rgb + 3 * x, bgr, r, g, b);
-    auto sum = hn::Mul(r, hn::Set(d32, 19595));
+    auto sum = hn::Add(hn::Mul(r, hn::Set(d32, 19595)), hn::Set(d32, kLumaRounding));
     sum = hn::Add(sum, hn::Mul(g, hn::Set(d32, 38470)));
     sum = hn::Add(sum, hn::Mul(b, hn::Set(d32, 7471)));
     const auto value = hn::Sub(hn::ShiftRight<16>(sum), hn::Set(d32, 128));
@@ -95,6 +97,7 @@ void ChromaTarget(const uint8_t* rgb0, const uint8_t* rgb1, int count, int acros
   const D16 d16;
   const int n = static_cast<int>(hn::Lanes(d32));
   const int shift = 16 + (across == 2 ? 1 : 0) + (down == 2 ? 1 : 0);
+  const auto rounding = hn::Set(d32, ChromaRounding(shift));
   int i = 0;
   for (; i + n <= count; i += n) {
     hn::Vec<D32> r, g, b;
@@ -124,10 +127,10 @@ void ChromaTarget(const uint8_t* rgb0, const uint8_t* rgb1, int count, int acros
       g = hn::Add(g, g3);
       b = hn::Add(b, b3);
     }
-    auto blue = hn::Mul(r, hn::Set(d32, -11059));
+    auto blue = hn::Add(hn::Mul(r, hn::Set(d32, -11059)), rounding);
     blue = hn::Add(blue, hn::Mul(g, hn::Set(d32, -21709)));
     blue = hn::Add(blue, hn::ShiftLeft<15>(b));
-    auto red = hn::ShiftLeft<15>(r);
+    auto red = hn::Add(hn::ShiftLeft<15>(r), rounding);
     red = hn::Add(red, hn::Mul(g, hn::Set(d32, -27439)));
     red = hn::Add(red, hn::Mul(b, hn::Set(d32, -5329)));
     hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(blue, shift)), d16, cb + i);
@@ -164,7 +167,8 @@ void RgbToLumaRowScalar(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
     const uint8_t* p = rgb + 3 * x;
     const int32_t r = p[bgr ? 2 : 0];
     const int32_t b = p[bgr ? 0 : 2];
-    y[x] = static_cast<int16_t>(((19595 * r + 38470 * p[1] + 7471 * b) >> 16) - 128);
+    y[x] =
+        static_cast<int16_t>(((19595 * r + 38470 * p[1] + 7471 * b + kLumaRounding) >> 16) - 128);
   }
 }
 
@@ -181,8 +185,9 @@ void RgbToChromaRowScalar(const uint8_t* rgb0, const uint8_t* rgb1, int count, i
         b += p[bgr ? 0 : 2];
       }
     }
-    cb[i] = static_cast<int16_t>((-11059 * r - 21709 * g + 32768 * b) >> shift);
-    cr[i] = static_cast<int16_t>((32768 * r - 27439 * g - 5329 * b) >> shift);
+    const int32_t rounding = ChromaRounding(shift);
+    cb[i] = static_cast<int16_t>((-11059 * r - 21709 * g + 32768 * b + rounding) >> shift);
+    cr[i] = static_cast<int16_t>((32768 * r - 27439 * g - 5329 * b + rounding) >> shift);
   }
 }
 

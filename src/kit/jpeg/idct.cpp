@@ -287,25 +287,47 @@ void InverseDctMeansScalar(const int16_t* coefficients, int box_w, int box_h, in
   }
 }
 
+namespace {
+
+// The scalar transform computes in 32 bits that wrap, as the SIMD lanes do: coefficients of a
+// corrupt stream may reach the whole 16-bit range, where the products and sums of the transform
+// pass 32 bits.
+struct Wrapping {
+  uint32_t bits;
+  friend Wrapping operator+(Wrapping a, Wrapping b) { return {a.bits + b.bits}; }
+  friend Wrapping operator-(Wrapping a, Wrapping b) { return {a.bits - b.bits}; }
+};
+
+Wrapping Multiply(Wrapping v, int32_t c) { return {v.bits * static_cast<uint32_t>(c)}; }
+
+template <int kShift>
+int32_t Descale(Wrapping v) {
+  return static_cast<int32_t>(v.bits + (1u << (kShift - 1))) >> kShift;
+}
+
+}  // namespace
+
 void InverseDctScalar(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
-  auto mul = [](int32_t v, int32_t c) { return v * c; };
-  int32_t work[64];  // work[x * 8 + v] after the first pass.
+  constexpr int kFirstShift = scalar::idct::kConstBits - scalar::idct::kPass1Bits;
+  constexpr int kSecondShift = scalar::idct::kConstBits + scalar::idct::kPass1Bits + 3;
+  Wrapping work[64];  // work[x * 8 + v] after the first pass.
   for (int v = 0; v < 8; ++v) {
-    int32_t in[8];
-    int32_t out[8];
-    for (int u = 0; u < 8; ++u) in[u] = coefficients[u * 8 + v];
-    constexpr int kShift = scalar::idct::kConstBits - scalar::idct::kPass1Bits;
-    scalar::idct::Transform(in, out, mul,
-                            [](int32_t x) { return (x + (1 << (kShift - 1))) >> kShift; });
+    Wrapping in[8];
+    Wrapping out[8];
+    for (int u = 0; u < 8; ++u) in[u] = {static_cast<uint32_t>(coefficients[u * 8 + v])};
+    scalar::idct::Transform(in, out, Multiply, [](Wrapping sum) -> Wrapping {
+      return {static_cast<uint32_t>(Descale<kFirstShift>(sum))};
+    });
     for (int x = 0; x < 8; ++x) work[x * 8 + v] = out[x];
   }
   for (int x = 0; x < 8; ++x) {
-    int32_t out[8];
-    constexpr int kShift = scalar::idct::kConstBits + scalar::idct::kPass1Bits + 3;
-    scalar::idct::Transform(work + x * 8, out, mul,
-                            [](int32_t value) { return (value + (1 << (kShift - 1))) >> kShift; });
+    Wrapping out[8];
+    scalar::idct::Transform(work + x * 8, out, Multiply, [](Wrapping sum) -> Wrapping {
+      return {static_cast<uint32_t>(Descale<kSecondShift>(sum))};
+    });
     for (int y = 0; y < 8; ++y) {
-      samples[y * stride + x] = static_cast<int16_t>(std::clamp(out[y], -32768, 32767));
+      const int32_t value = static_cast<int32_t>(out[y].bits);
+      samples[y * stride + x] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
     }
   }
 }

@@ -247,9 +247,22 @@ TEST(CorruptStream, IsRefusedWithItsStatus) {
   for (size_t i = 0; i + 4 < twelve_bit.size(); ++i) {
     if (twelve_bit[i] == 0xFF && twelve_bit[i + 1] == 0xC0) twelve_bit[i + 4] = 12;
   }
-  const Corruption cases[] = {{"truncated", truncated, -21},      {"invalid code", bad_code, -21},
-                              {"no quantisation", no_quant, -18}, {"lossless", lossless, -29},
-                              {"no frame", no_sof, -22},          {"12-bit", twelve_bit, -29}};
+  // Seven AC tables of 162 symbols in one DHT segment: more than four whole tables' room.
+  Bytes big_dht(good.begin(), good.begin() + 2);
+  const size_t dht_length = 2 + 7 * (1 + 16 + 162);
+  big_dht.insert(big_dht.end(), {0xFF, 0xC4, static_cast<uint8_t>(dht_length >> 8),
+                                 static_cast<uint8_t>(dht_length)});
+  for (uint8_t id = 0; id < 7; ++id) {
+    big_dht.push_back(static_cast<uint8_t>(0x10 | (id & 3)));
+    const uint8_t counts[16] = {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 125};
+    big_dht.insert(big_dht.end(), counts, counts + 16);
+    for (int k = 0; k < 162; ++k) big_dht.push_back(static_cast<uint8_t>(k + 1));
+  }
+  big_dht.insert(big_dht.end(), good.begin() + 2, good.end());
+  const Corruption cases[] = {{"truncated", truncated, -21},   {"invalid code", bad_code, -21},
+                              {"oversized DHT", big_dht, -21}, {"no quantisation", no_quant, -18},
+                              {"lossless", lossless, -29},     {"no frame", no_sof, -22},
+                              {"12-bit", twelve_bit, -29}};
   for (const Corruption& c : cases) {
     EXPECT_EQ(DecodeOurs(c.bytes, ZdcIOType::kReadMemory).status == 0
                   ? 0

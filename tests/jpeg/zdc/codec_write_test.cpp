@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "jpeg/zdc/codec.h"
 #include "jpeg/zdc/reference_codec.h"
@@ -86,6 +87,31 @@ INSTANTIATE_TEST_SUITE_P(Codec, ReferenceReadsOurStreams,
                          [](const testing::TestParamInfo<Case>& param) {
                            return param.param.name;
                          });
+
+// A smooth picture shows any bias of the colour conversion: a conversion that truncated would
+// keep several dB less than the reference encoder at the same tables and sampling.
+TEST(ReferenceReadsOurStreams, SmoothPicturesAsFaithfullyAsTheReferenceEncoder) {
+  Picture smooth(256, 192, 3);
+  for (int y = 0; y < smooth.height; ++y) {
+    for (int x = 0; x < smooth.width; ++x) {
+      uint8_t* pixel = smooth.At(x, y);
+      pixel[0] = static_cast<uint8_t>(128 + 100 * std::sin(x / 20.0) * std::cos(y / 28.0));
+      pixel[1] = static_cast<uint8_t>(90 + x * 120 / smooth.width);
+      pixel[2] = static_cast<uint8_t>(60 + (x + y) * 150 / (smooth.width + smooth.height));
+    }
+  }
+  for (const int quality : {75, 95}) {
+    for (const uint32_t sampling : {0u, 1u}) {
+      reference::Settings settings;
+      settings.quality = quality;
+      settings.h = settings.v = sampling == 1 ? 2 : 1;
+      const double theirs = Psnr(reference::Decode(reference::Encode(smooth, settings)), smooth);
+      const double ours =
+          Psnr(reference::Decode(EncodeOurs(smooth, sampling, false, quality)), smooth);
+      EXPECT_GE(ours, theirs - 0.3) << "quality " << quality << " sampling " << sampling;
+    }
+  }
+}
 
 TEST(Writer, DefaultHeaderOfAGreyImage) {
   const Picture grey(16, 16, 1, 128);

@@ -38,6 +38,36 @@ TEST(InverseDct, EveryTargetEqualsTheScalarTransform) {
   });
 }
 
+// Coefficients of a corrupt stream may take the whole 16-bit range, where the transform's sums
+// pass 32 bits: they wrap alike in every target, and the scalar form is defined there too.
+TEST(InverseDct, WholeSixteenBitRangeWrapsAlikeInEveryTarget) {
+  auto blocks = RandomBlocks(500, 32767, 13);
+  for (const int16_t value : {int16_t{32767}, int16_t{-32768}}) {
+    std::array<int16_t, 64> flat;
+    flat.fill(value);
+    std::array<int16_t, 64> alternating;
+    for (int i = 0; i < 64; ++i) alternating[i] = (i + i / 8) % 2 == 0 ? value : -32767;
+    blocks.push_back(flat);
+    blocks.push_back(alternating);
+  }
+  ForEachProcessor([&](kit::Processor processor) {
+    for (const auto& block : blocks) {
+      int16_t expected[64];
+      int16_t actual[64];
+      InverseDctScalar(block.data(), expected, 8);
+      InverseDct(block.data(), actual, 8);
+      ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
+      for (const auto& [w, h] : {std::pair{2, 2}, std::pair{4, 8}}) {
+        int16_t means[64] = {};
+        int16_t scalar_means[64] = {};
+        InverseDctMeans(block.data(), 64, w, h, means, 8);
+        InverseDctMeansScalar(block.data(), w, h, scalar_means, 8);
+        ASSERT_TRUE(std::equal(means, means + 64, scalar_means)) << static_cast<int>(processor);
+      }
+    }
+  });
+}
+
 // IEEE 1180: pixel blocks in [-L, H], exact forward DCT rounded to integers, our inverse against
 // the exact inverse, over 10000 blocks.
 TEST(InverseDct, MeetsTheAccuracyLimitsOfIeee1180) {
@@ -248,7 +278,7 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
 }
 
 TEST(Colour, KnownPixels) {
-  // White, black and pure blue and red through the encoder's equations.
+  // White, black and pure blue and red through the encoder's equations, rounded to nearest.
   const uint8_t pixels[] = {255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 0, 0};
   int16_t y[4], cb[4], cr[4];
   RgbToLumaRow(pixels, 4, false, y);
@@ -259,7 +289,7 @@ TEST(Colour, KnownPixels) {
   EXPECT_EQ(cb[2], 127);
   EXPECT_EQ(cr[2], -21);
   EXPECT_EQ(y[3], -52);
-  EXPECT_EQ(cb[3], -44);
+  EXPECT_EQ(cb[3], -43);  // -43.03, rounded.
   EXPECT_EQ(cr[3], 127);
 }
 
