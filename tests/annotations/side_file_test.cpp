@@ -315,6 +315,22 @@ TEST_F(SideFile, AReadOnlyFolderRefusesWritesAndDeletions) {
   EXPECT_EQ(Open()->GetAnnotations().size(), 2u);
 }
 
+TEST_F(SideFile, ClosingDropsTheDocumentSoTheFileIsReadAgain) {
+  auto image = Open();
+  EXPECT_EQ(image->SaveAnnotation(Circle("mine", 10, FrameOf(*image))), "1");
+  ASSERT_EQ(image->GetAnnotations().size(), 1u);
+  // Another writer adds a view while this image holds the document.
+  auto other = Open();
+  EXPECT_EQ(other->SaveAnnotation(Circle("theirs", 30, FrameOf(*other))), "2");
+  EXPECT_EQ(image->GetAnnotations().size(), 1u);
+
+  image->Close();
+  image->SetFile(std::make_unique<qvxLocalFile>(slide_));
+  const qvxAnnotationList list = image->GetAnnotations();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1]->title, "theirs");
+}
+
 TEST_F(SideFile, AnImageWithoutAFileKeepsNoAnnotations) {
   auto image = Open();
   image->Close();
