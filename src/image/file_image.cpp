@@ -9,9 +9,8 @@ std::string qvxFileImage::GetFilename() const { return file_ ? file_->GetName() 
 
 void qvxFileImage::Close() {
   // The file goes whether or not the image became initialised, so that a failed open leaks
-  // nothing.
+  // nothing. The side file's document goes with it: a file attached later reads its own anew.
   file_.reset();
-  // The side file's document belongs to the open image; a later file reads its own.
   side_file_.reset();
   qvxImage::Close();
 }

@@ -24,7 +24,7 @@ class qvxFileImage : public virtual qvxImage {
   uint64_t GetDataSize() const override { return data_size_; }
   // The file's name; empty without a file.
   std::string GetFilename() const override;
-  // Releases the file, then the image's children.
+  // Releases the file and the side file's document, then the image's children.
   void Close() override;
   // The display name of the file type, such as "JPEG Image".
   virtual std::string_view GetFileTypeName() const = 0;

@@ -133,6 +133,12 @@ std::unique_ptr<qvxRawBufferImage> qvxImage::ConvertToRawBuffer(const qvxOptions
   return buffer;
 }
 
+void qvxImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source,
+                                 qvxRect destination_rect, const qvxOptions& options) {
+  CheckInitialised("ScaleFromROIToROI");
+  ConvertToRawBuffer(options)->ScaleFromROIToROI(destination, source, destination_rect, options);
+}
+
 void qvxImage::CopyToClipboard(const qvxOptions& options) {
   CheckInitialised("CopyToClipboard");
   ConvertToRawBuffer(options)->CopyToClipboard(options);

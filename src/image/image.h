@@ -86,6 +86,10 @@ class qvxImage : public qvxLightweightImage {
   qvxImage& operator=(const qvxImage&) = delete;
 
   qvxSize GetPixelSize() const override { return {width_, height_}; }
+  // Through the whole image converted into a raw buffer, which scales; classes that hold large
+  // images draw regions themselves.
+  void ScaleFromROIToROI(qvxWritableImage& destination, qvxRect source, qvxRect destination_rect,
+                         const qvxOptions& options) override;
   // The stored value; when none, BackgroundColor (computed once and cached), BitsPerChannel,
   // NoChannels and DataSize are computed; any other key gives an empty variant.
   qvxVariant GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) override;

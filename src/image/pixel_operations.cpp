@@ -94,6 +94,8 @@ void qvxRawBufferImage::Flip() {
 void qvxRawBufferImage::Sharpen() {
   CheckInitialised("Sharpen");
   const qvxIppInterface& adapter = GetIppInterface();
+  // The filter starts at the first interior pixel: an image of one row or one column has none.
+  GetPixelAddress({1, 1});
   // The kit writes the interior only; the copy already holds the frame and the padding.
   qvxBuffer sharpened;
   sharpened.Copy(buffer_, "Temporary buffer for sharpen operation");

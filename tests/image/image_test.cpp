@@ -31,7 +31,6 @@ class DrawnImage : public qvxZStackImage {
     pixels.Cls(qvxColor(200, 210, 220, 8));
     destination.Paste(pixels, qvxEmptyOptions());
   }
-  void ScaleFromROIToROI(qvxWritableImage&, qvxRect, qvxRect, const qvxOptions&) override {}
   int conversions = 0;
 };
 
@@ -81,7 +80,12 @@ TEST(ImageTest, FrontEndsWorkOnTheConvertedPixels) {
   DrawnImage image({6, 6});
   EXPECT_DOUBLE_EQ(image.Variance({}), 0.0);
   qvxRawBufferImage target(3, 3);
-  image.CopyFromROI(target, {1, 1}, {});  // the base scales nothing: target stays black
+  image.CopyFromROI(target, {1, 1}, {});  // one to one, through the converted pixels
+  EXPECT_EQ(PixelAt(target, 2, 2), (std::vector<uint32_t>{220, 210, 200}));
+  EXPECT_EQ(image.conversions, 2);
+  qvxRawBufferImage half(3, 3);
+  image.ScaleFromROIToROI(half, {0, 0, 6, 6}, {0, 0, 3, 3}, {});
+  EXPECT_EQ(PixelAt(half, 1, 1), (std::vector<uint32_t>{220, 210, 200}));
   qvxRawBufferView view =
       image.GetCompatibleRawBuffer({{kRgb24PixelFormat, kRgb24PixelFormat}}, {});
   ASSERT_TRUE(view.converted);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
 
@@ -141,6 +143,30 @@ TEST(PixelOperationsTest, SharpenKeepsFlatAreasAndTheFrame) {
   SetPixel(tall, 0, 0, {1, 2, 3});
   tall.Flip();
   EXPECT_EQ(PixelAt(tall, 0, 2), (Samples{1, 2, 3}));
+}
+
+TEST(PixelOperationsTest, SharpenRefusesImagesWithoutAnInterior) {
+  struct Case {
+    qvxSize size;
+    uint32_t code;  // 0: sharpened
+    std::string info;
+  };
+  const Case cases[] = {
+      {{5, 1}, 8, "qvxRawBufferImage::GetPixelAddress"},
+      {{1, 5}, 8, "qvxRawBufferImage::GetPixelAddress"},
+      {{2, 2}, 1030, "qvxIppInterfaceColor8::IppSharpen(ippiFilterSharpen_8u_C3R) generated an"},
+      {{3, 3}, 0, "nothing thrown"},
+  };
+  for (const Case& c : cases) {
+    qvxRawBufferImage image(c.size, kDefaultPixelFormat);
+    const Picture before = PictureOf(image);
+    const auto [code, info] = Failure([&] { image.Sharpen(); });
+    EXPECT_EQ(code, c.code) << c.size.width << " x " << c.size.height;
+    EXPECT_EQ(info.substr(0, c.info.size()), c.info);
+    if (c.code != 0) {
+      EXPECT_EQ(PictureOf(image), before);
+    }
+  }
 }
 
 TEST(PixelOperationsTest, VarianceAndBackgroundFromTheHistograms) {
