@@ -207,9 +207,10 @@ void qvxRawBufferImage::ApplyColourCorrection(const qvxColourAdjustment& adjustm
     for (int c = 0; c < 3; ++c) {
       const float v =
           ((g - 0.5f) * adjustment.contrast + 0.5f + adjustment.brightness) * top * factors[c];
-      // Half up, in single precision: v is positive here.
-      const uint32_t entry =
-          v <= 0 ? 0 : static_cast<uint32_t>(std::floor(std::min(v, top) + 0.5f));
+      // Half up, in single precision. An adjustment that is not a number, or one that makes
+      // an infinity meet a zero, gives NaN here, which takes 0 rather than an undefined
+      // conversion.
+      const uint32_t entry = v > 0 ? static_cast<uint32_t>(std::floor(std::min(v, top) + 0.5f)) : 0;
       if (bytes == 1) {
         byte_tables[c][i] = static_cast<uint8_t>(entry);
       } else {

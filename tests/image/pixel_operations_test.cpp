@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "image/image_fixtures.h"
@@ -97,9 +98,14 @@ TEST(PixelOperationsTest, ColourCorrectionBuildsTablesFromGammaBrightnessAndCont
     uint32_t in, out;
   };
   const Case cases[] = {
-      {{1, 0.1f, 1, 1, 1, 1}, 0, 26},    {{1, 0, 1, 1, 1, 1}, 255, 254},  // i / n, not i / (n - 1)
-      {{1, 0, 0, 1, 1, 1}, 17, 128},                                      // no contrast: flat
-      {{1, 0, 1, 0.5f, 1, 1}, 200, 100}, {{2, 0, 1, 1, 1, 1}, 64, 128},
+      {{1, 0.1f, 1, 1, 1, 1}, 0, 26},
+      {{1, 0, 1, 1, 1, 1}, 255, 254},  // i / n, not i / (n - 1)
+      {{1, 0, 0, 1, 1, 1}, 17, 128},   // no contrast: flat
+      {{1, 0, 1, 0.5f, 1, 1}, 200, 100},
+      {{2, 0, 1, 1, 1, 1}, 64, 128},
+      // Entries that come out as NaN are 0.
+      {{std::numeric_limits<float>::quiet_NaN(), 0, 1, 1, 1, 1}, 100, 0},
+      {{-1, 0, 0, 1, 1, 1}, 0, 0},  // 0 to the power of -1 is infinite, times no contrast
   };
   for (const Case& c : cases) {
     qvxRawBufferImage image({1, 1}, kRgb24PixelFormat);
