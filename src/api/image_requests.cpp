@@ -35,6 +35,21 @@ void AddAttributes(qvxPropertyKey& key, const qvxrValueMap& parameters, std::str
   }
 }
 
+// A physical length in pixels of a side of `pixels` pixels and `extent` physical units, in
+// single-precision products and quotients, as stored conversions were computed. An image without
+// physical extent has no pixel size for a length.
+int32_t PhysicalLengthToPixels(const qvxImage& image, int32_t length, int32_t pixels,
+                               int64_t extent) {
+  if (extent == 0) {
+    throw qvxImageException(qvxErrorCode::kInvalidParameter,
+                            std::string(image.GetClassName()) + "::PhysicalToPixelSize");
+  }
+  const float product = static_cast<float>(length) * static_cast<float>(pixels);
+  const float quotient = static_cast<float>(static_cast<double>(product) /
+                                            static_cast<double>(static_cast<float>(extent)));
+  return qvxRound(static_cast<double>(quotient));
+}
+
 }  // namespace
 
 int32_t qvxrInitFileImage::Execute(qvxrImageRegistry& images) {
@@ -120,20 +135,8 @@ int32_t qvxrConvertUnits::DoExecute(qvxImage& image) {
           image.CheckInitialised("PhysicalToPixelSize", true);
           const qvxSize size = image.GetPixelSize();
           const qvxRect bounds = image.GetPhysicalBounds();
-          // Single-precision products and quotients, as stored conversions were computed. An
-          // image without physical extent has no pixel size for a length.
-          const auto scale = [&](int32_t length, int32_t pixels, int64_t extent) {
-            if (extent == 0) {
-              throw qvxImageException(qvxErrorCode::kInvalidParameter,
-                                      std::string(image.GetClassName()) + "::PhysicalToPixelSize");
-            }
-            const float product = static_cast<float>(length) * static_cast<float>(pixels);
-            const float quotient = static_cast<float>(
-                static_cast<double>(product) / static_cast<double>(static_cast<float>(extent)));
-            return qvxRound(static_cast<double>(quotient));
-          };
-          return std::pair{scale(width, size.width, bounds.Width()),
-                           scale(height, size.height, bounds.Height())};
+          return std::pair{PhysicalLengthToPixels(image, width, size.width, bounds.Width()),
+                           PhysicalLengthToPixels(image, height, size.height, bounds.Height())};
         });
   block("pixelwidth", "pixelheight", "physicalwidth", "physicalheight",
         [&](int32_t width, int32_t height) {
