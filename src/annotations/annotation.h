@@ -85,10 +85,6 @@ class qvxAnnotation {
   // Called after every change of geometry; kinds with derived geometry refresh it.
   virtual void Changed() {}
 
-  const qvxAnnotationTransform& GetTransform() const { return transform_; }
-  const std::string& GetOwner() const { return owner_; }
-  void SetOwner(std::string owner) { owner_ = std::move(owner); }
-
  protected:
   explicit qvxAnnotation(const qvxAnnotationTransform& transform) : transform_(transform) {}
 
