@@ -21,9 +21,9 @@
 #include "formats/scanner/slide_host.h"
 #include "foundation/log.h"
 #include "foundation/net/nginx_fixture.h"
+#include "support/example_slides.h"
 #include "support/jpeg_fixture.h"
 #include "support/loopback_http_server.h"
-#include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/slide_tiff_fixture.h"
 
@@ -32,53 +32,18 @@ namespace {
 using slide_host::Slide;
 
 constexpr const char* kPassword = "pw-Secret9";
-constexpr int kTile = 256;
-constexpr int kSvsWidth = 2560;  // ten tiles by six
-constexpr int kSvsHeight = 1536;
+constexpr int kTile = kExampleSvsTile;
+constexpr int kSvsWidth = kExampleSvsWidth;
+constexpr int kSvsHeight = kExampleSvsHeight;
 
-SlideDirectory SvsDirectory(const Picture& picture, const std::string& description, uint32_t tile,
-                            SlideCompression compression) {
-  SlideDirectory directory;
-  directory.picture = picture;
-  directory.description = description;
-  directory.tile = tile;
-  directory.compression = compression;
-  directory.quality = 90;
-  return directory;
-}
-
-// A tiled SVS slide of JPEG tiles: the level, its thumbnail, a reduced level, label and overview.
 Bytes MakeSvs(const ScratchFolder& folder) {
-  const std::string path = folder / "local.svs";
-  const Picture full = TissuePicture(kSvsWidth, kSvsHeight, 3, 21);
-  WriteSlideTiff(
-      path,
-      {SvsDirectory(full,
-                    "Aperio Image Library v10.0.51\r\n2560x1536 (256x256) JPEG/RGB Q=90|AppMag = "
-                    "20|MPP = 0.4990",
-                    kTile, SlideCompression::kJpegStreams),
-       SvsDirectory(Shrink(full, 8), "2560x1536 -> 320x192 - ;Aperio Image Library", 0,
-                    SlideCompression::kJpeg),
-       SvsDirectory(Shrink(full, 4), "Aperio Image Library|AppMag = 20", 128,
-                    SlideCompression::kJpegStreams),
-       SvsDirectory(NoisePicture(120, 80, 3, 4), "label 120x80", 0, SlideCompression::kLzw),
-       SvsDirectory(TissuePicture(300, 100, 3, 8), "macro 300x100", 0, SlideCompression::kJpeg)});
-  return ReadFileBytes(path);
+  WriteExampleSvs(folder / "local.svs", 21);
+  return ReadFileBytes(folder / "local.svs");
 }
 
 Bytes MakeQvxi(const ScratchFolder& folder) {
-  const std::string path = folder / "local.qvxi";
-  const Picture plane = TissuePicture(768, 512, 3, 31);
-  std::vector<QvxiDirectory> directories(3);
-  directories[0].picture = plane;
-  directories[1].picture = Shrink(plane, 4);
-  directories[1].lens = 10;
-  directories[1].nm_per_pixel = 1000;
-  directories[2].picture = TissuePicture(200, 80, 3, 32);
-  directories[2].lens = -1;
-  directories[2].indexed = false;
-  WriteQvxiFixture(path, directories);
-  return ReadFileBytes(path);
+  WriteExampleQvxi(folder / "local.qvxi", 768, 512, 31);
+  return ReadFileBytes(folder / "local.qvxi");
 }
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
