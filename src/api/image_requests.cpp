@@ -26,15 +26,6 @@ namespace {
 // The scanner family's own formats, the only ones opened by path.
 constexpr std::array<std::string_view, 4> kOpenableExtensions = {"qvxi", "qvxis", "vmu", "vms"};
 
-// Every parameter but the excluded ones becomes an attribute of the key, as a format may read
-// one (a sub-image index, for example).
-void AddAttributes(qvxPropertyKey& key, const qvxrValueMap& parameters, std::string_view name) {
-  for (const auto& [parameter, value] : parameters) {
-    if (qvxEqualNoCase(parameter, name) || qvxEqualNoCase(parameter, "imageid")) continue;
-    key.SetAttribute(parameter, value);
-  }
-}
-
 // A physical length in pixels of a side of `pixels` pixels and `extent` physical units, in
 // single-precision products and quotients, as stored conversions were computed. An image without
 // physical extent has no pixel size for a length.
@@ -103,7 +94,7 @@ int32_t qvxrGetImageInfo::DoExecute(qvxImage& image) {
 
 int32_t qvxrGetMetadata::DoExecute(qvxImage& image) {
   qvxPropertyKey key(GetParam("metadataname").ToString());
-  AddAttributes(key, GetParams(), "metadataname");
+  qvxrAddKeyAttributes(key, GetParams(), {"metadataname"});
   SetResult("value", image.GetMetadata(key, qvxEmptyOptions()));
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "foundation/color.h"
 #include "foundation/format.h"
 #include "foundation/measurement.h"
-#include "foundation/no_case.h"
 #include "image/image.h"
 #include "image/options.h"
 #include "image/property_keys.h"
@@ -36,11 +35,6 @@ bool LiesWithin(const qvxRect& rect, const qvxRect& bounds) {
 
 qvxColor BackgroundOf(qvxImage& image) {
   return qvxColor(image.GetMetadata(qvxImageKey::kBackgroundColor, qvxEmptyOptions()).ToDword());
-}
-
-bool AsksForJpeg(const qvxOptions& parameters) {
-  const qvxVariant* format = parameters.Find("format");
-  return format != nullptr && qvxEqualNoCase(format->ToString(), "JPEG");
 }
 
 // Where the pixels of a region come from and where they go.
@@ -125,7 +119,7 @@ int32_t qvxrGetRegion::DoExecute(qvxImage& image) {
   const qvxRect turned = rotated ? qvxrRotateRect({0, 0, w, h}, shape.theta) : qvxRect{0, 0, w, h};
   shape.working = {Edge(turned.Width(), "width"), Edge(turned.Height(), "height")};
 
-  const bool jpeg = AsksForJpeg(parameters);
+  const bool jpeg = qvxrAsksForJpeg(parameters);
   // A JPEG output of a side below 1 fails as a raw one does in its buffer.
   if (jpeg && (w < 1 || h < 1)) {
     throw qvxException(qvxErrorCode::kInvalidParameter, qvxFormat("Size = (%d, %d)", w, h));
@@ -147,7 +141,6 @@ int32_t qvxrGetRegion::DoExecute(qvxImage& image) {
 
 int32_t qvxrGetRegion::Deliver(qvxBuffer bytes) {
   output_ = std::move(bytes);
-  SetPointerResult("imagebuffer", output_.GetPointer().Get());
-  SetResult("buffersize", int64_t{output_.GetSize()});
+  SetBufferResults(output_);
   return 0;
 }
