@@ -110,8 +110,5 @@ class qvxAnnotation {
   std::string owner_;
   uint32_t measure_type_ = 0;
   bool being_created_ = false;
-  // Set by the icon kinds; the icon's integer position on the screen, which nothing sets.
-  bool is_icon_ = false;
-  qvxPoint icon_position_{};
   qvxPointList points_;
 };

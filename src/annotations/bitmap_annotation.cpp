@@ -48,9 +48,7 @@ std::string IconText(const TiXmlElement& element) {
 }  // namespace
 
 qvxBitmapAnnotation::qvxBitmapAnnotation(const qvxAnnotationTransform& transform)
-    : qvxAnnotation(transform) {
-  is_icon_ = true;
-}
+    : qvxAnnotation(transform) {}
 
 qvxBitmapAnnotation::qvxBitmapAnnotation(const TiXmlElement& element,
                                          const qvxAnnotationTransform& transform)
@@ -60,7 +58,6 @@ qvxBitmapAnnotation::qvxBitmapAnnotation(const TiXmlElement& element,
   const int32_t x = qvxXmlGetElementValue(&element, "x").ToInt();
   anchor_ = {qvxNanometresToCoordinate(x, transform_.x_offset, transform_.x_scale),
              qvxNanometresToCoordinate(y, transform_.y_offset, transform_.y_scale)};
-  is_icon_ = true;
   SelectIcon(IconText(element));
 }
 
