@@ -100,6 +100,8 @@ class qvxAnnotation {
   float ReadY(const TiXmlElement& element, const char* name, bool pixels) const;
   void WriteX(TiXmlElement& element, const char* name, float x) const;
   void WriteY(TiXmlElement& element, const char* name, float y) const;
+  // The texts of the area and the length, as the measure type asks for them, joined by " / ".
+  std::string MeasurementLabel() const;
   // A point in integer nanometres, rounded half away from zero.
   qvxPoint ToPhysical(qvxPointF point) const;
   // A point of this annotation's frame in another frame.

@@ -94,15 +94,7 @@ bool qvxBitmapAnnotation::HitTest(qvxPointF /*point*/, qvxPoint icon_point,
          y + icon_box_.top <= icon_point.y && icon_point.y < y + icon_box_.bottom;
 }
 
-std::string qvxBitmapAnnotation::GetLengthLabel() const {
-  std::string text;
-  if (measure_type_ & kMeasureArea) text = GetMeasurementText(kMeasureArea);
-  if (measure_type_ & kMeasureLength) {
-    if (!text.empty()) text += " / ";
-    text += GetMeasurementText(kMeasureLength);
-  }
-  return text;
-}
+std::string qvxBitmapAnnotation::GetLengthLabel() const { return MeasurementLabel(); }
 
 void qvxBitmapAnnotation::BeginCreate(qvxPointF point, const qvxColor& /*colour*/, bool drag_mode) {
   anchor_ = point;
