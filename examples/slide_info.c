@@ -26,8 +26,7 @@ static int Fail(int32_t request, const char* what) {
   return 0;
 }
 
-/* ---- The read callback: this host's storage is a plain stdio file. ---- */
-
+/* The read callback: this host's storage is a plain stdio file. */
 static uint8_t ReadFromHostFile(void* file_id, int32_t zero, int32_t one,
                                 qvxrCallbackReadRequest* read) {
   FILE* file = (FILE*)file_id;
@@ -39,8 +38,7 @@ static uint8_t ReadFromHostFile(void* file_id, int32_t zero, int32_t one,
   return 1;
 }
 
-/* ---- Opening ---- */
-
+/* The test image, a slide by path, or a slide through the read callback. */
 static int32_t OpenSlide(const char* path, FILE* host_file) {
   int32_t request;
   int32_t image;
@@ -73,8 +71,7 @@ static int32_t OpenSlide(const char* path, FILE* host_file) {
   return image;
 }
 
-/* ---- Information ---- */
-
+/* Prints the size, physical extent, lens and focal planes; gives the size in pixels. */
 static int PrintInformation(int32_t image, int32_t* width, int32_t* height) {
   int32_t request = qvxrCreateRequest(QVXR_REQUEST_IMAGE_INFO);
   qvxrSetRequestInt(request, TEXT("ImageID"), image);
@@ -123,8 +120,6 @@ static void PrintCentre(int32_t image, int32_t width, int32_t height) {
   }
   qvxrFreeRequest(request);
 }
-
-/* ---- The picture ---- */
 
 static void PutLittleEndian(unsigned char* at, uint32_t value, int bytes) {
   int i;

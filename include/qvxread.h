@@ -52,8 +52,8 @@
  *   The library starts no threads. Any host thread may call any function. Requests with different
  *   ids run at the same time, also on the same image. One request must not be used from two
  *   threads at once, nor freed while it executes. A close request fails with
- * QVXR_ERROR_IMAGE_IN_USE while another request reads the image. The read callback is called on the
- * thread of the request that needs the bytes, with no lock of the library held.
+ *   QVXR_ERROR_IMAGE_IN_USE while another request reads the image. The read callback is called
+ *   on the thread of the request that needs the bytes, with no lock of the library held.
  */
 
 #ifndef QVXREAD_H_
@@ -80,10 +80,8 @@ extern "C" {
 /* One unit of a UTF-16 text, on every platform. */
 typedef uint16_t qvxrChar16;
 
-/* ---------------------------------------------------------------------------------------------
- * Request types, the argument of qvxrCreateRequest. Parameters are listed as name (type); results
- * as name.
- * ------------------------------------------------------------------------------------------- */
+/* REQUEST TYPES, the argument of qvxrCreateRequest. Parameters are listed as name (type); results
+ * as name. */
 
 /* Opens a slide file by path. Parameter "filename" (text, required); the extension must be qvxi,
  * qvxis, vms or vmu (any case), else QVXR_ERROR_UNSUPPORTED_FILETYPE. Result "imageid". */
@@ -154,9 +152,7 @@ typedef uint16_t qvxrChar16;
  * (name))"; a null callback or a negative size with QVXR_ERROR_INVALID_PARAMETER. */
 #define QVXR_REQUEST_OPEN_CALLBACK 8
 
-/* ---------------------------------------------------------------------------------------------
- * Options, set with qvxrSetOption at any time. They apply to later calls, process-wide.
- * ------------------------------------------------------------------------------------------- */
+/* OPTIONS, set with qvxrSetOption at any time. They apply to later calls, process-wide. */
 
 /* The encoding of every text passed in or handed back. Default QVXR_TEXT_UTF16. */
 #define QVXR_OPTION_TEXT_ENCODING 0
@@ -175,9 +171,7 @@ typedef uint16_t qvxrChar16;
 #define QVXR_PROCESSOR_AVX2 4
 #define QVXR_PROCESSOR_AVX512 5
 
-/* ---------------------------------------------------------------------------------------------
- * Codes returned by the functions and by qvxrGetLastErrorCode, with their texts.
- * ------------------------------------------------------------------------------------------- */
+/* CODES returned by the functions and by qvxrGetLastErrorCode, with their texts. */
 
 #define QVXR_SUCCESS 0                          /* "Success" */
 #define QVXR_ERROR_EXCEPTION (-1)               /* "Exception detected": an inner error, below */
@@ -214,8 +208,8 @@ typedef uint16_t qvxrChar16;
 #define QVXR_GENERAL_INVALID_VERSION 17  /* "Invalid version number" */
 /* Any other code reads "An unknown error has occurred (0x...)". */
 
-#define QVXR_IMAGE_NOT_SUPPORTED \
-  1024 /* "This requested operation is not supported on this type of image" */
+/* 1024: "This requested operation is not supported on this type of image" */
+#define QVXR_IMAGE_NOT_SUPPORTED 1024
 #define QVXR_IMAGE_JPEG_ERROR 1025         /* "An error occurred while processing a JPEG image" */
 #define QVXR_IMAGE_BUFFER_FULL 1026        /* "Buffer is full" */
 #define QVXR_IMAGE_TIFF_TAG_MISSING 1027   /* "A required TIFF tag was not present" */
@@ -225,37 +219,33 @@ typedef uint16_t qvxrChar16;
 #define QVXR_IMAGE_WRONG_TYPE 1031         /* "Incorrect image type" */
 #define QVXR_IMAGE_AUTHORISATION 1032      /* "Authorisation failed" */
 #define QVXR_IMAGE_TIFF_ERROR 1033         /* "TIFF error" */
-#define QVXR_IMAGE_PIXEL_BYTES \
-  1034 /* "The number of bytes per pixel is not an integer for this pixel format" */
-#define QVXR_IMAGE_CHANNEL_BYTES \
-  1035 /* "The number of bytes per channel is not an integer for this pixel format" */
+/* 1034: "The number of bytes per pixel is not an integer for this pixel format" */
+#define QVXR_IMAGE_PIXEL_BYTES 1034
+/* 1035: "The number of bytes per channel is not an integer for this pixel format" */
+#define QVXR_IMAGE_CHANNEL_BYTES 1035
 #define QVXR_IMAGE_ANNOTATION_SAVE 1036 /* "Could not save annotation" */
 #define QVXR_IMAGE_FILE_INVALID 1037    /* "The file is invalid" */
 #define QVXR_IMAGE_SERVER_ERROR 1038    /* "The remote server returned an error" */
-#define QVXR_IMAGE_SERVER_UNSUPPORTED \
-  1039 /* "The server that you are connected to doesn't support this operation" */
+/* 1039: "The server that you are connected to doesn't support this operation" */
+#define QVXR_IMAGE_SERVER_UNSUPPORTED 1039
 #define QVXR_IMAGE_SIGN_IN_FAILED 1040 /* "QVX.serve sign in failed" */
 #define QVXR_IMAGE_SERVER_TOO_OLD 1041 /* "The remote server version is too old" */
 #define QVXR_IMAGE_CONNECT_FAILED 1042 /* "Could not connect to server" */
-#define QVXR_IMAGE_NO_PROFILE                                         \
-  1043 /* no text of its own: "An unknown error has occurred (0x413)" \
-        */
+/* 1043 has no text of its own: "An unknown error has occurred (0x413)" */
+#define QVXR_IMAGE_NO_PROFILE 1043
 #define QVXR_IMAGE_COLOUR_TRANSFORM 1044 /* "Failed to create colour transform" */
 
-#define QVXR_NETWORK_NOT_SUPPORTED                                                              \
-  0x3800                                 /* "This requested network operation is not supported" \
-                                          */
+/* 0x3800: "This requested network operation is not supported" */
+#define QVXR_NETWORK_NOT_SUPPORTED 0x3800
 #define QVXR_NETWORK_SERVER_ERROR 0x3801 /* "The remote server returned an error" */
-#define QVXR_NETWORK_SERVER_UNSUPPORTED \
-  0x3802 /* "The server that you are connected to doesn't support this operation" */
+/* 0x3802: "The server that you are connected to doesn't support this operation" */
+#define QVXR_NETWORK_SERVER_UNSUPPORTED 0x3802
 #define QVXR_NETWORK_SIGN_IN_FAILED 0x3803   /* "QVX.serve sign in failed" */
 #define QVXR_NETWORK_SERVER_TOO_OLD 0x3804   /* "The remote server version is too old" */
 #define QVXR_NETWORK_CONNECT_FAILED 0x3805   /* "Could not connect to server" */
 #define QVXR_NETWORK_INVALID_RESPONSE 0x3806 /* "Invalid response received" */
 
-/* ---------------------------------------------------------------------------------------------
- * The host read callback (QVXR_REQUEST_OPEN_CALLBACK).
- * ------------------------------------------------------------------------------------------- */
+/* THE READ CALLBACK of QVXR_REQUEST_OPEN_CALLBACK. */
 
 /* One read, filled by the library and answered by the host. It lives on the library's stack for
  * the length of one call; its layout is fixed at 24 bytes. */
@@ -278,9 +268,7 @@ typedef uint8_t(QVXR_CALL* qvxrCallbackReadFunction)(void* file_id, int32_t zero
 /* The block's size is part of the interface (a C99 static assertion). */
 typedef char qvxrCallbackReadRequestIs24Bytes[(sizeof(qvxrCallbackReadRequest) == 24) ? 1 : -1];
 
-/* ---------------------------------------------------------------------------------------------
- * The sixteen functions.
- * ------------------------------------------------------------------------------------------- */
+/* THE SIXTEEN FUNCTIONS */
 
 /* Sets an option (QVXR_OPTION_*). 0, or QVXR_ERROR_INVALID_PARAMETER for an unknown option or
  * value, QVXR_ERROR_EXCEPTION for a processor that cannot be selected. Not recorded. */

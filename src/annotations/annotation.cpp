@@ -28,6 +28,16 @@ int64_t qvxAnnotation::GetBoundsArea() const {
 
 std::string qvxAnnotation::GetLengthLabel() const { return {}; }
 
+std::string qvxAnnotation::MeasurementLabel() const {
+  std::string text;
+  if (measure_type_ & kMeasureArea) text = GetMeasurementText(kMeasureArea);
+  if (measure_type_ & kMeasureLength) {
+    if (!text.empty()) text += " / ";
+    text += GetMeasurementText(kMeasureLength);
+  }
+  return text;
+}
+
 bool qvxAnnotation::IsBeingCreated(qvxPointF /*point*/, float /*scale*/) { return false; }
 
 void qvxAnnotation::Complete(qvxPointF /*point*/) {}

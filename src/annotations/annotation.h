@@ -85,10 +85,6 @@ class qvxAnnotation {
   // Called after every change of geometry; kinds with derived geometry refresh it.
   virtual void Changed() {}
 
-  const qvxAnnotationTransform& GetTransform() const { return transform_; }
-  const std::string& GetOwner() const { return owner_; }
-  void SetOwner(std::string owner) { owner_ = std::move(owner); }
-
  protected:
   explicit qvxAnnotation(const qvxAnnotationTransform& transform) : transform_(transform) {}
 
@@ -104,6 +100,8 @@ class qvxAnnotation {
   float ReadY(const TiXmlElement& element, const char* name, bool pixels) const;
   void WriteX(TiXmlElement& element, const char* name, float x) const;
   void WriteY(TiXmlElement& element, const char* name, float y) const;
+  // The texts of the area and the length, as the measure type asks for them, joined by " / ".
+  std::string MeasurementLabel() const;
   // A point in integer nanometres, rounded half away from zero.
   qvxPoint ToPhysical(qvxPointF point) const;
   // A point of this annotation's frame in another frame.
@@ -114,8 +112,5 @@ class qvxAnnotation {
   std::string owner_;
   uint32_t measure_type_ = 0;
   bool being_created_ = false;
-  // Set by the icon kinds; the icon's integer position on the screen, which nothing sets.
-  bool is_icon_ = false;
-  qvxPoint icon_position_{};
   qvxPointList points_;
 };

@@ -48,9 +48,7 @@ std::string IconText(const TiXmlElement& element) {
 }  // namespace
 
 qvxBitmapAnnotation::qvxBitmapAnnotation(const qvxAnnotationTransform& transform)
-    : qvxAnnotation(transform) {
-  is_icon_ = true;
-}
+    : qvxAnnotation(transform) {}
 
 qvxBitmapAnnotation::qvxBitmapAnnotation(const TiXmlElement& element,
                                          const qvxAnnotationTransform& transform)
@@ -60,7 +58,6 @@ qvxBitmapAnnotation::qvxBitmapAnnotation(const TiXmlElement& element,
   const int32_t x = qvxXmlGetElementValue(&element, "x").ToInt();
   anchor_ = {qvxNanometresToCoordinate(x, transform_.x_offset, transform_.x_scale),
              qvxNanometresToCoordinate(y, transform_.y_offset, transform_.y_scale)};
-  is_icon_ = true;
   SelectIcon(IconText(element));
 }
 
@@ -97,15 +94,7 @@ bool qvxBitmapAnnotation::HitTest(qvxPointF /*point*/, qvxPoint icon_point,
          y + icon_box_.top <= icon_point.y && icon_point.y < y + icon_box_.bottom;
 }
 
-std::string qvxBitmapAnnotation::GetLengthLabel() const {
-  std::string text;
-  if (measure_type_ & kMeasureArea) text = GetMeasurementText(kMeasureArea);
-  if (measure_type_ & kMeasureLength) {
-    if (!text.empty()) text += " / ";
-    text += GetMeasurementText(kMeasureLength);
-  }
-  return text;
-}
+std::string qvxBitmapAnnotation::GetLengthLabel() const { return MeasurementLabel(); }
 
 void qvxBitmapAnnotation::BeginCreate(qvxPointF point, const qvxColor& /*colour*/, bool drag_mode) {
   anchor_ = point;

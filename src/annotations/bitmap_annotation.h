@@ -57,6 +57,8 @@ class qvxBitmapAnnotation : public qvxAnnotation {
   int32_t icon_width_ = kIconSize;
   int32_t icon_height_ = kIconSize;
   qvxRect icon_box_{};
+  // The icon's position on the screen, which nothing sets: icon points are tested about (0, 0).
+  qvxPoint icon_position_{};
   qvxRectF atlas_cell_;
   qvxRect bounds_{};
 };

@@ -52,15 +52,7 @@ qvxRect qvxCircleAnnotation::GetBounds() const {
           qvxRound(std::ceil(centre_.x + radius_)), qvxRound(std::ceil(centre_.y + radius_))};
 }
 
-std::string qvxCircleAnnotation::GetLengthLabel() const {
-  std::string text;
-  if (measure_type_ & kMeasureArea) text = GetMeasurementText(kMeasureArea);
-  if (measure_type_ & kMeasureLength) {
-    if (!text.empty()) text += " / ";
-    text += GetMeasurementText(kMeasureLength);
-  }
-  return text;
-}
+std::string qvxCircleAnnotation::GetLengthLabel() const { return MeasurementLabel(); }
 
 bool qvxCircleAnnotation::IsBeingCreated(qvxPointF /*point*/, float /*scale*/) {
   return being_created_;

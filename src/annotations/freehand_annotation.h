@@ -38,9 +38,6 @@ class qvxFreehandAnnotation : public qvxAnnotation {
   bool HitTestShape(qvxPointF point, float tolerance) const override;
   void ChangeTransform(const qvxAnnotationTransform& transform, qvxPoint shift) override;
 
-  bool IsClosed() const { return closed_; }
-  SpecialType GetSpecialType() const { return special_type_; }
-
  protected:
   qvxFreehandAnnotation(const qvxAnnotationTransform& transform, bool closed,
                         SpecialType special_type);

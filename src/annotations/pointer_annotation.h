@@ -30,7 +30,6 @@ class qvxPointerAnnotation : public qvxAnnotation {
   bool HitTestShape(qvxPointF point, float tolerance) const override;
   void ChangeTransform(const qvxAnnotationTransform& transform, qvxPoint shift) override;
 
-  qvxPointF GetTip() const { return tip_; }
   qvxPointF GetTail() const { return tail_; }
   // The closed outline of the arrow with rounded ends, 636 points.
   std::vector<qvxPointF> BuildOutline() const;

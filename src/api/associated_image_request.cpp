@@ -7,7 +7,6 @@
 #include "api/jpeg_output.h"
 #include "api/output_image.h"
 #include "api/region_parameters.h"
-#include "foundation/no_case.h"
 #include "foundation/property_key.h"
 #include "image/image.h"
 #include "image/options.h"
@@ -16,13 +15,7 @@ int32_t qvxrGetMetaImage::DoExecute(qvxImage& image) {
   const qvxOptions& parameters = GetParams();
   const std::string name = GetParam("metaimagename").ToString();
   qvxPropertyKey key(name);
-  for (const auto& [parameter, value] : parameters) {
-    if (qvxEqualNoCase(parameter, "metaimagename") || qvxEqualNoCase(parameter, "imageid") ||
-        qvxEqualNoCase(parameter, "format")) {
-      continue;
-    }
-    key.SetAttribute(parameter, value);
-  }
+  qvxrAddKeyAttributes(key, parameters, {"metaimagename", "format"});
 
   qvxImage* associated = image.SubImage(key);
   if (associated == nullptr) throw qvxrException(qvxrCode::kMetaImageNotPresent, name);
@@ -31,7 +24,7 @@ int32_t qvxrGetMetaImage::DoExecute(qvxImage& image) {
   // may convert the samples (to 8-bit BGR for a raw picture), and the host must read the rows as
   // they are.
   std::optional<qvxPixelFormat> rows;
-  if (qvxEqualNoCase(GetParam("format", {}).ToString(), "JPEG")) {
+  if (qvxrAsksForJpeg(parameters)) {
     // Encoded as stored: colour parameters do not apply to JPEG output.
     output_ = qvxrEncodeJpeg(*associated);
   } else {
@@ -44,8 +37,7 @@ int32_t qvxrGetMetaImage::DoExecute(qvxImage& image) {
     if (raw.IsInitialised()) rows = raw.GetPixelFormat();
     output_ = raw.TakeBuffer();
   }
-  SetPointerResult("imagebuffer", output_.GetPointer().Get());
-  SetResult("buffersize", int64_t{output_.GetSize()});
+  SetBufferResults(output_);
   SetImageInfoResults(*associated);
   if (rows) {
     SetResult("nochannels", static_cast<int32_t>(rows->channels));

@@ -26,13 +26,19 @@ namespace {
 // The scanner family's own formats, the only ones opened by path.
 constexpr std::array<std::string_view, 4> kOpenableExtensions = {"qvxi", "qvxis", "vmu", "vms"};
 
-// Every parameter but the excluded ones becomes an attribute of the key, as a format may read
-// one (a sub-image index, for example).
-void AddAttributes(qvxPropertyKey& key, const qvxrValueMap& parameters, std::string_view name) {
-  for (const auto& [parameter, value] : parameters) {
-    if (qvxEqualNoCase(parameter, name) || qvxEqualNoCase(parameter, "imageid")) continue;
-    key.SetAttribute(parameter, value);
+// A physical length in pixels of a side of `pixels` pixels and `extent` physical units, in
+// single-precision products and quotients, as stored conversions were computed. An image without
+// physical extent has no pixel size for a length.
+int32_t PhysicalLengthToPixels(const qvxImage& image, int32_t length, int32_t pixels,
+                               int64_t extent) {
+  if (extent == 0) {
+    throw qvxImageException(qvxErrorCode::kInvalidParameter,
+                            std::string(image.GetClassName()) + "::PhysicalToPixelSize");
   }
+  const float product = static_cast<float>(length) * static_cast<float>(pixels);
+  const float quotient = static_cast<float>(static_cast<double>(product) /
+                                            static_cast<double>(static_cast<float>(extent)));
+  return qvxRound(static_cast<double>(quotient));
 }
 
 }  // namespace
@@ -88,7 +94,7 @@ int32_t qvxrGetImageInfo::DoExecute(qvxImage& image) {
 
 int32_t qvxrGetMetadata::DoExecute(qvxImage& image) {
   qvxPropertyKey key(GetParam("metadataname").ToString());
-  AddAttributes(key, GetParams(), "metadataname");
+  qvxrAddKeyAttributes(key, GetParams(), {"metadataname"});
   SetResult("value", image.GetMetadata(key, qvxEmptyOptions()));
   return 0;
 }
@@ -120,20 +126,8 @@ int32_t qvxrConvertUnits::DoExecute(qvxImage& image) {
           image.CheckInitialised("PhysicalToPixelSize", true);
           const qvxSize size = image.GetPixelSize();
           const qvxRect bounds = image.GetPhysicalBounds();
-          // Single-precision products and quotients, as stored conversions were computed. An
-          // image without physical extent has no pixel size for a length.
-          const auto scale = [&](int32_t length, int32_t pixels, int64_t extent) {
-            if (extent == 0) {
-              throw qvxImageException(qvxErrorCode::kInvalidParameter,
-                                      std::string(image.GetClassName()) + "::PhysicalToPixelSize");
-            }
-            const float product = static_cast<float>(length) * static_cast<float>(pixels);
-            const float quotient = static_cast<float>(
-                static_cast<double>(product) / static_cast<double>(static_cast<float>(extent)));
-            return qvxRound(static_cast<double>(quotient));
-          };
-          return std::pair{scale(width, size.width, bounds.Width()),
-                           scale(height, size.height, bounds.Height())};
+          return std::pair{PhysicalLengthToPixels(image, width, size.width, bounds.Width()),
+                           PhysicalLengthToPixels(image, height, size.height, bounds.Height())};
         });
   block("pixelwidth", "pixelheight", "physicalwidth", "physicalheight",
         [&](int32_t width, int32_t height) {

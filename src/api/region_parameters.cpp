@@ -42,6 +42,11 @@ qvxrColourParams qvxrReadColourParams(const qvxOptions& parameters, qvxImage& im
   return colour;
 }
 
+bool qvxrAsksForJpeg(const qvxOptions& parameters) {
+  const qvxVariant* format = parameters.Find("format");
+  return format != nullptr && qvxEqualNoCase(format->ToString(), "JPEG");
+}
+
 float qvxrReadAngle(const qvxOptions& parameters, qvxImage& image) {
   const qvxVariant angle =
       IsDefault(parameters, "angle")

@@ -19,6 +19,8 @@ struct qvxrColourParams {
 
 // "gamma" equal to "default" reads the image's DefaultGamma (0 there reads as 1).
 qvxrColourParams qvxrReadColourParams(const qvxOptions& parameters, qvxImage& image);
+// "format" equal to "JPEG" in any case.
+bool qvxrAsksForJpeg(const qvxOptions& parameters);
 // Degrees in [0, 360]; "angle" equal to "default" reads the image's DefaultViewingAngle.
 float qvxrReadAngle(const qvxOptions& parameters, qvxImage& image);
 // The default BGR format changed by "format", "bitsperchannel" and "rowalignment"; -6 for an

@@ -1,6 +1,8 @@
 #include "api/region_request.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "api/exception.h"
 #include "api/jpeg_output.h"
@@ -10,7 +12,6 @@
 #include "foundation/color.h"
 #include "foundation/format.h"
 #include "foundation/measurement.h"
-#include "foundation/no_case.h"
 #include "image/image.h"
 #include "image/options.h"
 #include "image/property_keys.h"
@@ -36,105 +37,110 @@ qvxColor BackgroundOf(qvxImage& image) {
   return qvxColor(image.GetMetadata(qvxImageKey::kBackgroundColor, qvxEmptyOptions()).ToDword());
 }
 
+// Where the pixels of a region come from and where they go.
+struct RegionShape {
+  qvxRect source;   // the asked rectangle of the image
+  qvxSize output;   // the asked size
+  float theta;      // the turn of the output in degrees, 0 for none
+  qvxSize working;  // the bounds of the output turned by theta, drawn before turning back
+};
+
+// The source rectangle turned with the output, about its own centre.
+qvxRect TurnedSource(const qvxRect& source, float theta) {
+  const qvxRect r = qvxrRotateRect(source, theta);
+  const qvxPoint centre = qvxRectCentre(source);
+  const int64_t left = int64_t{centre.x} - qvxRound(r.Width() * 0.5);
+  const int64_t top = int64_t{centre.y} - qvxRound(r.Height() * 0.5);
+  return {Edge(left, "left"), Edge(top, "top"), Edge(left + r.Width(), "right"),
+          Edge(top + r.Height(), "bottom")};
+}
+
+// Raw rows in the asked pixel format: scaled from the turned source, turned back to the output
+// size over the background, then colour-adjusted and sharpened.
+std::unique_ptr<qvxrOutputImage> DrawRaw(qvxImage& image, const qvxOptions& parameters,
+                                         const RegionShape& shape, const qvxrColourParams& colour) {
+  const bool rotated = shape.theta != 0.0f;
+  auto drawn = std::make_unique<qvxrOutputImage>(shape.working, qvxrReadPixelFormat(parameters));
+  const qvxRect source = rotated ? TurnedSource(shape.source, shape.theta) : shape.source;
+  if (!LiesWithin(source, image.GetBounds())) drawn->Cls(BackgroundOf(image));
+  image.ScaleFromROIToROI(*drawn, source, {0, 0, shape.working.width, shape.working.height},
+                          parameters);
+  if (rotated) {
+    auto turned = std::make_unique<qvxrOutputImage>(shape.output, qvxrReadPixelFormat(parameters));
+    turned->Cls(BackgroundOf(image));
+    drawn->Rotate(*turned, shape.theta, qvxEmptyOptions());
+    drawn = std::move(turned);
+  }
+  if (!colour.IsDefaultColour()) drawn->ApplyColourCorrection(colour.adjustment);
+  if (colour.sharpen) drawn->Sharpen();
+  return drawn;
+}
+
 }  // namespace
 
-int32_t qvxrGetRegion::DoExecute(qvxImage& image) {
-  const qvxOptions& parameters = GetParams();
+// "height" is asked for before "width".
+qvxSize qvxrGetRegion::ReadOutputSize() const {
+  const int32_t height = GetParam("height").ToInt();
+  const int32_t width = GetParam("width").ToInt();
+  return {width, height};
+}
 
-  // Output size, "height" asked for first.
-  const qvxVariant height_param = GetParam("height");
-  const qvxVariant width_param = GetParam("width");
-  const int32_t h = height_param.ToInt();
-  const int32_t w = width_param.ToInt();
-
-  // Source rectangle, by corner or by centre.
-  qvxRect source;
+// By corner or by centre; the parameters are asked for from the last to the first.
+qvxRect qvxrGetRegion::ReadSource() const {
   if (HasParam("top")) {
     const int64_t sh = GetParam("sourceheight").ToInt();
     const int64_t sw = GetParam("sourcewidth").ToInt();
     const int64_t top = GetParam("top").ToInt();
     const int64_t left = GetParam("left").ToInt();
-    source = {static_cast<int32_t>(left), static_cast<int32_t>(top), Edge(left + sw, "right"),
-              Edge(top + sh, "bottom")};
-  } else {
-    const int32_t sh = GetParam("sourceheight").ToInt();
-    const int32_t sw = GetParam("sourcewidth").ToInt();
-    const int32_t y = GetParam("y").ToInt();
-    const int32_t x = GetParam("x").ToInt();
-    source = qvxRectFromCentre({x, y}, {sw, sh});
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), Edge(left + sw, "right"),
+            Edge(top + sh, "bottom")};
   }
+  const int32_t sh = GetParam("sourceheight").ToInt();
+  const int32_t sw = GetParam("sourcewidth").ToInt();
+  const int32_t y = GetParam("y").ToInt();
+  const int32_t x = GetParam("x").ToInt();
+  return qvxRectFromCentre({x, y}, {sw, sh});
+}
 
+int32_t qvxrGetRegion::DoExecute(qvxImage& image) {
+  const qvxOptions& parameters = GetParams();
+  RegionShape shape{};
+  shape.output = ReadOutputSize();
+  shape.source = ReadSource();
+  const int32_t w = shape.output.width;
+  const int32_t h = shape.output.height;
   if (w < 1 && h < 1) {
     throw qvxrException(qvxrCode::kInvalidParameter, qvxFormat("Size = (%d, %d)", w, h));
   }
 
   const qvxrColourParams colour = qvxrReadColourParams(parameters, image);
-  const float theta = qvxNormalizeAngle(-qvxrReadAngle(parameters, image));
-  const bool rotated = theta != 0.0f;
-  const qvxRect turned = rotated ? qvxrRotateRect({0, 0, w, h}, theta) : qvxRect{0, 0, w, h};
-  const qvxSize working{Edge(turned.Width(), "width"), Edge(turned.Height(), "height")};
+  shape.theta = qvxNormalizeAngle(-qvxrReadAngle(parameters, image));
+  const bool rotated = shape.theta != 0.0f;
+  const qvxRect turned = rotated ? qvxrRotateRect({0, 0, w, h}, shape.theta) : qvxRect{0, 0, w, h};
+  shape.working = {Edge(turned.Width(), "width"), Edge(turned.Height(), "height")};
 
-  const qvxVariant* format = parameters.Find("format");
-  const bool jpeg = format != nullptr && qvxEqualNoCase(format->ToString(), "JPEG");
-  const qvxRect bounds = image.GetBounds();
-
+  const bool jpeg = qvxrAsksForJpeg(parameters);
   // A JPEG output of a side below 1 fails as a raw one does in its buffer.
   if (jpeg && (w < 1 || h < 1)) {
     throw qvxException(qvxErrorCode::kInvalidParameter, qvxFormat("Size = (%d, %d)", w, h));
   }
 
   // A plain JPEG request inside the image lets a JPEG-backed image copy its stored blocks.
-  const bool passthrough =
-      jpeg && !rotated && !colour.sharpen && colour.IsDefaultColour() && LiesWithin(source, bounds);
-  std::unique_ptr<qvxWritableImage> destination;
-  std::unique_ptr<qvxrOutputImage> raw_destination;
-  if (passthrough) {
-    destination = qvxrCreateJpegDestination(working);
-  } else {
-    raw_destination = std::make_unique<qvxrOutputImage>(working, qvxrReadPixelFormat(parameters));
+  if (jpeg && !rotated && !colour.sharpen && colour.IsDefaultColour() &&
+      LiesWithin(shape.source, image.GetBounds())) {
+    const std::unique_ptr<qvxWritableImage> destination = qvxrCreateJpegDestination(shape.working);
+    image.ScaleFromROIToROI(*destination, shape.source,
+                            {0, 0, shape.working.width, shape.working.height}, parameters);
+    SetImageInfoResults(*destination);
+    return Deliver(qvxrTakeJpegStream(*destination));
   }
-  qvxWritableImage& target = passthrough ? *destination : *raw_destination;
+  const std::unique_ptr<qvxrOutputImage> output = DrawRaw(image, parameters, shape, colour);
+  SetImageInfoResults(*output);
+  return Deliver(jpeg ? qvxrEncodeJpeg(*output) : output->TakeBuffer());
+}
 
-  // The source rectangle turned with the output, about its own centre.
-  qvxRect working_source = source;
-  if (rotated) {
-    const qvxRect r = qvxrRotateRect(source, theta);
-    const qvxPoint centre = qvxRectCentre(source);
-    const int64_t cx = centre.x;
-    const int64_t cy = centre.y;
-    const int64_t left = cx - qvxRound(r.Width() * 0.5);
-    const int64_t top = cy - qvxRound(r.Height() * 0.5);
-    working_source = {Edge(left, "left"), Edge(top, "top"), Edge(left + r.Width(), "right"),
-                      Edge(top + r.Height(), "bottom")};
-  }
-
-  if (!LiesWithin(working_source, bounds)) raw_destination->Cls(BackgroundOf(image));
-  image.ScaleFromROIToROI(target, working_source, {0, 0, working.width, working.height},
-                          parameters);
-
-  std::unique_ptr<qvxrOutputImage> rotated_output;
-  if (rotated) {
-    rotated_output =
-        std::make_unique<qvxrOutputImage>(qvxSize{w, h}, qvxrReadPixelFormat(parameters));
-    rotated_output->Cls(BackgroundOf(image));
-    raw_destination->Rotate(*rotated_output, theta, qvxEmptyOptions());
-  }
-  qvxrOutputImage* raw_output = rotated ? rotated_output.get() : raw_destination.get();
-  if (raw_output != nullptr) {
-    if (!colour.IsDefaultColour()) raw_output->ApplyColourCorrection(colour.adjustment);
-    if (colour.sharpen) raw_output->Sharpen();
-  }
-  qvxImage& output = raw_output ? static_cast<qvxImage&>(*raw_output) : *destination;
-  SetImageInfoResults(output);
-
-  if (passthrough) {
-    output_ = qvxrTakeJpegStream(*destination);
-  } else if (jpeg) {
-    output_ = qvxrEncodeJpeg(*raw_output);
-  } else {
-    output_ = raw_output->TakeBuffer();
-  }
-  SetPointerResult("imagebuffer", output_.GetPointer().Get());
-  SetResult("buffersize", int64_t{output_.GetSize()});
+int32_t qvxrGetRegion::Deliver(qvxBuffer bytes) {
+  output_ = std::move(bytes);
+  SetBufferResults(output_);
   return 0;
 }

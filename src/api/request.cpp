@@ -4,6 +4,9 @@
 
 #include "api/exception.h"
 #include "api/image_registry.h"
+#include "foundation/buffer.h"
+#include "foundation/no_case.h"
+#include "foundation/property_key.h"
 #include "image/image.h"
 
 int32_t qvxrRequest::Run(qvxrImageRegistry& images) {
@@ -78,8 +81,22 @@ void qvxrRequest::SetImageInfoResults(qvxImage& image) {
   SetResult("bitsperchannel", image.GetBitsPerChannel());
 }
 
+void qvxrRequest::SetBufferResults(const qvxBuffer& bytes) {
+  SetPointerResult("imagebuffer", bytes.GetPointer().Get());
+  SetResult("buffersize", int64_t{bytes.GetSize()});
+}
+
 int32_t qvxrImageRequest::Execute(qvxrImageRegistry& images) {
   const int32_t id = GetImageId();
   qvxrImageUse use(images, id);
   return DoExecute(use.Get());
+}
+
+void qvxrAddKeyAttributes(qvxPropertyKey& key, const qvxrValueMap& parameters,
+                          std::initializer_list<std::string_view> excluded) {
+  for (const auto& [parameter, value] : parameters) {
+    bool skip = qvxEqualNoCase(parameter, "imageid");
+    for (std::string_view name : excluded) skip = skip || qvxEqualNoCase(parameter, name);
+    if (!skip) key.SetAttribute(parameter, value);
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +13,9 @@
 #include "foundation/object_map.h"
 #include "foundation/variant.h"
 
+class qvxBuffer;
 class qvxImage;
+class qvxPropertyKey;
 class qvxrImageRegistry;
 
 // Values under names compared without case.
@@ -54,6 +57,8 @@ class qvxrRequest {
 
   // "width", "height", the physical centre and extent, "nochannels" and "bitsperchannel".
   void SetImageInfoResults(qvxImage& image);
+  // "imagebuffer" and "buffersize" of the bytes, which the request keeps for the host.
+  void SetBufferResults(const qvxBuffer& bytes);
 
  private:
   qvxrValueMap parameters_;
@@ -69,6 +74,11 @@ class qvxrImageRequest : public qvxrRequest {
   int32_t Execute(qvxrImageRegistry& images) final;
   virtual int32_t DoExecute(qvxImage& image) = 0;
 };
+
+// Every parameter but "ImageID" and the excluded ones becomes an attribute of the key, as a format
+// may read one (a sub-image index, for example).
+void qvxrAddKeyAttributes(qvxPropertyKey& key, const qvxrValueMap& parameters,
+                          std::initializer_list<std::string_view> excluded);
 
 // The request of a type number (0 to 8); -2 with the type for any other.
 std::unique_ptr<qvxrRequest> qvxrCreateRequestOfType(int32_t type);

@@ -8,26 +8,27 @@
 #include "api/image_requests.h"
 #include "api/region_request.h"
 #include "api/request.h"
+#include "qvxread.h"
 
 std::unique_ptr<qvxrRequest> qvxrCreateRequestOfType(int32_t type) {
   switch (type) {
-    case 0:
+    case QVXR_REQUEST_OPEN_FILE:
       return std::make_unique<qvxrInitFileImage>();
-    case 1:
+    case QVXR_REQUEST_OPEN_TEST_IMAGE:
       return std::make_unique<qvxrInitTestImage>();
-    case 2:
+    case QVXR_REQUEST_CLOSE_IMAGE:
       return std::make_unique<qvxrCloseImage>();
-    case 3:
+    case QVXR_REQUEST_IMAGE_INFO:
       return std::make_unique<qvxrGetImageInfo>();
-    case 4:
+    case QVXR_REQUEST_METADATA:
       return std::make_unique<qvxrGetMetadata>();
-    case 5:
+    case QVXR_REQUEST_REGION:
       return std::make_unique<qvxrGetRegion>();
-    case 6:
+    case QVXR_REQUEST_CONVERT_UNITS:
       return std::make_unique<qvxrConvertUnits>();
-    case 7:
+    case QVXR_REQUEST_ASSOCIATED_IMAGE:
       return std::make_unique<qvxrGetMetaImage>();
-    case 8:
+    case QVXR_REQUEST_OPEN_CALLBACK:
       return std::make_unique<qvxrInitCallbackImage>();
     default:
       throw qvxrException(qvxrCode::kInvalidRequestType, std::to_string(type));

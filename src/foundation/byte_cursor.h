@@ -25,7 +25,6 @@ class qvxByteCursor {
   size_t Remaining() const { return bytes_.size() - position_; }
   bool AtEnd() const { return position_ == bytes_.size(); }
   qvxByteOrder GetByteOrder() const { return order_; }
-  void SetByteOrder(qvxByteOrder order) { order_ = order; }
 
   // Fails unless count bytes remain.
   void Require(size_t count) const {
@@ -49,10 +48,7 @@ class qvxByteCursor {
 
   uint16_t ReadU16LE() { return Read<uint16_t>(qvxByteOrder::kLittle); }
   uint32_t ReadU32LE() { return Read<uint32_t>(qvxByteOrder::kLittle); }
-  uint64_t ReadU64LE() { return Read<uint64_t>(qvxByteOrder::kLittle); }
   uint16_t ReadU16BE() { return Read<uint16_t>(qvxByteOrder::kBig); }
-  uint32_t ReadU32BE() { return Read<uint32_t>(qvxByteOrder::kBig); }
-  uint64_t ReadU64BE() { return Read<uint64_t>(qvxByteOrder::kBig); }
   float ReadF32();
   double ReadF64();
 

@@ -49,8 +49,6 @@ qvxException::qvxException(uint32_t code, std::string info, bool log)
   if (log) Log();
 }
 
-std::span<const qvxErrorText> qvxException::GeneralErrorTexts() { return kGeneralTexts; }
-
 std::string qvxException::GetErrorText() const {
   if (const auto text = qvxFindErrorText(kGeneralTexts, code_)) return std::string(*text);
   return qvxUnknownErrorText(code_);

@@ -71,8 +71,6 @@ class qvxException : public std::exception {
 
   const char* what() const noexcept override;
 
-  static std::span<const qvxErrorText> GeneralErrorTexts();
-
  private:
   uint32_t code_;
   std::string info_;

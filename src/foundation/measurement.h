@@ -1,5 +1,5 @@
-// Human-readable sizes, lengths and areas with their units, and the small numeric helpers that
-// geometry shares.
+// Human-readable sizes, lengths and areas with their units, the normalised angle of the requests,
+// and whole-number floors and ceilings.
 
 #pragma once
 

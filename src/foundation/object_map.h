@@ -49,18 +49,6 @@ class qvxObjectMap : public qvxMap<T> {
   }
 };
 
-// Pointers that the map does not own.
-template <typename T>
-class qvxPtrMap : public qvxMap<T*> {
- public:
-  using qvxMap<T*>::qvxMap;
-
-  T* Get(std::string_view key) const {
-    auto found = this->find(key);
-    return found == this->end() ? nullptr : found->second;
-  }
-};
-
 // Values that the map owns and deletes with itself.
 template <typename T>
 class qvxOwnedPtrMap : public qvxMap<std::unique_ptr<T>> {

@@ -55,19 +55,6 @@ class SideFile : public testing::Test {
     return std::make_unique<SlideStub>(slide_, lens);
   }
 
-  // A circle of radius 4 at (x, 20), in the frame of the transform.
-  static qvxAnnotationState Circle(const std::string& title, float x,
-                                   const qvxAnnotationTransform& transform = {}) {
-    qvxAnnotationState state(transform);
-    state.title = title;
-    auto circle = std::make_unique<qvxCircleAnnotation>(transform);
-    circle->BeginCreate({x, 20}, qvxColor(0, 128, 255, 8), false);
-    circle->DragCreate({x + 4, 20}, true, 0, 1);
-    circle->EndCreate();
-    state.annotation = std::move(circle);
-    return state;
-  }
-
   // The frame that the image's listing uses.
   static qvxAnnotationTransform FrameOf(qvxFileImage& image) {
     const qvxPhysicalInfo info = image.GetPhysicalInfo();
@@ -77,7 +64,7 @@ class SideFile : public testing::Test {
   // Every operation fails and the side file keeps the bytes it had.
   void ExpectRefused(qvxFileImage& image, const std::string& bytes) {
     EXPECT_THROW(image.GetAnnotations(), qvxException);
-    EXPECT_THROW(image.SaveAnnotation(Circle("new", 1)), qvxException);
+    EXPECT_THROW(image.SaveAnnotation(CircleState("new", 1)), qvxException);
     EXPECT_THROW(image.DeleteAnnotation(std::string("1")), qvxException);
     EXPECT_EQ(ReadAll(side_), bytes);
   }
@@ -111,17 +98,17 @@ TEST_F(SideFile, SavesReplacesAndDeletesDownToTheFilesDisappearance) {
     EXPECT_FALSE(fs::exists(side_));
 
     const std::string title = "He said \"<b>\" & 'Ünïcødé' — 日本";
-    EXPECT_EQ(image->SaveAnnotation(Circle(title, 10, FrameOf(*image))), "1");
+    EXPECT_EQ(image->SaveAnnotation(CircleState(title, 10, FrameOf(*image))), "1");
     const std::string first = ReadAll(side_);
     EXPECT_EQ(first.rfind(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>)", 0), 0u)
         << first;
     EXPECT_NE(first.find(R"(<qvxviewstate id="1">)"), std::string::npos);
     EXPECT_NE(first.find(lens == 0 ? ">pixels<" : ">nanometers<"), std::string::npos);
-    EXPECT_EQ(image->SaveAnnotation(Circle("second", 30, FrameOf(*image))), "2");
+    EXPECT_EQ(image->SaveAnnotation(CircleState("second", 30, FrameOf(*image))), "2");
     EXPECT_FALSE(fs::exists(side_ + ".tmp"));
 
     // Replacing compares ids as integers and returns the integer's text.
-    qvxAnnotationState replacement = Circle("replaced", 50, FrameOf(*image));
+    qvxAnnotationState replacement = CircleState("replaced", 50, FrameOf(*image));
     replacement.id = "02";
     EXPECT_EQ(image->SaveAnnotation(replacement), "2");
     image->DeleteAnnotation(std::string("01"));  // deleting compares texts: nothing goes
@@ -144,7 +131,7 @@ TEST_F(SideFile, SavesReplacesAndDeletesDownToTheFilesDisappearance) {
     EXPECT_FALSE(fs::exists(side_));
     EXPECT_TRUE(reopened->GetAnnotations().empty());
     // The next save starts a new file.
-    EXPECT_EQ(reopened->SaveAnnotation(Circle("again", 1, FrameOf(*reopened))), "1");
+    EXPECT_EQ(reopened->SaveAnnotation(CircleState("again", 1, FrameOf(*reopened))), "1");
     reopened->DeleteAnnotation(std::string("1"));
     EXPECT_FALSE(fs::exists(side_));
   }
@@ -162,7 +149,7 @@ TEST_F(SideFile, NewIdsFollowTheLargestIntegerId) {
   };
   for (const auto& c : cases) {
     WriteAll(side_, std::string("<annotations>") + c.records + "</annotations>");
-    EXPECT_EQ(Open()->SaveAnnotation(Circle("t", 1)), c.next) << c.records;
+    EXPECT_EQ(Open()->SaveAnnotation(CircleState("t", 1)), c.next) << c.records;
   }
 }
 
@@ -181,7 +168,7 @@ TEST_F(SideFile, RecordsWithoutAnnotationsStayInTheFileButAreNotListed) {
 
 TEST_F(SideFile, ClosingForgetsTheDocumentSoTheNextFileIsReadAfresh) {
   auto image = Open();
-  ASSERT_EQ(image->SaveAnnotation(Circle("first", 1)), "1");
+  ASSERT_EQ(image->SaveAnnotation(CircleState("first", 1)), "1");
   // Another program replaces the side file while the image holds its document.
   WriteAll(side_, R"(<annotations><qvxviewstate id="7"><title>other</title>)"
                   R"(<annotation type="circle"><radius>2</radius></annotation></qvxviewstate>)"
@@ -212,7 +199,7 @@ TEST_F(SideFile, ReadsUtf16OfEitherByteOrder) {
     ASSERT_EQ(list.size(), 1u) << big_endian;
     EXPECT_EQ(list[0]->title, "Zoë ✓");
     // Written back as what it now is: UTF-8.
-    EXPECT_EQ(image->SaveAnnotation(Circle("more", 2)), "5");
+    EXPECT_EQ(image->SaveAnnotation(CircleState("more", 2)), "5");
     const std::string written = ReadAll(side_);
     EXPECT_NE(written.find(R"(encoding="UTF-8")"), std::string::npos) << written;
     EXPECT_NE(written.find("Zoë ✓"), std::string::npos);
@@ -258,7 +245,7 @@ TEST_F(SideFile, UnreadableFilesAreRefused) {
   fs::create_directory(fs::path(side_) / "inside");
   auto image = Open();
   EXPECT_THROW(image->GetAnnotations(), qvxException);
-  EXPECT_THROW(image->SaveAnnotation(Circle("new", 1)), qvxException);
+  EXPECT_THROW(image->SaveAnnotation(CircleState("new", 1)), qvxException);
   EXPECT_THROW(image->DeleteAnnotation(std::string("1")), qvxException);
   EXPECT_TRUE(fs::is_directory(fs::path(side_) / "inside"));
 
@@ -275,12 +262,12 @@ TEST_F(SideFile, UnreadableFilesAreRefused) {
 
 TEST_F(SideFile, WritesThatCannotFinishLeaveFileAndDocumentAsTheyWere) {
   auto image = Open();
-  ASSERT_EQ(image->SaveAnnotation(Circle("one", 1)), "1");
+  ASSERT_EQ(image->SaveAnnotation(CircleState("one", 1)), "1");
   const std::string before = ReadAll(side_);
 
   // The temporary cannot be written: a folder holds its name.
   fs::create_directory(side_ + ".tmp");
-  EXPECT_THROW(image->SaveAnnotation(Circle("two", 2)), qvxException);
+  EXPECT_THROW(image->SaveAnnotation(CircleState("two", 2)), qvxException);
   EXPECT_EQ(ReadAll(side_), before);
   ASSERT_EQ(image->GetAnnotations().size(), 1u);
   fs::remove(side_ + ".tmp");
@@ -293,15 +280,15 @@ TEST_F(SideFile, WritesThatCannotFinishLeaveFileAndDocumentAsTheyWere) {
   fs::remove_all(side_);
   fs::rename(side_ + ".kept", side_);
 
-  EXPECT_EQ(image->SaveAnnotation(Circle("two", 2)), "2");
+  EXPECT_EQ(image->SaveAnnotation(CircleState("two", 2)), "2");
   EXPECT_EQ(Open()->GetAnnotations().size(), 2u);
 }
 
 TEST_F(SideFile, SavingAnUnknownIdFailsAndChangesNothing) {
   auto image = Open();
-  ASSERT_EQ(image->SaveAnnotation(Circle("one", 1)), "1");
+  ASSERT_EQ(image->SaveAnnotation(CircleState("one", 1)), "1");
   const std::string before = ReadAll(side_);
-  qvxAnnotationState stranger = Circle("lost?", 2);
+  qvxAnnotationState stranger = CircleState("lost?", 2);
   stranger.id = "9";
   try {
     image->SaveAnnotation(stranger);
@@ -315,13 +302,13 @@ TEST_F(SideFile, SavingAnUnknownIdFailsAndChangesNothing) {
 
 TEST_F(SideFile, AReadOnlyFolderRefusesWritesAndDeletions) {
   auto image = Open();
-  ASSERT_EQ(image->SaveAnnotation(Circle("one", 1)), "1");
+  ASSERT_EQ(image->SaveAnnotation(CircleState("one", 1)), "1");
   const std::string before = ReadAll(side_);
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
   if (!PermissionsBind(folder_)) GTEST_SKIP() << "permissions do not bind here";
 
   // The temporary beside the file cannot be made.
-  EXPECT_THROW(image->SaveAnnotation(Circle("two", 2)), qvxException);
+  EXPECT_THROW(image->SaveAnnotation(CircleState("two", 2)), qvxException);
   // The last record goes, but the file cannot.
   EXPECT_THROW(image->DeleteAnnotation(std::string("1")), qvxException);
   EXPECT_EQ(ReadAll(side_), before);
@@ -330,14 +317,14 @@ TEST_F(SideFile, AReadOnlyFolderRefusesWritesAndDeletions) {
   EXPECT_EQ(list[0]->title, "one");
 
   fs::permissions(folder_, fs::perms::owner_all);
-  EXPECT_EQ(image->SaveAnnotation(Circle("two", 2)), "2");
+  EXPECT_EQ(image->SaveAnnotation(CircleState("two", 2)), "2");
   EXPECT_EQ(Open()->GetAnnotations().size(), 2u);
 }
 
 TEST_F(SideFile, AnImageWithoutAFileKeepsNoAnnotations) {
   auto image = Open();
   image->Close();
-  EXPECT_THROW(image->SaveAnnotation(Circle("x", 1)), qvxException);
+  EXPECT_THROW(image->SaveAnnotation(CircleState("x", 1)), qvxException);
   EXPECT_FALSE(fs::exists(fs::path(".qvxa")));
 }
 

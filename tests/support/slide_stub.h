@@ -1,12 +1,15 @@
 // The least file image that annotations need: a file, a size and physical bounds (250 nm per
 // pixel about the slide centre) and, when wanted, a lens. It draws nothing; annotations never
-// ask for pixels.
+// ask for pixels. Beside it, the saved view of a small circle, for the side file to store.
 
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "annotations/annotation_state.h"
+#include "annotations/circle_annotation.h"
 #include "foundation/io/local_file.h"
 #include "image/file_image.h"
 #include "image/property_keys.h"
@@ -29,3 +32,16 @@ class SlideStub : public qvxFileImage {
   void ConvertTo(qvxWritableImage&, const qvxOptions&) override {}
   void ScaleFromROIToROI(qvxWritableImage&, qvxRect, qvxRect, const qvxOptions&) override {}
 };
+
+// A circle of radius 4 at (x, 20), in the frame of the transform, under the title.
+inline qvxAnnotationState CircleState(const std::string& title, float x,
+                                      const qvxAnnotationTransform& transform = {}) {
+  qvxAnnotationState state(transform);
+  state.title = title;
+  auto circle = std::make_unique<qvxCircleAnnotation>(transform);
+  circle->BeginCreate({x, 20}, qvxColor(0, 128, 255, 8), false);
+  circle->DragCreate({x + 4, 20}, true, 0, 1);
+  circle->EndCreate();
+  state.annotation = std::move(circle);
+  return state;
+}

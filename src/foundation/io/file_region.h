@@ -17,7 +17,6 @@ class qvxFileRegion : public qvxFile {
   std::unique_ptr<qvxFileAccessorBase> CreateAccessor(uint32_t mode) override;
   std::string GetName() const override { return inner_->GetName(); }
 
-  qvxFile* GetInnerFile() const { return inner_; }
   int64_t GetOffset() const { return offset_; }
   int64_t GetLength() const { return length_; }
   // For accessors created afterwards.

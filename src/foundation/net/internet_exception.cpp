@@ -26,7 +26,3 @@ std::string qvxInternetException::GetErrorText() const {
   if (auto text = qvxFindErrorText(kInternetErrorTexts, GetCode())) return std::string(*text);
   return qvxException::GetErrorText();
 }
-
-std::span<const qvxErrorText> qvxInternetException::InternetErrorTexts() {
-  return kInternetErrorTexts;
-}

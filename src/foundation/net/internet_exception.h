@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "foundation/exception.h"
@@ -25,6 +24,4 @@ class qvxInternetException : public virtual qvxException {
   explicit qvxInternetException(uint32_t code, std::string info = {}, bool log = false);
 
   std::string GetErrorText() const override;
-
-  static std::span<const qvxErrorText> InternetErrorTexts();
 };

@@ -106,6 +106,27 @@ bool ParsePort(std::string_view text, uint16_t& port) {
   return true;
 }
 
+// An authority after its user information: an IPv6 address in brackets or a host name, either
+// followed by an optional ":port". False when any part is malformed.
+bool SplitHostAndPort(std::string_view authority, std::string_view& host, uint16_t& port) {
+  std::string_view port_text;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(1, close - 1);
+    std::string_view rest = authority.substr(close + 1);
+    if (!rest.empty() && rest[0] != ':') return false;
+    if (!rest.empty()) port_text = rest.substr(1);
+    if (!IsValidIpv6(host)) return false;
+  } else {
+    const size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) port_text = authority.substr(colon + 1);
+    if (!IsValidHostName(host)) return false;
+  }
+  return ParsePort(port_text, port);
+}
+
 uint16_t DefaultPort(std::string_view transport_scheme) {
   if (transport_scheme == "http") return 80;
   if (transport_scheme == "https") return 443;
@@ -146,23 +167,9 @@ bool qvxUrl::Crack(const std::string& text) {
     authority.remove_prefix(at + 1);
   }
 
-  std::string_view host, port_text;
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    host = authority.substr(1, close - 1);
-    std::string_view rest = authority.substr(close + 1);
-    if (!rest.empty() && rest[0] != ':') return false;
-    if (!rest.empty()) port_text = rest.substr(1);
-    if (!IsValidIpv6(host)) return false;
-  } else {
-    const size_t colon = authority.find(':');
-    host = authority.substr(0, colon);
-    if (colon != std::string_view::npos) port_text = authority.substr(colon + 1);
-    if (!IsValidHostName(host)) return false;
-  }
+  std::string_view host;
   uint16_t port = 0;
-  if (!ParsePort(port_text, port)) return false;
+  if (!SplitHostAndPort(authority, host, port)) return false;
 
   const size_t path_end = std::min(text.find_first_of("?#", authority_end), text.size());
   std::string path =

@@ -10,13 +10,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/net/internet_exception.h"
+#include "foundation/net/nginx_fixture.h"
 #include "foundation/net/remote_reads.h"
-#include "support/nginx_server.h"
-#include "support/scratch_folder.h"
-#include "support/test_certificates.h"
 
 namespace {
 
@@ -29,65 +28,19 @@ std::string RandomBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-// A served slide, and the environment that the transport reads: the trusted authority and the
-// user's configuration folder with the personal certificates.
-class RemoteSlideTest : public testing::Test {
+// A served slide of random bytes.
+class RemoteSlideTest : public NginxFixture {
  protected:
-  void SetUp() override {
-    if (NginxServer::FindProgram().empty()) GTEST_SKIP() << "nginx is not installed";
-    ASSERT_TRUE(scratch_.IsValid());
-    setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-    unsetenv("SSL_CERT_FILE");
-    unsetenv("SSL_CERT_DIR");
-  }
-
-  bool MakeAuthorities() {
-    if (FindOpensslProgram().empty()) return false;
-    server_authority_ = certificates_.MakeAuthority("server-ca", "/CN=QVX Test Server CA");
-    server_certificate_ = certificates_.MakeServer("server", server_authority_);
-    return server_certificate_.IsValid();
-  }
-
-  void StartServer(const NginxOptions& options) {
-    server_ = std::make_unique<NginxServer>(options);
-    ASSERT_TRUE(server_->IsRunning()) << server_->Error();
-    ASSERT_TRUE(server_->AddFile("slides/a b.svs", content_));
-  }
-
-  NginxOptions HttpsOptions() const {
-    return {server_certificate_.certificate, server_certificate_.key, {}};
+  std::vector<std::pair<std::string, std::string>> ServedFiles() const override {
+    return {{"slides/a b.svs", content_}};
   }
 
   std::string SlideUrl() const { return server_->BaseUrl() + kSlidePath; }
 
-  // The GET lines of the access log, once it holds at least the given number of lines.
-  std::vector<AccessLogLine> Gets(size_t at_least) const {
-    std::vector<AccessLogLine> gets;
-    for (const AccessLogLine& line : server_->ReadAccessLog(at_least)) {
-      if (line.method == "GET") gets.push_back(line);
-    }
-    return gets;
-  }
-
-  ScratchFolder scratch_;
-  TestCertificates certificates_{scratch_.Path()};
-  CertificateFiles server_authority_;
-  CertificateFiles server_certificate_;
-  std::unique_ptr<NginxServer> server_;
   const std::string content_ = RandomBytes(3 * 1024 * 1024 + 123, 7);
 };
 
-class RemoteSlideOverSchemeTest : public RemoteSlideTest, public testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    RemoteSlideTest::SetUp();
-    if (IsSkipped()) return;
-    if (!GetParam()) return StartServer({});
-    if (!MakeAuthorities()) GTEST_SKIP() << "openssl cannot make certificates";
-    setenv("SSL_CERT_FILE", server_authority_.certificate.c_str(), 1);
-    StartServer(HttpsOptions());
-  }
-};
+using RemoteSlideOverSchemeTest = OverHttpAndHttps<RemoteSlideTest>;
 
 TEST_P(RemoteSlideOverSchemeTest, RangedReadsGiveTheServedBytes) {
   qvxHttpFile file(qvxUrl(SlideUrl()), "", 0);
@@ -126,7 +79,7 @@ TEST_P(RemoteSlideOverSchemeTest, EachReadIsOneGetAndSequentialReadsShareAConnec
   }
   ASSERT_EQ(ReadAt(accessor, 0, 1 << 21).size(), 1u << 21);
 
-  const std::vector<AccessLogLine> gets = Gets(kRegions + 1);
+  const std::vector<AccessLogLine> gets = GetsAfter(0, kRegions + 1);
   ASSERT_EQ(gets.size(), kRegions + 1u);
   std::set<uint64_t> connections;
   for (const AccessLogLine& get : gets) {
@@ -160,15 +113,15 @@ TEST_P(RemoteSlideOverSchemeTest, AccessorsOfOneFileReadOnSeveralThreadsAtOnce) 
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
-  EXPECT_EQ(Gets(kThreads * kReads).size(), static_cast<size_t>(kThreads * kReads));
+  EXPECT_EQ(GetsAfter(0, kThreads * kReads).size(), static_cast<size_t>(kThreads * kReads));
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, RemoteSlideOverSchemeTest, testing::Bool(),
                          [](const auto& test) { return test.param ? "Https" : "Http"; });
 
 TEST_F(RemoteSlideTest, UntrustedServerCertificateFails) {
-  if (!MakeAuthorities()) GTEST_SKIP() << "openssl cannot make certificates";
-  StartServer(HttpsOptions());
+  if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
+  ASSERT_NO_FATAL_FAILURE(StartServer(HttpsOptions()));
   // Neither the system's roots nor another authority vouch for the test server.
   const CertificateFiles stranger = certificates_.MakeAuthority("stranger", "/CN=Stranger");
   for (const char* authority : {"", stranger.certificate.c_str()}) {
@@ -181,24 +134,15 @@ TEST_F(RemoteSlideTest, UntrustedServerCertificateFails) {
 }
 
 TEST_F(RemoteSlideTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
-  if (!MakeAuthorities()) GTEST_SKIP() << "openssl cannot make certificates";
-  setenv("SSL_CERT_FILE", server_authority_.certificate.c_str(), 1);
-  const CertificateFiles members = certificates_.MakeAuthority("members", "/CN=Members CA");
-  NginxOptions options = HttpsOptions();
-  options.client_authority_file = members.certificate;
-  StartServer(options);
+  if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
+  TrustServerAuthority();
+  ASSERT_NO_FATAL_FAILURE(StartServerForMembers());
 
   // Without a certificate in the store the server's refusal stands.
   const qvxException refused = CaughtFrom([&] { qvxHttpFile(qvxUrl(SlideUrl()), "", 0); });
   EXPECT_EQ(refused.GetCode(), qvxInternetErrorCode::kServerError);
 
-  // The store offers, in name order, a certificate of another authority and then a member's.
-  const std::string store = scratch_ / "config/qvxread/certificates";
-  ASSERT_TRUE(scratch_.Write("config/qvxread/certificates/0-not-a-certificate.pem", "junk"));
-  TestCertificates in_store(store);
-  const CertificateFiles outsider = certificates_.MakeAuthority("outsider-ca", "/CN=Outsider");
-  ASSERT_TRUE(in_store.MakeClient("1-outsider", "/CN=Outsider Client", outsider).IsValid());
-  ASSERT_TRUE(in_store.MakeClient("2-member", "/CN=Member Client", members).IsValid());
+  ASSERT_NO_FATAL_FAILURE(FillCertificateStore());
   const size_t before = server_->ReadAccessLog(1).size();
 
   qvxInternetConnection connection(qvxUrl(server_->BaseUrl()), {});

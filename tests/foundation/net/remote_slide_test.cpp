@@ -14,71 +14,36 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/host.h"
 #include "formats/scanner/slide_host.h"
 #include "foundation/log.h"
+#include "foundation/net/nginx_fixture.h"
+#include "support/example_slides.h"
 #include "support/jpeg_fixture.h"
 #include "support/loopback_http_server.h"
-#include "support/nginx_server.h"
-#include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/slide_tiff_fixture.h"
-#include "support/test_certificates.h"
 
 namespace {
 
 using slide_host::Slide;
 
 constexpr const char* kPassword = "pw-Secret9";
-constexpr int kTile = 256;
-constexpr int kSvsWidth = 2560;  // ten tiles by six
-constexpr int kSvsHeight = 1536;
+constexpr int kTile = kExampleSvsTile;
+constexpr int kSvsWidth = kExampleSvsWidth;
+constexpr int kSvsHeight = kExampleSvsHeight;
 
-SlideDirectory SvsDirectory(const Picture& picture, const std::string& description, uint32_t tile,
-                            SlideCompression compression) {
-  SlideDirectory directory;
-  directory.picture = picture;
-  directory.description = description;
-  directory.tile = tile;
-  directory.compression = compression;
-  directory.quality = 90;
-  return directory;
-}
-
-// A tiled SVS slide of JPEG tiles: the level, its thumbnail, a reduced level, label and overview.
 Bytes MakeSvs(const ScratchFolder& folder) {
-  const std::string path = folder / "local.svs";
-  const Picture full = TissuePicture(kSvsWidth, kSvsHeight, 3, 21);
-  WriteSlideTiff(
-      path,
-      {SvsDirectory(full,
-                    "Aperio Image Library v10.0.51\r\n2560x1536 (256x256) JPEG/RGB Q=90|AppMag = "
-                    "20|MPP = 0.4990",
-                    kTile, SlideCompression::kJpegStreams),
-       SvsDirectory(Shrink(full, 8), "2560x1536 -> 320x192 - ;Aperio Image Library", 0,
-                    SlideCompression::kJpeg),
-       SvsDirectory(Shrink(full, 4), "Aperio Image Library|AppMag = 20", 128,
-                    SlideCompression::kJpegStreams),
-       SvsDirectory(NoisePicture(120, 80, 3, 4), "label 120x80", 0, SlideCompression::kLzw),
-       SvsDirectory(TissuePicture(300, 100, 3, 8), "macro 300x100", 0, SlideCompression::kJpeg)});
-  return ReadFileBytes(path);
+  WriteExampleSvs(folder / "local.svs", 21);
+  return ReadFileBytes(folder / "local.svs");
 }
 
 Bytes MakeQvxi(const ScratchFolder& folder) {
-  const std::string path = folder / "local.qvxi";
-  const Picture plane = TissuePicture(768, 512, 3, 31);
-  std::vector<QvxiDirectory> directories(3);
-  directories[0].picture = plane;
-  directories[1].picture = Shrink(plane, 4);
-  directories[1].lens = 10;
-  directories[1].nm_per_pixel = 1000;
-  directories[2].picture = TissuePicture(200, 80, 3, 32);
-  directories[2].lens = -1;
-  directories[2].indexed = false;
-  WriteQvxiFixture(path, directories);
-  return ReadFileBytes(path);
+  WriteExampleQvxi(folder / "local.qvxi", 768, 512, 31);
+  return ReadFileBytes(folder / "local.qvxi");
 }
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -155,32 +120,11 @@ std::string ReadLogFile() {
   return text.str();
 }
 
-class LinkedSlideTest : public testing::Test {
+// An SVS and a qvxi slide on nginx, and the same files locally.
+class LinkedSlideTest : public NginxFixture {
  protected:
-  void SetUp() override {
-    if (NginxServer::FindProgram().empty()) GTEST_SKIP() << "nginx is not installed";
-    ASSERT_TRUE(scratch_.IsValid());
-    setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-    unsetenv("SSL_CERT_FILE");
-    unsetenv("SSL_CERT_DIR");
-  }
-
-  bool MakeServerCertificate() {
-    if (FindOpensslProgram().empty()) return false;
-    server_authority_ = certificates_.MakeAuthority("server-ca", "/CN=QVX Test Server CA");
-    server_certificate_ = certificates_.MakeServer("server", server_authority_);
-    return server_certificate_.IsValid();
-  }
-
-  NginxOptions HttpsOptions() const {
-    return {server_certificate_.certificate, server_certificate_.key, {}};
-  }
-
-  void StartServer(const NginxOptions& options) {
-    server_ = std::make_unique<NginxServer>(options);
-    ASSERT_TRUE(server_->IsRunning()) << server_->Error();
-    ASSERT_TRUE(server_->AddFile("slides/tile set.svs", AsString(svs_)));
-    ASSERT_TRUE(server_->AddFile("slides/scan.qvxi", AsString(qvxi_)));
+  std::vector<std::pair<std::string, std::string>> ServedFiles() const override {
+    return {{"slides/tile set.svs", AsString(svs_)}, {"slides/scan.qvxi", AsString(qvxi_)}};
   }
 
   std::string SvsUrl() const {
@@ -194,36 +138,11 @@ class LinkedSlideTest : public testing::Test {
     return OpenLink(SvsUrl(), "FileSize=" + std::to_string(svs_.size()) + "\r\n");
   }
 
-  // The GETs that the server logged after the first `from` lines of its log.
-  std::vector<AccessLogLine> GetsAfter(size_t from, size_t at_least) const {
-    const std::vector<AccessLogLine> log = server_->ReadAccessLog(from + at_least);
-    std::vector<AccessLogLine> gets;
-    for (size_t i = from; i < log.size(); ++i) {
-      if (log[i].method == "GET") gets.push_back(log[i]);
-    }
-    return gets;
-  }
-
-  ScratchFolder scratch_;
-  TestCertificates certificates_{scratch_.Path()};
-  CertificateFiles server_authority_;
-  CertificateFiles server_certificate_;
-  std::unique_ptr<NginxServer> server_;
   Bytes svs_ = MakeSvs(scratch_);
   Bytes qvxi_ = MakeQvxi(scratch_);
 };
 
-class LinkedSlideOverSchemeTest : public LinkedSlideTest, public testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    LinkedSlideTest::SetUp();
-    if (IsSkipped()) return;
-    if (!GetParam()) return StartServer({});
-    if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-    setenv("SSL_CERT_FILE", server_authority_.certificate.c_str(), 1);
-    StartServer(HttpsOptions());
-  }
-};
+using LinkedSlideOverSchemeTest = OverHttpAndHttps<LinkedSlideTest>;
 
 TEST_P(LinkedSlideOverSchemeTest, LinkFilesGiveThePixelsOfTheLocalFiles) {
   // The qvxi link names the file and its size; the SVS link names neither, so that the server
@@ -282,16 +201,9 @@ INSTANTIATE_TEST_SUITE_P(HttpAndHttps, LinkedSlideOverSchemeTest, testing::Bool(
 
 TEST_F(LinkedSlideTest, ClientCertificateIsFoundForASlide) {
   if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-  setenv("SSL_CERT_FILE", server_authority_.certificate.c_str(), 1);
-  const CertificateFiles members = certificates_.MakeAuthority("members", "/CN=Members CA");
-  NginxOptions options = HttpsOptions();
-  options.client_authority_file = members.certificate;
-  StartServer(options);
-  TestCertificates store(scratch_ / "config/qvxread/certificates");
-  ASSERT_TRUE(scratch_.Write("config/qvxread/certificates/.keep", ""));
-  const CertificateFiles outsider = certificates_.MakeAuthority("outsider-ca", "/CN=Outsider");
-  ASSERT_TRUE(store.MakeClient("1-outsider", "/CN=Outsider Client", outsider).IsValid());
-  ASSERT_TRUE(store.MakeClient("2-member", "/CN=Member Client", members).IsValid());
+  TrustServerAuthority();
+  ASSERT_NO_FATAL_FAILURE(StartServerForMembers());
+  ASSERT_NO_FATAL_FAILURE(FillCertificateStore());
 
   const auto slide = OpenSvsWithSize();
   ExpectSamePixels(*slide, Slide("local.svs", svs_), kSvsWindows);
@@ -304,7 +216,7 @@ TEST_F(LinkedSlideTest, ClientCertificateIsFoundForASlide) {
 
 TEST_F(LinkedSlideTest, UntrustedServerCertificateFailsTheOpen) {
   if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-  StartServer(HttpsOptions());
+  ASSERT_NO_FATAL_FAILURE(StartServer(HttpsOptions()));
   const CertificateFiles stranger = certificates_.MakeAuthority("stranger", "/CN=Stranger");
   for (const std::string& authority : {std::string(), stranger.certificate}) {
     if (!authority.empty()) setenv("SSL_CERT_FILE", authority.c_str(), 1);

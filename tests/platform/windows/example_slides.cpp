@@ -7,54 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
-#include "support/qvxi_fixture.h"
-#include "support/slide_tiff_fixture.h"
-
-namespace {
-
-void WriteQvxi(const std::string& path) {
-  const Picture plane = TissuePicture(1536, 1024, 3, 61);
-  std::vector<QvxiDirectory> directories(3);
-  directories[0].picture = plane;
-  directories[1].picture = Shrink(plane, 4);
-  directories[1].lens = 10;
-  directories[1].nm_per_pixel = 1000;
-  directories[2].picture = TissuePicture(300, 100, 3, 62);
-  directories[2].lens = -1;
-  directories[2].indexed = false;
-  WriteQvxiFixture(path, directories);
-}
-
-SlideDirectory SvsDirectory(Picture picture, std::string description, uint32_t tile,
-                            SlideCompression compression) {
-  SlideDirectory directory;
-  directory.picture = std::move(picture);
-  directory.description = std::move(description);
-  directory.tile = tile;
-  directory.compression = compression;
-  directory.quality = 90;
-  return directory;
-}
-
-void WriteSvs(const std::string& path) {
-  const Picture full = TissuePicture(2560, 1536, 3, 63);
-  WriteSlideTiff(
-      path,
-      {SvsDirectory(full,
-                    "Aperio Image Library v10.0.51\r\n2560x1536 (256x256) JPEG/RGB Q=90|AppMag = "
-                    "20|MPP = 0.4990",
-                    256, SlideCompression::kJpegStreams),
-       SvsDirectory(Shrink(full, 8), "2560x1536 -> 320x192 - ;Aperio Image Library", 0,
-                    SlideCompression::kJpeg),
-       SvsDirectory(Shrink(full, 4), "Aperio Image Library|AppMag = 20", 128,
-                    SlideCompression::kJpegStreams),
-       SvsDirectory(NoisePicture(120, 80, 3, 64), "label 120x80", 0, SlideCompression::kLzw),
-       SvsDirectory(TissuePicture(300, 100, 3, 65), "macro 300x100", 0, SlideCompression::kJpeg)});
-}
-
-}  // namespace
+#include "support/example_slides.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -63,8 +17,8 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   try {
-    WriteQvxi(folder + "/scan.qvxi");
-    WriteSvs(folder + "/tiles.svs");
+    WriteExampleQvxi(folder + "/scan.qvxi", 1536, 1024, 61);
+    WriteExampleSvs(folder + "/tiles.svs", 63);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "Cannot write the slides: %s\n", error.what());
     return 1;
