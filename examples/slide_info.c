@@ -16,6 +16,13 @@
 /* Texts are passed and read as UTF-8 (QVXR_TEXT_UTF8), so that they print as they are. */
 #define TEXT(s) ((const void*)(s))
 
+/* Slides pass 2 GiB, and a long has 32 bits on 64-bit Windows. */
+#ifdef _WIN32
+#define SEEK_TO(file, offset) _fseeki64((file), (__int64)(offset), SEEK_SET)
+#else
+#define SEEK_TO(file, offset) fseek((file), (long)(offset), SEEK_SET)
+#endif
+
 static const char* LastError(int32_t request) {
   return (const char*)qvxrGetLastErrorString(request);
 }
@@ -32,7 +39,7 @@ static uint8_t ReadFromHostFile(void* file_id, int32_t zero, int32_t one,
   FILE* file = (FILE*)file_id;
   (void)zero;
   (void)one;
-  if (fseek(file, (long)read->offset, SEEK_SET) != 0) return 0;
+  if (SEEK_TO(file, read->offset) != 0) return 0;
   if (fread(read->buffer, 1, read->size, file) != read->size) return 0;
   read->filled = 1;
   return 1;
