@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -35,13 +36,19 @@ namespace {
 struct ReadCount {
   std::atomic<int> reads = 0;
   std::atomic<int> fail_at = 0;  // 0: none fails
+  std::string failed_file;       // the local file whose read failed, if it was one
 
   void Restart(int failing) {
     reads = 0;
     fail_at = failing;
+    failed_file.clear();
   }
   // False for the read that is to fail.
-  bool Next() { return ++reads != fail_at; }
+  bool Next(const std::string& file = {}) {
+    if (++reads != fail_at) return true;
+    failed_file = file;
+    return false;
+  }
 };
 
 struct FailingFile {
@@ -75,7 +82,7 @@ class LocalReadsCounted {
   LocalReadsCounted(const std::string& folder, ReadCount& count) {
     // The library joins folders with either separator, so the folder's name alone is matched.
     qvxSetLocalReadCheck([folder, &count](const std::string& path) {
-      return path.compare(0, folder.size(), folder) != 0 || count.Next();
+      return path.compare(0, folder.size(), folder) != 0 || count.Next(path);
     });
   }
   ~LocalReadsCounted() { qvxSetLocalReadCheck(nullptr); }
@@ -175,9 +182,12 @@ using Writer = std::function<std::string(const ScratchFolder&)>;
 struct FormatCase {
   const char* name;  // a test name
   Writer write;
-  // The scanner's key-file slides leave out a macro picture that they cannot open, whatever the
-  // reason: a read that fails while the macro is opened leaves the slide without one.
-  bool macro_may_drop = false;
+  // Files that the slide does without when they cannot be read, by design: the scanner's key-file
+  // slides leave out a macro picture that they cannot open, and an optimisation file only speeds
+  // regions up. A failing read there goes unreported; the slide then has no macro picture, and
+  // every other result is the same.
+  std::vector<std::string> optional_files;
+  bool by_path = false;  // else through the callback, the slide's other files by path
 };
 
 // A slide of one file, made in memory; the name's extension picks the format.
@@ -187,8 +197,10 @@ Writer OneFile(const char* name, std::function<Bytes()> make) {
   };
 }
 
-FormatCase Shared(const char* name, bool macro_may_drop = false) {
-  return {name, format_slides::FormatNamed(name).write, macro_may_drop};
+// A row of the slides of every format, opened as hosts open it.
+FormatCase Shared(const char* name, std::vector<std::string> optional_files = {}) {
+  const format_slides::Format& format = format_slides::FormatNamed(name);
+  return {name, format.write, std::move(optional_files), format.by_path};
 }
 
 const FormatCase kFormats[] = {
@@ -226,8 +238,9 @@ const FormatCase kFormats[] = {
     // damaged one.
     Shared("jpeg xr"),
     Shared("qvxis"),
-    Shared("vms", true),
-    Shared("vmu", true),
+    Shared("vms", {"macro.jpg", "slide.opt"}),
+    {"vms through the callback", format_slides::Vms, {"macro.jpg", "slide.opt"}},
+    Shared("vmu", {"macro.jpg"}),
     Shared("mrxs"),
 };
 
@@ -259,22 +272,27 @@ int32_t Buffer(Request& request, std::string& results, std::string& error) {
   return 0;
 }
 
-// The whole image reduced by the divisor, on the plane of that index.
-Step RegionStep(int32_t divisor, int32_t plane) {
-  return {[divisor, plane](int32_t image, std::string& results, std::string& error) {
+// The whole image, or its middle half, reduced by the divisor, on the plane of that index.
+enum class Part { kWhole, kMiddle };
+
+Step RegionStep(Part part, int32_t divisor, int32_t plane) {
+  return {[part, divisor, plane](int32_t image, std::string& results, std::string& error) {
     Request info(QVXR_REQUEST_IMAGE_INFO);
     info.Set("ImageID", image);
     if (info.Execute() != 0) return ErrorOf(info, error);
     const int32_t width = info.Int("width");
     const int32_t height = info.Int("height");
+    const bool middle = part == Part::kMiddle;
+    const int32_t source_width = middle ? std::max(width / 2, 1) : width;
+    const int32_t source_height = middle ? std::max(height / 2, 1) : height;
     Request region(QVXR_REQUEST_REGION);
     region.Set("ImageID", image)
-        .Set("left", 0)
-        .Set("top", 0)
-        .Set("sourcewidth", width)
-        .Set("sourceheight", height)
-        .Set("width", (width + divisor - 1) / divisor)
-        .Set("height", (height + divisor - 1) / divisor)
+        .Set("left", middle ? width / 4 : 0)
+        .Set("top", middle ? height / 4 : 0)
+        .Set("sourcewidth", source_width)
+        .Set("sourceheight", source_height)
+        .Set("width", (source_width + divisor - 1) / divisor)
+        .Set("height", (source_height + divisor - 1) / divisor)
         .Set("format", "RGB")
         .Set("zindex", plane);
     return Buffer(region, results, error);
@@ -292,12 +310,15 @@ Step AssociatedStep(const char* name) {
 
 class Host {
  public:
-  Host(const std::string& path, FailingFile& file) {
-    Request open(QVXR_REQUEST_OPEN_CALLBACK);
-    open.Set("filename", path)
-        .Set64("filesize", static_cast<int64_t>(file.bytes.size()))
-        .SetPointer("fileid", &file)
-        .SetPointer("callback", AsPointer(ReadFailing));
+  // By path, or through the callback over the file's bytes, with the path for its name.
+  Host(const std::string& path, bool by_path, FailingFile& file) {
+    Request open(by_path ? QVXR_REQUEST_OPEN_FILE : QVXR_REQUEST_OPEN_CALLBACK);
+    open.Set("filename", path);
+    if (!by_path) {
+      open.Set64("filesize", static_cast<int64_t>(file.bytes.size()))
+          .SetPointer("fileid", &file)
+          .SetPointer("callback", AsPointer(ReadFailing));
+    }
     id_ = open.Execute();
     if (id_ < 1) error_ = open.LastText();
   }
@@ -320,14 +341,18 @@ class Host {
   std::string error_;
 };
 
-// What a host reads of the slide: its information, the whole image at two scales (and on the
-// last plane), and those associated images that it has.
+// What a host reads of the slide: its information, the middle of the image at full scale (which
+// starts inside tiles and strips), the whole image at two scales (and on the last plane), and
+// those associated images that it has.
 std::vector<Step> StepsFor(int32_t image) {
-  std::vector<Step> steps = {{Info}, RegionStep(1, 0), RegionStep(2, 0)};
+  std::vector<Step> steps = {{Info},
+                             RegionStep(Part::kMiddle, 1, 0),
+                             RegionStep(Part::kWhole, 1, 0),
+                             RegionStep(Part::kWhole, 2, 0)};
   Request info(QVXR_REQUEST_IMAGE_INFO);
   info.Set("ImageID", image);
   if (info.Execute() == 0 && info.Int("nozlayers") > 1) {
-    steps.push_back(RegionStep(2, info.Int("nozlayers") - 1));
+    steps.push_back(RegionStep(Part::kWhole, 2, info.Int("nozlayers") - 1));
   }
   for (const char* name : {"qvxImage.SlideImage", "qvxImage.LabelImage"}) {
     Request associated(QVXR_REQUEST_ASSOCIATED_IMAGE);
@@ -350,7 +375,7 @@ TEST_P(FailingReads, EachFailureIsAnErrorAndTheRequestThenSucceeds) {
   std::vector<Step> steps;
   int32_t last_id = 0;
   {
-    Host host(path, file);
+    Host host(path, format.by_path, file);
     ASSERT_GT(host.Id(), 0) << host.Error();
     steps = StepsFor(host.Id());
     last_id = host.Id();
@@ -359,7 +384,7 @@ TEST_P(FailingReads, EachFailureIsAnErrorAndTheRequestThenSucceeds) {
   std::vector<std::string> expected(steps.size());
   {
     count.Restart(0);
-    Host host(path, file);
+    Host host(path, format.by_path, file);
     ASSERT_EQ(host.Id(), last_id + 1) << host.Error();
     last_id = host.Id();
     std::string error;
@@ -375,15 +400,22 @@ TEST_P(FailingReads, EachFailureIsAnErrorAndTheRequestThenSucceeds) {
   for (int n = 1; n <= reads; ++n) {
     SCOPED_TRACE("failing read " + std::to_string(n) + " of " + std::to_string(reads));
     count.Restart(n);
-    auto host = std::make_unique<Host>(path, file);
-    const bool failed_in_open = count.reads >= n;
+    auto host = std::make_unique<Host>(path, format.by_path, file);
     bool failed = host->Id() < 1;
     if (failed) {
       EXPECT_FALSE(host->Error().empty()) << "a failed open without a text";
       count.fail_at = 0;
-      host = std::make_unique<Host>(path, file);
+      host = std::make_unique<Host>(path, format.by_path, file);
       ASSERT_GT(host->Id(), 0) << "the open fails again: " << host->Error();
     }
+    const auto optional = [&] {
+      const std::string& failed_file = count.failed_file;
+      return std::any_of(
+          format.optional_files.begin(), format.optional_files.end(), [&](const std::string& name) {
+            return failed_file.size() > name.size() &&
+                   failed_file.compare(failed_file.size() - name.size(), name.size(), name) == 0;
+          });
+    };
     // Ids are never given out twice, so one that a failed open registered would show here.
     EXPECT_EQ(host->Id(), last_id + 1) << "the failed open left an image behind";
     last_id = host->Id();
@@ -392,6 +424,11 @@ TEST_P(FailingReads, EachFailureIsAnErrorAndTheRequestThenSucceeds) {
       std::string results;
       std::string error;
       int32_t code = steps[i].run(host->Id(), results, error);
+      if (optional() && code == QVXR_ERROR_META_IMAGE_NOT_PRESENT &&
+          std::string_view(steps[i].associated ? steps[i].associated : "") ==
+              "qvxImage.SlideImage") {
+        continue;
+      }
       if (code == 0) {
         EXPECT_TRUE(results == expected[i]) << "results differ";
         continue;
@@ -402,14 +439,10 @@ TEST_P(FailingReads, EachFailureIsAnErrorAndTheRequestThenSucceeds) {
       count.fail_at = 0;
       results.clear();
       code = steps[i].run(host->Id(), results, error);
-      const bool macro_dropped =
-          format.macro_may_drop && failed_in_open && code == QVXR_ERROR_META_IMAGE_NOT_PRESENT &&
-          std::string_view(steps[i].associated ? steps[i].associated : "") == "qvxImage.SlideImage";
-      if (macro_dropped) continue;
       ASSERT_EQ(code, 0) << "the request fails again: " << error;
       EXPECT_TRUE(results == expected[i]) << "results differ";
     }
-    EXPECT_TRUE(failed) << "the failing read was not reported";
+    EXPECT_TRUE(failed || optional()) << "the failing read was not reported";
     host.reset();
     EXPECT_EQ(OpenFiles(), open_files) << "files left open";
   }

@@ -20,6 +20,7 @@
 #include "formats/scanner/slide_host.h"
 #include "support/jpeg_fixture.h"
 #include "support/mrxs_writer.h"
+#include "support/optimisation_file_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
@@ -80,18 +81,23 @@ inline std::string ImageSet(const ScratchFolder& folder) {
   return folder / "set.qvxis";
 }
 
-// Two planes of 2 x 2 JPEG tiles, a map each and a macro picture.
+// Two planes of 2 x 2 JPEG tiles with an optimisation file, a map each and a macro picture.
 inline std::string Vms(const ScratchFolder& folder) {
   std::string keys =
       "[Virtual Microscope Specimen]\nNoLayers=2\nLayerSpacing=500\nNoJpegColumns=2\n"
       "NoJpegRows=2\nSourceLens=20\nPhysicalWidth=128000\nPhysicalHeight=96000\n"
-      "MapPhysicalWidth=128000\nMapPhysicalHeight=96000\nMacroImage=macro.jpg\n";
+      "MapPhysicalWidth=128000\nMapPhysicalHeight=96000\nMacroImage=macro.jpg\n"
+      "OptimisationFile=slide.opt\n";
   uint32_t seed = 30;
+  Bytes optimisation;
   for (int z = 0; z < 2; ++z) {
     for (int r = 0; r < 2; ++r) {
       for (int c = 0; c < 2; ++c) {
         const std::string name = "tile" + std::to_string(z * 4 + r * 2 + c) + ".jpg";
-        folder.Write(name, AsText(EncodeJpegFixture(TissuePicture(64, 48, 3, seed++))));
+        const Bytes tile = EncodeJpegFixture(TissuePicture(64, 48, 3, seed++), {90, 1});
+        const Bytes records = OptimisationRecords(tile);
+        optimisation.insert(optimisation.end(), records.begin(), records.end());
+        folder.Write(name, AsText(tile));
         const std::string at = std::to_string(c) + "," + std::to_string(r);
         const std::string key = z == 1       ? "ImageFile(1," + at + ")"
                                 : c + r == 0 ? std::string("ImageFile")
@@ -104,6 +110,7 @@ inline std::string Vms(const ScratchFolder& folder) {
     keys += (z == 0 ? std::string("MapFile") : "MapFile(1)") + "=" + map + "\n";
   }
   folder.Write("macro.jpg", AsText(EncodeJpegFixture(TissuePicture(90, 30, 3, seed))));
+  folder.Write("slide.opt", AsText(optimisation));
   folder.Write("slide.vms", keys);
   return folder / "slide.vms";
 }
