@@ -1,7 +1,8 @@
 // Many host threads on the slides of every format, through the C functions: eight threads read
-// one image that nobody has read yet, then each opens, reads and closes slides of its own, and
-// every thread must see what a single thread saw. Run under ThreadSanitizer, this is the proof
-// that what an image fills in on first use is safe to share.
+// one image that nobody has read yet (in a process of its own, the first of its format that is
+// read at all), then each opens, reads and closes slides of its own, and every thread must see
+// what a single thread sees. Run under ThreadSanitizer, this is the proof that what an image,
+// and the process, fills in on first use is safe to share.
 
 #include <gtest/gtest.h>
 
@@ -129,22 +130,17 @@ std::string ReadEverything(int32_t id, int start) {
 struct Written {
   std::string name;
   SlideSource source;
-  std::string expected;  // what one thread reads
+  std::string expected;  // what one thread reads, once the threads have read it
 };
 
 class ThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.IsValid());
+    // Nothing is read here: the first reads of every format in the process are the threads'.
     for (const Format& format : Formats()) {
       ScratchFolder& folder = folders_.emplace_back();
-      Written slide{format.name, {format.write(folder), format.by_path}, {}};
-      const std::unique_ptr<Slide> opened = Open(slide.source);
-      ASSERT_GT(opened->Id(), 0) << format.name << ": " << opened->Error();
-      // The regions must be readable, or the comparison proves nothing.
-      EXPECT_GT(opened->Whole().width, 0) << format.name;
-      slide.expected = ReadEverything(opened->Id(), 0);
-      slides_.push_back(std::move(slide));
+      slides_.push_back({format.name, {format.write(folder), format.by_path}, {}});
     }
   }
 
@@ -167,12 +163,17 @@ class ThreadsTest : public ::testing::Test {
 };
 
 TEST_F(ThreadsTest, EightThreadsOnEveryFormatReadWhatOneThreadReads) {
-  for (const Written& slide : slides_) {
-    // One image that nobody has read yet, read by all at once.
+  for (Written& slide : slides_) {
+    // One image that nobody has read yet, read by all at once, and only then by one thread.
     const std::unique_ptr<Slide> shared = Open(slide.source);
-    ASSERT_GT(shared->Id(), 0) << slide.name;
+    ASSERT_GT(shared->Id(), 0) << slide.name << ": " << shared->Error();
     std::vector<std::string> digests(kThreads);
     OnEightThreads([&](int t) { digests[t] = ReadEverything(shared->Id(), t); });
+    const std::unique_ptr<Slide> single = Open(slide.source);
+    ASSERT_GT(single->Id(), 0) << slide.name << ": " << single->Error();
+    slide.expected = ReadEverything(single->Id(), 0);
+    // The regions must be readable, or the comparison proves nothing.
+    EXPECT_GT(single->Whole().width, 0) << slide.name;
     for (int t = 0; t < kThreads; ++t) {
       EXPECT_TRUE(digests[t] == slide.expected) << slide.name << ", thread " << t;
     }
