@@ -148,6 +148,7 @@ class ThreadsTest : public ::testing::Test {
   static void OnEightThreads(const std::function<void(int)>& work) {
     std::barrier start(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         start.arrive_and_wait();
