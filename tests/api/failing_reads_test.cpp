@@ -190,11 +190,15 @@ struct FormatCase {
   bool by_path = false;  // else through the callback, the slide's other files by path
 };
 
-// A slide of one file, made in memory; the name's extension picks the format.
-Writer OneFile(const char* name, std::function<Bytes()> make) {
-  return [name, make = std::move(make)](const ScratchFolder& folder) {
-    return format_slides::WriteFile(folder, name, make());
-  };
+// A slide of one file, made in memory and read through the callback; the file name's extension
+// picks the format.
+FormatCase OneFile(const char* name, const char* file_name, std::function<Bytes()> make) {
+  return {name,
+          [file_name, make = std::move(make)](const ScratchFolder& folder) {
+            return format_slides::WriteFile(folder, file_name, make());
+          },
+          {},
+          false};
 }
 
 // A row of the slides of every format, opened as hosts open it.
@@ -204,29 +208,27 @@ FormatCase Shared(const char* name, std::vector<std::string> optional_files = {}
 }
 
 const FormatCase kFormats[] = {
-    {"jpeg", OneFile("slide.jpg", [] { return EncodeJpegFixture(TissuePicture(40, 24, 3, 1)); })},
-    {"jpeg restarts",
-     OneFile("restarts.jpg",
-             [] {
-               return EncodeJpegFixture(TissuePicture(40, 24, 3, 1), {90, 1, false});
-             })},
-    {"tiff strips", OneFile("strips.tif",
-                            [] {
-                              return Tiff(TissuePicture(40, 24, 3, 4), {false, false, 8});
-                            })},
-    {"tiff tiles",
-     OneFile("tiles.tif",
-             [] {
-               return Tiff(TissuePicture(40, 24, 3, 5), {false, true, 0, 16, 16, 5, 2});
-             })},
-    {"big tiff", OneFile("big.tif",
-                         [] {
-                           return Tiff(TissuePicture(24, 20, 1, 6), {true, false, 10, 0, 0, 5});
-                         })},
-    {"png", OneFile("slide.png", [] { return Png(TissuePicture(30, 20, 3, 7)); })},
-    {"bmp", OneFile("slide.bmp", [] { return Bitmap(TissuePicture(30, 20, 3, 8)); })},
-    {"ngr", OneFile("slide.ngr", [] { return Ngr(TissuePicture(48, 12, 3, 9)); })},
-    {"qvxi", OneFile("slide.qvxi", Qvxi)},
+    OneFile("jpeg", "slide.jpg", [] { return EncodeJpegFixture(TissuePicture(40, 24, 3, 1)); }),
+    OneFile("jpeg restarts", "restarts.jpg",
+            [] {
+              return EncodeJpegFixture(TissuePicture(40, 24, 3, 1), {90, 1, false});
+            }),
+    OneFile("tiff strips", "strips.tif",
+            [] {
+              return Tiff(TissuePicture(40, 24, 3, 4), {false, false, 8});
+            }),
+    OneFile("tiff tiles", "tiles.tif",
+            [] {
+              return Tiff(TissuePicture(40, 24, 3, 5), {false, true, 0, 16, 16, 5, 2});
+            }),
+    OneFile("big tiff", "big.tif",
+            [] {
+              return Tiff(TissuePicture(24, 20, 1, 6), {true, false, 10, 0, 0, 5});
+            }),
+    OneFile("png", "slide.png", [] { return Png(TissuePicture(30, 20, 3, 7)); }),
+    OneFile("bmp", "slide.bmp", [] { return Bitmap(TissuePicture(30, 20, 3, 8)); }),
+    OneFile("ngr", "slide.ngr", [] { return Ngr(TissuePicture(48, 12, 3, 9)); }),
+    OneFile("qvxi", "slide.qvxi", Qvxi),
     Shared("tiff lzw tiles"),
     Shared("tiff jpeg tiles"),
     Shared("tiff jpeg 2000"),
@@ -239,7 +241,7 @@ const FormatCase kFormats[] = {
     Shared("jpeg xr"),
     Shared("qvxis"),
     Shared("vms", {"macro.jpg", "slide.opt"}),
-    {"vms through the callback", format_slides::Vms, {"macro.jpg", "slide.opt"}},
+    {"vms through the callback", format_slides::Vms, {"macro.jpg", "slide.opt"}, false},
     Shared("vmu", {"macro.jpg"}),
     Shared("mrxs"),
 };
