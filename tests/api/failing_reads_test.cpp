@@ -1,10 +1,11 @@
 // A host whose reads fail once, at the n-th read, for every n that a small slide of each format
 // needs: the request that met the failure reports an error with a text, the same request then
 // succeeds, and every result equals that of a host whose reads never fail. A slide of several
-// files is opened through the callback and its other files are read from its folder, so the
-// count runs over the callback and the local files together. Leaks of memory show in the
-// sanitizer build's leak check; images left in use, images registered by a failed open and
-// files left open are checked here.
+// files is opened as hosts open it, by path or through the callback, and a check on the local
+// files counts the reads of every file in its folder with the callback's, so that any read of
+// any of its files can be the one that fails. Leaks of memory show in the sanitizer build's leak
+// check; images left in use, images registered by a failed open and files left open are checked
+// here.
 
 #include <png.h>
 
