@@ -1,16 +1,14 @@
 // Many host threads on the slides of every format, through the C functions: eight threads read
-// one image that nobody has read yet, then each opens, reads and closes slides of its own, and
-// every thread must see what a single thread saw. Run under ThreadSanitizer, this is the proof
-// that what an image fills in on first use is safe to share.
+// one image that nobody has read yet (in a process of its own, the first of its format that is
+// read at all), then each opens, reads and closes slides of its own, and every thread must see
+// what a single thread sees. Run under ThreadSanitizer, this is the proof that what an image,
+// and the process, fills in on first use is safe to share.
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <array>
 #include <barrier>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,22 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "api/format_slides.h"
 #include "api/host.h"
-#include "formats/czi/czi_fixture.h"
-#include "formats/plain/jpeg2000_fixture.h"
-#include "formats/plain/jpeg_xr_fixture.h"
 #include "formats/scanner/slide_host.h"
-#include "support/jpeg_fixture.h"
-#include "support/mrxs_writer.h"
-#include "support/picture.h"
-#include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
-#include "support/slide_tiff_fixture.h"
-#include "support/tiff_fixture.h"
 
 namespace {
 
-using slide_host::AsText;
+using format_slides::Format;
+using format_slides::Formats;
 using slide_host::ReadFile;
 using slide_host::Slide;
 
@@ -49,347 +40,6 @@ struct SlideSource {
 std::unique_ptr<Slide> Open(const SlideSource& source) {
   if (source.by_path) return std::make_unique<Slide>(source.path);
   return std::make_unique<Slide>(source.path, ReadFile(source.path));
-}
-
-void Put(Bytes& bytes, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-std::string WriteFile(const ScratchFolder& folder, const std::string& name, const Bytes& bytes) {
-  folder.Write(name, AsText(bytes));
-  return folder / name;
-}
-
-std::string Qvxi(const ScratchFolder& folder) {
-  std::vector<QvxiDirectory> directories(4);
-  directories[0].picture = TissuePicture(320, 256, 3, 1);
-  directories[0].focus_points = {{10, 20, -30}, {40, 50, 60}};
-  directories[0].jpeg.restart_rows = 1;
-  directories[1].picture = Shrink(directories[0].picture, 4);
-  directories[1].lens = 10;
-  directories[1].nm_per_pixel = 1000;
-  directories[2].picture = TissuePicture(120, 40, 3, 2);
-  directories[2].lens = -1;
-  directories[2].indexed = false;
-  directories[3].picture = TissuePicture(40, 32, 3, 3);
-  directories[3].lens = -2;
-  directories[3].indexed = false;
-  WriteQvxiFixture(folder / "slide.qvxi", directories);
-  return folder / "slide.qvxi";
-}
-
-// Two grey layer sets of three planes, the second a plane higher.
-std::string ImageSet(const ScratchFolder& folder) {
-  std::string set = "[Set]\nNoImages=2\n";
-  for (int member = 0; member < 2; ++member) {
-    const std::string name = "member" + std::to_string(member);
-    std::string keys = "[S]\nNoLayers=3\nLayerSpacing=500\nLayerOffset=" + std::to_string(member) +
-                       "\nBitsPerPixel=8\nPixelWidth=64\nPixelHeight=48\nMapScale=4\n"
-                       "SourceLens=20\nPhysicalWidth=64000\nPhysicalHeight=48000\nMapFile=" +
-                       name + "map.raw\n";
-    for (int z = -1; z <= 1; ++z) {
-      const std::string layer = name + "_" + std::to_string(z + 1) + ".raw";
-      folder.Write(layer, AsText(TissuePicture(64, 48, 1, 10 + member * 3 + z).samples));
-      keys += "ImageFile(" + std::to_string(z) + ")=" + layer + "\n";
-    }
-    folder.Write(name + "map.raw", AsText(TissuePicture(16, 12, 1, 20).samples));
-    folder.Write(name + ".vmu", keys);
-    set += "Image" + std::to_string(member) + "=" + name + ".vmu\n";
-  }
-  folder.Write("set.qvxis", set);
-  return folder / "set.qvxis";
-}
-
-// Two planes of 2 x 2 JPEG tiles, a map each and a macro picture.
-std::string Vms(const ScratchFolder& folder) {
-  std::string keys =
-      "[Virtual Microscope Specimen]\nNoLayers=2\nLayerSpacing=500\nNoJpegColumns=2\n"
-      "NoJpegRows=2\nSourceLens=20\nPhysicalWidth=128000\nPhysicalHeight=96000\n"
-      "MapPhysicalWidth=128000\nMapPhysicalHeight=96000\nMacroImage=macro.jpg\n";
-  uint32_t seed = 30;
-  for (int z = 0; z < 2; ++z) {
-    for (int r = 0; r < 2; ++r) {
-      for (int c = 0; c < 2; ++c) {
-        const std::string name = "tile" + std::to_string(z * 4 + r * 2 + c) + ".jpg";
-        folder.Write(name, AsText(EncodeJpegFixture(TissuePicture(64, 48, 3, seed++))));
-        const std::string at = std::to_string(c) + "," + std::to_string(r);
-        const std::string key = z == 1       ? "ImageFile(1," + at + ")"
-                                : c + r == 0 ? std::string("ImageFile")
-                                             : "ImageFile(" + at + ")";
-        keys += key + "=" + name + "\n";
-      }
-    }
-    const std::string map = "map" + std::to_string(z) + ".jpg";
-    folder.Write(map, AsText(EncodeJpegFixture(TissuePicture(32, 24, 3, seed++))));
-    keys += (z == 0 ? std::string("MapFile") : "MapFile(1)") + "=" + map + "\n";
-  }
-  folder.Write("macro.jpg", AsText(EncodeJpegFixture(TissuePicture(90, 30, 3, seed))));
-  folder.Write("slide.vms", keys);
-  return folder / "slide.vms";
-}
-
-std::string Vmu(const ScratchFolder& folder) {
-  for (int z = 0; z < 3; ++z) {
-    folder.Write("layer" + std::to_string(z) + ".raw",
-                 AsText(TissuePicture(96, 64, 3, 40 + z).samples));
-  }
-  folder.Write("map.raw", AsText(TissuePicture(24, 16, 3, 43).samples));
-  folder.Write("macro.jpg", AsText(EncodeJpegFixture(TissuePicture(60, 20, 3, 44))));
-  folder.Write("slide.vmu",
-               "[Uncompressed Virtual Microscope Specimen]\nNoLayers=3\nLayerSpacing=500\n"
-               "BitsPerPixel=24\nPixelWidth=96\nPixelHeight=64\nImageFile(-1)=layer0.raw\n"
-               "ImageFile(0)=layer1.raw\nImageFile(1)=layer2.raw\nMapFile=map.raw\nMapScale=4\n"
-               "SourceLens=20\nPhysicalWidth=96000\nPhysicalHeight=64000\nNoFocusPoints=1\n"
-               "FocusPoint1X=7\nFocusPoint1Y=8\nFocusPoint1Z=-9\nMacroImage=macro.jpg\n");
-  return folder / "slide.vmu";
-}
-
-// Columns of 64 pixels after a 64-byte header.
-std::string Ngr(const ScratchFolder& folder) {
-  const Picture picture = TissuePicture(192, 80, 3, 50);
-  Bytes bytes(64, 0);
-  auto set = [&](size_t at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  };
-  set(4, 192, 4);
-  set(8, 80, 4);
-  set(12, 64, 4);
-  set(24, 64, 4);
-  set(36, 4, 2);
-  set(38, 24, 2);
-  for (int left = 0; left < picture.width; left += 64) {
-    for (int y = 0; y < picture.height; ++y) {
-      bytes.insert(bytes.end(), picture.At(left, y), picture.At(left, y) + 64 * 3);
-    }
-  }
-  return WriteFile(folder, "slide.ngr", bytes);
-}
-
-std::string Jpeg(const ScratchFolder& folder) {
-  return WriteFile(folder, "picture.jpg",
-                   EncodeJpegFixture(TissuePicture(200, 136, 3, 60), {90, 1, true}));
-}
-
-std::string Bmp(const ScratchFolder& folder) {
-  const Picture bgr = TissuePicture(75, 50, 3, 61);
-  const size_t stride = (bgr.Stride() + 3) / 4 * 4;
-  Bytes file{'B', 'M'};
-  Put(file, static_cast<uint32_t>(54 + stride * bgr.height), 4);
-  Put(file, 0, 4);
-  Put(file, 54, 4);
-  Put(file, 40, 4);
-  Put(file, static_cast<uint32_t>(bgr.width), 4);
-  Put(file, static_cast<uint32_t>(bgr.height), 4);
-  Put(file, 1, 2);
-  Put(file, 24, 2);
-  file.resize(54, 0);
-  for (int y = bgr.height - 1; y >= 0; --y) {
-    file.insert(file.end(), bgr.At(0, y), bgr.At(0, y) + bgr.Stride());
-    file.resize(file.size() + stride - bgr.Stride(), 0);
-  }
-  return WriteFile(folder, "picture.bmp", file);
-}
-
-std::string Tiff(const ScratchFolder& folder, const std::string& name, const TiffLayout& layout) {
-  WriteTiffFixture(folder / name, TissuePicture(150, 100, 3, 62), layout);
-  return folder / name;
-}
-
-// JPEG tiles written by libtiff, which converts the RGB samples to YCbCr itself.
-std::string JpegTiff(const ScratchFolder& folder) {
-  const Picture picture = TissuePicture(160, 128, 3, 63);
-  const std::string path = folder / "jpeg.tif";
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-  TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
-  TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 64);
-  TIFFSetField(tiff, TIFFTAG_TILELENGTH, 64);
-  for (int ty = 0; ty < picture.height; ty += 64) {
-    for (int tx = 0; tx < picture.width; tx += 64) {
-      Picture tile = Crop(picture, tx, ty, 64, 64);
-      TIFFWriteTile(tiff, tile.samples.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty),
-                    0, 0);
-    }
-  }
-  TIFFClose(tiff);
-  return path;
-}
-
-// One strip holding a JPEG 2000 code stream of RGB samples, as slide scanners store them.
-std::string Jpeg2000Tiff(const ScratchFolder& folder) {
-  const Picture picture = TissuePicture(96, 72, 3, 64);
-  const Bytes stream = EncodeJ2k(PlanesOf(picture), 8);
-  const uint32_t entries = 10;
-  const uint32_t values = 8 + 2 + entries * 12 + 4;  // the bits per sample, then the stream
-  const uint32_t strip = values + 6;
-  Bytes file{'I', 'I', 42, 0};
-  Put(file, 8, 4);
-  Put(file, entries, 2);
-  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    Put(file, tag, 2);
-    Put(file, type, 2);
-    Put(file, count, 4);
-    Put(file, value, type == 3 && count == 1 ? 2 : 4);
-    if (type == 3 && count == 1) Put(file, 0, 2);
-  };
-  entry(256, 3, 1, 96);
-  entry(257, 3, 1, 72);
-  entry(258, 3, 3, values);
-  entry(259, 3, 1, 34712);
-  entry(262, 3, 1, 2);
-  entry(273, 4, 1, strip);
-  entry(277, 3, 1, 3);
-  entry(278, 3, 1, 72);
-  entry(279, 4, 1, static_cast<uint32_t>(stream.size()));
-  entry(284, 3, 1, 1);
-  Put(file, 0, 4);
-  for (int i = 0; i < 3; ++i) Put(file, 8, 2);
-  file.insert(file.end(), stream.begin(), stream.end());
-  return WriteFile(folder, "jpeg2000.tif", file);
-}
-
-std::string Png(const ScratchFolder& folder) {
-  const Picture picture = TissuePicture(90, 60, 3, 65);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, picture.samples.data(), 0, nullptr);
-  Bytes bytes(size);
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.samples.data(), 0, nullptr);
-  bytes.resize(size);
-  return WriteFile(folder, "picture.png", bytes);
-}
-
-std::string JpegXr(const ScratchFolder& folder) {
-  const Picture picture = TissuePicture(80, 56, 3, 66);
-  return WriteFile(folder, "picture.jxr",
-                   EncodeJxr(GUID_PKPixelFormat24bppRGB, picture.width, picture.height,
-                             picture.samples, picture.Stride(), false));
-}
-
-std::string Mrxs(const ScratchFolder& folder) {
-  return WriteMrxsSlide(folder.Path(), "slide", MakeMrxsScan(2, 3, 1));
-}
-
-// JPEG tiles on level 1, raw ones on level 2, with a label and a preview.
-std::string Czi(const ScratchFolder& folder) {
-  const Picture full = TissuePicture(128, 128, 3, 67);
-  CziFixture fixture;
-  fixture.sub_blocks = RawMosaic(full, 64, 1);
-  for (CziSubBlock& block : fixture.sub_blocks) {
-    block.compression = 1;
-    block.data = EncodeJpegFixture(Crop(full, block.x, block.y, 64, 64));
-  }
-  for (CziSubBlock& block : RawMosaic(Shrink(full, 2), 64, 2)) {
-    fixture.sub_blocks.push_back(std::move(block));
-  }
-  auto attachment = [](const std::string& name, const Picture& picture) {
-    CziFixture inner;
-    inner.sub_blocks = RawMosaic(picture, picture.width, 1);
-    inner.sub_blocks.resize(1);
-    inner.sub_blocks[0].height = inner.sub_blocks[0].stored_height = picture.height;
-    inner.sub_blocks[0].data = CziRawPixels(picture);
-    return CziAttachment{name, WriteCzi(inner)};
-  };
-  fixture.attachments = {attachment("Label", TissuePicture(60, 30, 3, 68)),
-                         attachment("SlidePreview", TissuePicture(40, 90, 3, 69))};
-  return WriteFile(folder, "slide.czi", WriteCzi(fixture));
-}
-
-SlideDirectory Directory(const Picture& picture, const std::string& description, uint32_t tile,
-                         SlideCompression compression) {
-  SlideDirectory directory;
-  directory.picture = picture;
-  directory.description = description;
-  directory.tile = tile;
-  directory.compression = compression;
-  return directory;
-}
-
-// A pyramid of two tiled levels, a thumbnail, a label and a macro picture.
-std::string Svs(const ScratchFolder& folder, const std::string& name,
-                SlideCompression compression) {
-  const Picture full = TissuePicture(400, 300, 3, 70);
-  const std::string text =
-      "Aperio Image Library v10.0.51\r\n400x300 (128x128) JPEG/RGB Q=70|AppMag = 20|MPP = 0.5";
-  WriteSlideTiff(
-      folder / name,
-      {Directory(full, text, 128, compression),
-       Directory(Shrink(full, 4), "400x300 -> 100x75 - ;Aperio", 0, SlideCompression::kNone),
-       Directory(Shrink(full, 2), "Aperio Image Library|AppMag = 20", 64, compression),
-       Directory(NoisePicture(60, 40, 3, 71), "label 60x40", 0, SlideCompression::kLzw),
-       Directory(TissuePicture(150, 50, 3, 72), "macro 150x50", 0, SlideCompression::kJpeg)});
-  return folder / name;
-}
-
-// An overview and one brightfield region of two levels, with the label last.
-std::string Scn(const ScratchFolder& folder) {
-  const Picture region = TissuePicture(256, 192, 3, 73);
-  const std::string text =
-      "<?xml version=\"1.0\"?><scn xmlns=\"http://www.leica-microsystems.com/scn/2010/10/01\">"
-      "<collection name=\"SCN_1\" uuid=\"x\" sizeX=\"20000000\" sizeY=\"10000000\">"
-      "<image><view sizeX=\"20000000\" sizeY=\"10000000\" offsetX=\"0\" offsetY=\"0\" "
-      "spacingZ=\"0\"/><scanSettings><objectiveSettings><objective>0.5</objective>"
-      "</objectiveSettings></scanSettings><pixels><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" "
-      "c=\"0\" z=\"0\" ifd=\"0\"/></pixels></image>"
-      "<image><view sizeX=\"128000\" sizeY=\"96000\" offsetX=\"2000000\" offsetY=\"3000000\" "
-      "spacingZ=\"0\"/><scanSettings><objectiveSettings><objective>20</objective>"
-      "</objectiveSettings></scanSettings><pixels><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" "
-      "c=\"0\" z=\"0\" ifd=\"1\"/><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" c=\"0\" "
-      "z=\"0\" ifd=\"2\"/></pixels></image></collection></scn>";
-  WriteSlideTiff(folder / "slide.scn",
-                 {Directory(TissuePicture(200, 100, 3, 74), text, 0, SlideCompression::kNone),
-                  Directory(region, "", 64, SlideCompression::kJpeg),
-                  Directory(Shrink(region, 2), "", 64, SlideCompression::kJpeg),
-                  Directory(NoisePicture(60, 40, 3, 75), "", 0, SlideCompression::kNone)});
-  return folder / "slide.scn";
-}
-
-struct Format {
-  const char* name;
-  bool by_path;
-  std::function<std::string(const ScratchFolder&)> write;
-};
-
-const std::vector<Format>& Formats() {
-  static const std::vector<Format> formats = {
-      {"qvxi", true, Qvxi},
-      {"qvxis", true, ImageSet},
-      {"vms", true, Vms},
-      {"vmu", true, Vmu},
-      {"ngr", false, Ngr},
-      {"jpeg", false, Jpeg},
-      {"bmp", false, Bmp},
-      {"tiff raw strips", false,
-       [](const ScratchFolder& f) { return Tiff(f, "raw.tif", {.rows_per_strip = 16}); }},
-      {"tiff lzw tiles", false,
-       [](const ScratchFolder& f) {
-         return Tiff(f, "lzw.tif",
-                     {.tile_width = 64, .tile_height = 48, .compression = 5, .predictor = 2});
-       }},
-      {"tiff jpeg tiles", false, JpegTiff},
-      {"tiff jpeg 2000", false, Jpeg2000Tiff},
-      {"png", false, Png},
-      {"jpeg xr", false, JpegXr},
-      {"mrxs", false, Mrxs},
-      {"czi", false, Czi},
-      {"svs jpeg", false,
-       [](const ScratchFolder& f) { return Svs(f, "jpeg.svs", SlideCompression::kJpegStreams); }},
-      {"svs jpeg 2000", false,
-       [](const ScratchFolder& f) { return Svs(f, "jpeg2000.svs", SlideCompression::kJpeg2000); }},
-      {"scn", false, Scn},
-  };
-  return formats;
 }
 
 void AddText(std::string& digest, const std::string& text) {
@@ -480,22 +130,17 @@ std::string ReadEverything(int32_t id, int start) {
 struct Written {
   std::string name;
   SlideSource source;
-  std::string expected;  // what one thread reads
+  std::string expected;  // what one thread reads, once the threads have read it
 };
 
 class ThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.IsValid());
+    // Nothing is read here: the first reads of every format in the process are the threads'.
     for (const Format& format : Formats()) {
       ScratchFolder& folder = folders_.emplace_back();
-      Written slide{format.name, {format.write(folder), format.by_path}, {}};
-      const std::unique_ptr<Slide> opened = Open(slide.source);
-      ASSERT_GT(opened->Id(), 0) << format.name << ": " << opened->Error();
-      // The regions must be readable, or the comparison proves nothing.
-      EXPECT_GT(opened->Whole().width, 0) << format.name;
-      slide.expected = ReadEverything(opened->Id(), 0);
-      slides_.push_back(std::move(slide));
+      slides_.push_back({format.name, {format.write(folder), format.by_path}, {}});
     }
   }
 
@@ -503,6 +148,7 @@ class ThreadsTest : public ::testing::Test {
   static void OnEightThreads(const std::function<void(int)>& work) {
     std::barrier start(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         start.arrive_and_wait();
@@ -518,12 +164,17 @@ class ThreadsTest : public ::testing::Test {
 };
 
 TEST_F(ThreadsTest, EightThreadsOnEveryFormatReadWhatOneThreadReads) {
-  for (const Written& slide : slides_) {
-    // One image that nobody has read yet, read by all at once.
+  for (Written& slide : slides_) {
+    // One image that nobody has read yet, read by all at once, and only then by one thread.
     const std::unique_ptr<Slide> shared = Open(slide.source);
-    ASSERT_GT(shared->Id(), 0) << slide.name;
+    ASSERT_GT(shared->Id(), 0) << slide.name << ": " << shared->Error();
     std::vector<std::string> digests(kThreads);
     OnEightThreads([&](int t) { digests[t] = ReadEverything(shared->Id(), t); });
+    const std::unique_ptr<Slide> single = Open(slide.source);
+    ASSERT_GT(single->Id(), 0) << slide.name << ": " << single->Error();
+    slide.expected = ReadEverything(single->Id(), 0);
+    // The regions must be readable, or the comparison proves nothing.
+    EXPECT_GT(single->Whole().width, 0) << slide.name;
     for (int t = 0; t < kThreads; ++t) {
       EXPECT_TRUE(digests[t] == slide.expected) << slide.name << ", thread " << t;
     }

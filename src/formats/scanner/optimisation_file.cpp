@@ -1,5 +1,7 @@
 #include "formats/scanner/optimisation_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "foundation/byte_cursor.h"
@@ -23,6 +25,8 @@ void qvxOptimisationFile::InstallRowOffsets(qvxImage& tile) {
   if (!file_ || jpeg == nullptr) return;
   const uint32_t rows = jpeg->GetNoMCURows();
   if (rows == 0) return;
+  const int64_t wanted =
+      std::min<int64_t>(int64_t{rows} * kRecordSize, file_->GetSize() - file_->Tell());
   const qvxBuffer records =
       file_->ReadBuffer("optimisation file", static_cast<int32_t>(rows * kRecordSize));
   qvxByteCursor cursor(records.Bytes(), qvxByteOrder::kLittle);
@@ -34,4 +38,8 @@ void qvxOptimisationFile::InstallRowOffsets(qvxImage& tile) {
     cursor.Skip(kRecordSize - 4);
   }
   jpeg->SetRowOffsets(offsets);
+  // A read that fails part-way stops short of the next tile's records, and the positions are
+  // trusted unchecked: every later tile would take another's and decode from the wrong place.
+  // Those tiles get none, as past the end of the file.
+  if (static_cast<int64_t>(records.GetSize()) < wanted) file_.reset();
 }

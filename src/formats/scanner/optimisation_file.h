@@ -17,7 +17,8 @@ class qvxOptimisationFile {
   explicit qvxOptimisationFile(const std::string& path);
 
   // Hands the tile the positions of its MCU rows from the next records, when the tile is a JPEG
-  // image; rows past the end of the file stay unknown.
+  // image; rows past the end of the file stay unknown, and so do those of every tile after a
+  // read that fails.
   void InstallRowOffsets(qvxImage& tile);
 
  private:

@@ -77,10 +77,12 @@ void qvxScnImage::LoadScnFile(std::unique_ptr<qvxFile> file) {
         if (description.HasValue()) text = description.ToString();
       }
       // The last directory is a level like any other; one that cannot be shown is passed by,
-      // since nothing after it depends on its place in the chain.
+      // since nothing after it depends on its place in the chain. A read that fails is no
+      // property of the directory: passing it by would put the overview's crop in the label's
+      // place, so it fails the open like any other.
       try {
         walk.directories.push_back(reader.CreateImage(true));
-      } catch (const qvxException&) {
+      } catch (const qvxImageException&) {
         if (!last) throw;
       }
     }

@@ -2,10 +2,20 @@
 
 #include "foundation/io/local_file.h"
 
+#include <atomic>
+
 #include "foundation/exception.h"
 #include "foundation/format.h"
 
 namespace {
+
+// Read on every read, so kept behind a flag that costs one load when no check is set.
+std::atomic<bool> read_checked{false};
+qvxLocalReadCheck read_check;
+
+bool ReadAllowed(const std::string& path) {
+  return !read_checked.load(std::memory_order_acquire) || read_check(path);
+}
 
 qvxOsFileOptions OptionsFor(uint32_t mode) {
   qvxOsFileOptions options;
@@ -39,7 +49,7 @@ qvxLocalFileAccessor::qvxLocalFileAccessor(const std::string& path, uint32_t mod
 uint32_t qvxLocalFileAccessor::Read(void* buffer, uint32_t count, const std::string& context) {
   CheckOpen();
   if (count == 0) return 0;
-  const size_t got = file_.Read({static_cast<uint8_t*>(buffer), count});
+  const size_t got = ReadAllowed(name_) ? file_.Read({static_cast<uint8_t*>(buffer), count}) : 0;
   if (got < count && !HasMode(qvxFileMode::kTolerant)) {
     throw qvxException(qvxErrorCode::kFileRead,
                        qvxFormat("Reading %s failed with error %i",
@@ -100,6 +110,12 @@ void qvxLocalFileAccessor::SetEof() {
 void qvxLocalFileAccessor::Close() {
   file_.Close();
   name_.clear();
+}
+
+void qvxSetLocalReadCheck(qvxLocalReadCheck check) {
+  read_checked.store(false, std::memory_order_release);
+  read_check = std::move(check);
+  read_checked.store(static_cast<bool>(read_check), std::memory_order_release);
 }
 
 qvxSimpleFile::qvxSimpleFile(const std::string& path, uint32_t mode) : qvxLocalFile(path) {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/io/file.h"
@@ -44,6 +45,13 @@ class qvxLocalFileAccessor : public qvxFileAccessorBase {
   uint32_t mode_;
   qvxOsFile file_;
 };
+
+// A check asked before every read of a local file, with the file's path: false fails the read as
+// a failing disk would (a short read, so code 4 unless the accessor is tolerant). It lets the
+// tests fail any read of a slide made of several files; without one, reads are not checked. It
+// may be called from several threads at once; set and clear it while no file is read.
+using qvxLocalReadCheck = std::function<bool(const std::string& path)>;
+void qvxSetLocalReadCheck(qvxLocalReadCheck check);
 
 // A local file and the handle of an accessor opened on it at once.
 class qvxSimpleFile : public qvxFileAccessor, public qvxLocalFile {
