@@ -1,9 +1,12 @@
 // Regions of one slide (the scanner's slide file, and an SVS slide of JPEG tiles read through the
 // callback) read by eight host threads at once against the same regions read by one thread:
 // distinct 512 x 512 regions at full scale, so that decoding dominates, through the C functions.
-// "ours" is the eight-thread run's time per region; "reference" is the one-thread run's time per
-// region divided by 6 (one thread reads every sixth region), so a ratio of 1.0 or less means that
-// eight threads read at least 6 times as many regions per second as one.
+// "ours" is the time of eight threads reading all 96 regions; "reference" is the time of one
+// thread reading every sixth, so a ratio of 1.0 or less means that eight threads read at least 6
+// times as many regions per second as one.
+//
+// The same race run by libjpeg-turbo, on the regions stored as plain JPEG streams, tells how far
+// the machine itself lets eight threads scale.
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,8 @@
 
 #include "bench_slide.h"
 #include "comparison.h"
+#include "reference_jpeg.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
 #include "support/slide_tiff_fixture.h"
@@ -28,14 +33,16 @@ constexpr int kRegions = kColumns * kRows;
 constexpr int kThreads = 8;
 constexpr int kScaling = 6;
 
-// Every `step`-th 512-pixel region of the slide once, shared out among `threads` threads.
-void ReadRegions(const BenchSlide& slide, int threads, int step) {
+// Every `step`-th region once, shared out among `threads` threads; `read` takes the region's
+// index and the thread's own picture to decode into.
+template <typename Read>
+void ReadRegions(int threads, int step, const Read& read) {
   std::vector<std::thread> workers;
+  workers.reserve(threads);
   for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([=, &slide] {
-      for (int i = t * step; i < kRegions; i += threads * step) {
-        slide.ReadRegion(i % kColumns * kSide, i / kColumns * kSide, kSide, kSide);
-      }
+    workers.emplace_back([=, &read] {
+      Picture out(kSide, kSide);
+      for (int i = t * step; i < kRegions; i += threads * step) read(i, out);
     });
   }
   for (std::thread& worker : workers) worker.join();
@@ -43,9 +50,12 @@ void ReadRegions(const BenchSlide& slide, int threads, int step) {
 
 // `keep` holds what the slide reads from for as long as the contenders live.
 Contenders Race(std::shared_ptr<BenchSlide> slide, std::shared_ptr<const void> keep = nullptr) {
+  const auto read = [slide](int i, Picture&) {
+    slide->ReadRegion(i % kColumns * kSide, i / kColumns * kSide, kSide, kSide);
+  };
   Contenders contenders;
-  contenders.ours = [slide, keep] { ReadRegions(*slide, kThreads, 1); };
-  contenders.reference = [slide, keep] { ReadRegions(*slide, 1, kScaling); };
+  contenders.ours = [read, keep] { ReadRegions(kThreads, 1, read); };
+  contenders.reference = [read, keep] { ReadRegions(1, kScaling, read); };
   return contenders;
 }
 
@@ -83,7 +93,23 @@ Contenders SvsRace() {
               bytes);
 }
 
+// Each region a plain stream, as the qvxi slide stores its pixels (quality 90, 4:2:0).
+Contenders LibjpegRace() {
+  const Picture tissue = TissuePicture(kColumns * kSide, kRows * kSide);
+  auto streams = std::make_shared<std::vector<Bytes>>();
+  for (int i = 0; i < kRegions; ++i) {
+    streams->push_back(EncodeJpegFixture(
+        Crop(tissue, i % kColumns * kSide, i / kColumns * kSide, kSide, kSide), {90, 0, true}));
+  }
+  const auto read = [streams](int i, Picture& out) { DecodeWithLibjpeg((*streams)[i], out); };
+  Contenders contenders;
+  contenders.ours = [read] { ReadRegions(kThreads, 1, read); };
+  contenders.reference = [read] { ReadRegions(1, kScaling, read); };
+  return contenders;
+}
+
 const Comparison kQvxi("Threads/qvxi-512-regions", "one thread / 6", 1.0, QvxiRace);
 const Comparison kSvs("Threads/svs-512-regions", "one thread / 6", 1.0, SvsRace);
+const Comparison kLibjpeg("Threads/libjpeg-turbo-512-regions", "one thread / 6", 1.0, LibjpegRace);
 
 }  // namespace
