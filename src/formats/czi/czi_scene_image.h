@@ -37,7 +37,6 @@ class qvxCziSceneImage : public qvxMultiSpectralImage {
   // The peaks of the histograms, drawn together where they disagree.
   qvxColor CalculateBackground(const qvxOptions& options) override;
 
-  const qvxSpanMask& GetMask() const { return mask_; }
   // Whether drawing `source` into a rectangle of `size` writes every pixel of it: the source
   // lies within the scene and the mask lets all of the rendering through.
   bool PaintsWhole(const qvxRect& source, qvxSize size) const;

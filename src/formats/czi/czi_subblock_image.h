@@ -57,8 +57,6 @@ class qvxCziSubBlockImage : public virtual qvxImage {
   // On a thumbnail whose longer side is 128 pixels.
   qvxColor CalculateBackground(const qvxOptions& options) override;
 
-  const qvxCziDirectoryEntry& GetEntry() const { return entry_; }
-
  private:
   // The inner image once open; null when deleted.
   qvxImage* Inner() const;

@@ -25,7 +25,6 @@ class qvxCziSubBlockIndex {
   void Add(qvxCziDirectoryEntry entry);
 
   const std::map<int32_t, qvxCziSceneMap>& Planes() const { return planes_; }
-  size_t GetEntryCount() const { return count_; }
 
  private:
   std::map<int32_t, qvxCziSceneMap> planes_;  // by Z

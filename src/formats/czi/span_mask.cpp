@@ -5,9 +5,7 @@
 #include "image/image_exception.h"
 
 qvxSpanMask::qvxSpanMask(const qvxRect& origin)
-    : rows_(static_cast<size_t>(std::max<int64_t>(origin.Height(), 0))),
-      has_rows_(true),
-      origin_(origin) {}
+    : rows_(static_cast<size_t>(std::max<int64_t>(origin.Height(), 0))), origin_(origin) {}
 
 void qvxSpanMask::AddRectangle(const qvxRect& rectangle) {
   if (rectangle.right <= rectangle.left || rectangle.bottom <= rectangle.top) {

@@ -33,13 +33,11 @@ class qvxSpanMask {
   // The overlaps (touching counts) of each span of a with each of b.
   static qvxSpanRow IntersectRows(const qvxSpanRow& a, const qvxSpanRow& b);
 
-  bool HasRows() const { return has_rows_; }
   const qvxRect& GetOrigin() const { return origin_; }
   int64_t GetRowCount() const { return static_cast<int64_t>(rows_.size()); }
   const qvxSpanRow& Row(int64_t r) const { return rows_[static_cast<size_t>(r)]; }
 
  private:
   std::vector<qvxSpanRow> rows_;
-  bool has_rows_ = false;
   qvxRect origin_;
 };

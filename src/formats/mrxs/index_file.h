@@ -56,13 +56,6 @@ class qvxMrxsIndex {
   void SetZoomLevel(int32_t level) { zoom_level_ = level; }
   qvxMrxsLevel CreateLevelImage();
 
-  const std::string& GetSlideVersion() const { return slide_version_; }
-  const std::string& GetSlideId() const { return slide_id_; }
-  int32_t GetImagesX() const { return images_x_; }
-  int32_t GetImagesY() const { return images_y_; }
-  int32_t GetDivisions() const { return divisions_; }
-  const qvxMrxsCameraPositions& GetCameraPositions() const { return camera_positions_; }
-
  private:
   struct LevelTiles;
 

@@ -57,7 +57,6 @@ class qvxMrxsSlidedat {
   // A GENERAL value as text ("" when absent).
   std::string GetGeneral(std::string_view key) const;
   const qvxFilename& GetSlidePath() const { return slide_path_; }
-  const qvxFilename& GetKeyFilePath() const { return key_file_path_; }
   qvxFilename GetIndexFileName() const;
   // Data file FILE_<number>, named relative to the index file's folder; made on first use and
   // kept (the file is not opened here). Safe to call from several threads.

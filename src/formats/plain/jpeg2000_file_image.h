@@ -42,8 +42,6 @@ class qvxJpeg2000FileImage : public qvxFileImage {
   // CompressionType is "JPEG 2000".
   qvxVariant GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) override;
 
-  uint32_t GetCompression() const { return compression_; }
-
  private:
   uint32_t compression_;
 };

@@ -32,7 +32,6 @@ class qvxLZWFileImage : public qvxFileImage {
                          const qvxOptions& options) override;
   // CompressionType is "LZW".
   qvxVariant GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) override;
-  bool HasPredictor() const { return predictor_; }
 
  private:
   // The pixels, with (0, 0) at `at` of the buffer, cut at the buffer's edges.

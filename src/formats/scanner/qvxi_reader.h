@@ -29,7 +29,6 @@ class qvxQvxiReader : public qvxTiffReader {
 
   // Whether some JPEG strip was given an index: what makes a file a slide file.
   bool HasIndex() const { return has_index_; }
-  bool RepairsByteCounts() const { return repair_byte_counts_; }
 
  private:
   void RepairByteCount(qvxFileRegion& region);

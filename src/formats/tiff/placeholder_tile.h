@@ -32,8 +32,6 @@ class qvxPlaceholderTile : public qvxImage {
                          const qvxOptions& options) override;
   qvxColor CalculateBackground(const qvxOptions& options) override;
 
-  bool IsAbsent() const { return !failure_; }
-
  private:
   void ThrowFailure() const;
 

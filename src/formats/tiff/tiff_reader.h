@@ -66,10 +66,8 @@ class qvxTiffReader {
     return ifd_.FindTag(tag, required);
   }
   qvxFile& GetFile() const { return file_; }
-  qvxFileAccessor& GetAccessor() { return accessor_; }
   int64_t GetFileSize() const { return file_size_; }
   uint64_t GetIFDOffset() const { return ifd_offset_; }
-  void SetIFDOffset(uint64_t offset) { ifd_offset_ = offset; }
   bool IsLargeClassic() const { return large_classic_; }
   bool IsBigTiff() const { return big_tiff_; }
   bool IsLittleEndian() const { return little_endian_; }

@@ -26,8 +26,6 @@ class qvxCaseViewCells {
   template <typename Visit>
   void ForEach(const qvxRect& request, Visit&& visit) const;
 
-  int64_t GetCellWidth() const { return cell_width_; }
-  int64_t GetCellHeight() const { return cell_height_; }
   int64_t GetColumns() const { return columns_; }
   int64_t GetRows() const { return rows_; }
 

@@ -41,8 +41,6 @@ class qvxMultiSpectralImage : public virtual qvxImage {
   qvxImage* SubImage(const qvxPropertyKey& key) override;
   void Resize(qvxWritableImage& destination, const qvxOptions& options) override;
 
-  size_t GetSubImageCount() const { return sub_images_.size(); }
-
  protected:
   qvxMultiSpectralImage() = default;
 

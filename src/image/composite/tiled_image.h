@@ -45,9 +45,6 @@ class qvxTiledImage : public virtual qvxImage {
   void Resize(qvxWritableImage& destination, const qvxOptions& options) override;
   qvxColor CalculateBackground(const qvxOptions& options) override;
 
- protected:
-  const qvxTileGrid& GetTiles() const { return grid_; }
-
  private:
   // Tile [0][0] after the check under `operation`; 1029 once the tiles are closed.
   qvxImage& FirstTile(std::string_view operation) const;

@@ -41,7 +41,6 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
   void InitFromInfo(std::unique_ptr<qvxFile> file, const qvxJpegInfo& info);
   // Restart-interval offsets of the stream, which a region read then starts from.
   void SetIndex(std::unique_ptr<qvxRstMarkerIndex> index);
-  bool IsHeaderKnown() const { return header_known_; }
   // What tiles that share this image's header are built with, taken under its lock, so that
   // another thread may be reading the header meanwhile.
   qvxJpegInfo GetInfo() const;

@@ -44,6 +44,4 @@ struct qvxJpegFrameInfo {
 
   uint64_t McuCount() const { return uint64_t{mcus_per_row} * mcu_rows; }
   bool IsGrey() const { return components.size() == 1; }
-  // Blocks of one MCU, in scan order.
-  int BlocksPerMcu() const;
 };

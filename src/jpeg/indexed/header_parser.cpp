@@ -49,12 +49,6 @@ void qvxThrowJpegError(const char* text) {
   throw qvxImageException(qvxImageErrorCode::kJpeg, text);
 }
 
-int qvxJpegFrameInfo::BlocksPerMcu() const {
-  int blocks = 0;
-  for (const qvxJpegComponent& c : components) blocks += c.horizontal * c.vertical;
-  return blocks;
-}
-
 void qvxJpegHeaderParser::Parse() {
   if (header_.size() < 3 || header_[0] != 0xFF || header_[1] != kSoi || header_[2] != 0xFF) {
     qvxThrowJpegError("does not appear to be a JPEG image");

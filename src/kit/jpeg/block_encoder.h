@@ -35,9 +35,6 @@ class ProgressiveCoder {
   void AcRefine(const int16_t* coefficients);
   void Finish();
 
-  // Bytes that the pending correction bits may need when released.
-  size_t PendingBytes() const { return corrections_.size() / 4 + 16; }
-
  private:
   void Symbol(int symbol);
   void Bits(uint32_t value, int length);
