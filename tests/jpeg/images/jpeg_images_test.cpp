@@ -8,6 +8,7 @@
 #include "jpeg/images/jpeg_buffer_image.h"
 #include "jpeg/images/jpeg_file_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
+#include "jpeg/indexed/jpeg_index.h"
 #include "jpeg/zdc/reference_codec.h"
 
 namespace {
@@ -71,6 +72,28 @@ TEST(JpegFileImage, ReadsThroughItsFileAtEveryReduction) {
         << side;
   }
   EXPECT_QVX_ERROR(image.GetZdcIOType(3), 8, "qvxJpegFileImage::GetZdcIOType");
+}
+
+TEST(JpegFileImage, ARestartIndexGivenByItsCreatorDecodesTheSamePixels) {
+  reference::Settings settings;
+  settings.restart_interval = 3;
+  const Bytes stream = reference::Encode(TissuePicture(400, 240, 3, 4), settings);
+  qvxJpegFileImage plain(std::make_unique<MemoryFile>(stream));
+  qvxJpegFileImage indexed(std::make_unique<MemoryFile>(stream));
+  indexed.SetIndex(std::make_unique<qvxRstMarkerIndex>(
+      indexed.GetFile(),
+      std::make_unique<MemoryFile>(
+          jpeg_fixtures::LowWords(jpeg_fixtures::FindRestartOffsets(stream))),
+      nullptr, 0));
+  for (const qvxRect source : {qvxRect{0, 0, 400, 240}, qvxRect{130, 70, 330, 190}}) {
+    for (int reduction : {1, 2}) {
+      const int width = source.Width() / reduction;
+      const int height = source.Height() / reduction;
+      EXPECT_EQ(Decode(indexed, source, width, height).samples,
+                Decode(plain, source, width, height).samples)
+          << source.left << " at 1/" << reduction;
+    }
+  }
 }
 
 TEST(JpegFileImage, StreamsWithSharedTablesCopyComplete) {
