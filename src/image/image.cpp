@@ -62,14 +62,7 @@ qvxVariant qvxImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions& op
     return *stored;
   }
   if (key == qvxImageKey::kBackgroundColor) {
-    std::optional<qvxColor> cached = GetCachedBackground();
-    if (!cached) {
-      // Computed outside the lock, so that an image whose background asks its parts for theirs
-      // cannot wait on itself; the first colour stored wins.
-      SetCachedBackground(CalculateBackground(options), false);
-      cached = GetCachedBackground();
-    }
-    return qvxVariant(cached->GetPackedRGB8());
+    return qvxVariant(CachedBackground(options).GetPackedRGB8());
   }
   if (key == qvxImageKey::kBitsPerChannel) return qvxVariant(GetBitsPerChannel());
   if (key == qvxImageKey::kNoChannels) return qvxVariant(GetNoChannels());
@@ -99,6 +92,14 @@ void qvxImage::SetCachedBackground(const qvxColor& colour, bool replace) {
   }
   uint64_t none = 0;
   background_.compare_exchange_strong(none, packed, std::memory_order_acq_rel);
+}
+
+qvxColor qvxImage::CachedBackground(const qvxOptions& options) {
+  if (std::optional<qvxColor> cached = GetCachedBackground()) return *cached;
+  // Computed outside any lock, so that an image whose background asks its parts for theirs
+  // cannot wait on itself; the first colour stored wins.
+  SetCachedBackground(CalculateBackground(options), false);
+  return *GetCachedBackground();
 }
 
 qvxImage::Contents& qvxImage::MutableContents() {

@@ -166,6 +166,8 @@ class qvxImage : public qvxLightweightImage {
   std::optional<qvxColor> GetCachedBackground() const;
   // Replaces a cached colour, or with `replace` false stores it only when none is cached yet.
   void SetCachedBackground(const qvxColor& colour, bool replace = true);
+  // The cached colour, computed with CalculateBackground and cached when there is none yet.
+  qvxColor CachedBackground(const qvxOptions& options);
 
  protected:
   // The image part of a copy: everything but the child images, which stay with the source.

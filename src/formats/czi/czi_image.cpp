@@ -65,12 +65,7 @@ void qvxCziImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect sourc
 
 qvxVariant qvxCziImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) {
   if (key == qvxImageKey::kBackgroundColor) {
-    std::optional<qvxColor> colour = GetCachedBackground();
-    if (!colour) {
-      colour = CalculateBackground(options);
-      SetCachedBackground(*colour);
-    }
-    return colour->GetPackedRGB8();
+    return qvxVariant(CachedBackground(options).GetPackedRGB8());
   }
   // The file's own format; a layer would answer with its sub-blocks' decoder's.
   if (key == qvxImageKey::kFormat) return qvxVariant("Zeiss CZI Image (czi)");

@@ -176,12 +176,7 @@ int32_t qvxCziLayerImage::GetBitsPerChannel() const {
 qvxVariant qvxCziLayerImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) {
   CheckInitialised("GetMetadata");
   if (key == qvxImageKey::kBackgroundColor) {
-    std::optional<qvxColor> colour = GetCachedBackground();
-    if (!colour) {
-      colour = CalculateBackground(options);
-      SetCachedBackground(*colour);
-    }
-    return colour->GetPackedRGB8();
+    return qvxVariant(CachedBackground(options).GetPackedRGB8());
   }
   if (key == qvxImageKey::kNoSubImages) {
     if (GetMetadata(qvxImageKey::kIlluminationMode, qvxEmptyOptions()).ToInt() == 0) return {};

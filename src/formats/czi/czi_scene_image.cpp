@@ -233,12 +233,7 @@ qvxColor qvxCziSceneImage::CalculateBackground(const qvxOptions& options) {
 
 qvxVariant qvxCziSceneImage::GetMetadata(const qvxPropertyKey& key, const qvxOptions& options) {
   if (key == qvxImageKey::kBackgroundColor) {
-    std::optional<qvxColor> colour = GetCachedBackground();
-    if (!colour) {
-      colour = CalculateBackground(options);
-      SetCachedBackground(*colour);
-    }
-    return colour->GetPackedRGB8();
+    return qvxVariant(CachedBackground(options).GetPackedRGB8());
   }
   return qvxMultiSpectralImage::GetMetadata(key, options);
 }

@@ -255,12 +255,7 @@ qvxVariant qvxSparseImage::GetMetadata(const qvxPropertyKey& key, const qvxOptio
   CheckInitialised("GetMetadata");
   const bool indexed = key.GetAttribute(std::string(kSubImage)).HasValue();
   if (key == qvxImageKey::kBackgroundColor) {
-    std::optional<qvxColor> colour = GetCachedBackground();
-    if (!colour) {
-      colour = CalculateBackground(TranslateOptions(options));
-      SetCachedBackground(*colour);
-    }
-    return colour->GetPackedRGB8();
+    return qvxVariant(CachedBackground(TranslateOptions(options)).GetPackedRGB8());
   }
   if (key == qvxImageKey::kLens) {
     return largest_lens_ == 0 ? qvxVariant() : qvxVariant(largest_lens_);
