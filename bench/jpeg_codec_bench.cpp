@@ -55,7 +55,7 @@ const Comparison kDecode("JpegDecode420Rgb4096", "libjpeg-turbo jpeg_read_scanli
   auto stream = std::make_shared<Bytes>(reference::Encode(Tissue(), settings));
   auto out = std::make_shared<Picture>(kSide, kSide, 3);
   return Contenders{[=] { DecodeOurs(*stream, *out); },
-                    [=] { reference::DecodeInto(*stream, *out); }};
+                    [=] { DecodeJpegFixtureInto(*stream, *out); }};
 });
 
 const Comparison kEncode("JpegEncode420Rgb4096", "libjpeg-turbo jpeg_write_scanlines", 1.5, [] {

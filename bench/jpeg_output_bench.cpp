@@ -9,7 +9,6 @@
 
 #include "bench_slide.h"
 #include "comparison.h"
-#include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
@@ -45,7 +44,7 @@ Contenders Race() {
   Contenders contenders;
   contenders.ours = [f] { f->slide->ReadRegion(kLeft, kTop, kSide, kSide, "JPEG"); };
   contenders.reference = [f] {
-    DecodeWithLibjpeg(f->plain, f->pixels);
+    DecodeJpegFixtureInto(f->plain, f->pixels);
     EncodeJpegFixture(f->pixels, {.quality = kOutputQuality});
   };
   return contenders;

@@ -2,7 +2,6 @@
 // 1024 x 1024 region that starts on a restart interval, against the same pixels stored as a plain
 // JPEG in memory and decoded whole (scaled at 1/2, 1/4 and 1/8).
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,7 @@
 #include "jpeg/indexed/indexed_jpeg_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "jpeg/zdc/reference_codec.h"
-#include "reference_jpeg.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
 namespace {
@@ -39,11 +38,11 @@ Contenders Race(int h, int v, int scale) {
   settings.restart_interval = 256 / (8 * h);
   const Bytes stream = reference::Encode(tissue, settings);
   auto file = std::make_unique<jpeg_fixtures::MemoryFile>(stream);
-  auto index = std::make_unique<qvxRstMarkerIndex>(
-      file.get(),
-      std::make_unique<jpeg_fixtures::MemoryFile>(
-          jpeg_fixtures::LowWords(jpeg_fixtures::FindRestartOffsets(stream))),
-      nullptr, 0);
+  auto index =
+      std::make_unique<qvxRstMarkerIndex>(file.get(),
+                                          std::make_unique<jpeg_fixtures::MemoryFile>(
+                                              jpeg_fixtures::LowWords(FindRestartOffsets(stream))),
+                                          nullptr, 0);
   f->image = std::make_unique<qvxIndexedJpegImage>(std::move(file), std::move(index),
                                                    qvxSize{kStream, kStream});
   f->canvas =
@@ -58,7 +57,7 @@ Contenders Race(int h, int v, int scale) {
                                 f->canvas->GetBounds(), qvxEmptyOptions());
   };
   contenders.reference = [f, scale] {
-    DecodeWithLibjpeg(f->plain, f->theirs, {.scale_denominator = scale});
+    DecodeJpegFixtureInto(f->plain, f->theirs, {.scale_denominator = scale});
   };
   return contenders;
 }

@@ -12,7 +12,6 @@
 
 #include "bench_slide.h"
 #include "comparison.h"
-#include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
@@ -47,7 +46,7 @@ Contenders Race(int source_side) {
   Contenders contenders;
   contenders.ours = [f, source_side] { f->slide->ReadRegion(left, left, source_side, kSide); };
   contenders.reference = [f, scale] {
-    DecodeWithLibjpeg(f->plain, f->theirs, {.scale_denominator = scale});
+    DecodeJpegFixtureInto(f->plain, f->theirs, {.scale_denominator = scale});
   };
   return contenders;
 }

@@ -3,10 +3,6 @@
 // it), read off the tile grid through the slide image, against libjpeg-turbo decoding the
 // twenty-five tiles that the region touches (accurate transform), on one thread.
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
-
 #include <tiffio.h>
 
 #include <filesystem>
@@ -19,7 +15,7 @@
 #include "formats/plain/memory_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
-#include "reference_jpeg.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
@@ -117,8 +113,8 @@ Contenders Race() {
     for (size_t i = 0; i < f->tiles.size(); ++i) {
       const int column = static_cast<int>(i) % f->columns;
       const int row = static_cast<int>(i) / f->columns;
-      DecodeWithLibjpeg(f->tiles[i], f->theirs,
-                        {.fancy_upsampling = true, .left = column * kTile, .top = row * kTile});
+      DecodeJpegFixtureInto(f->tiles[i], f->theirs,
+                            {.fancy_upsampling = true, .left = column * kTile, .top = row * kTile});
     }
   };
   return contenders;

@@ -2,7 +2,6 @@
 // JPEGTables) through the TIFF reader, against libjpeg-turbo decoding the same sixteen tiles into
 // one buffer (accurate transform, box up-sampling), on one thread.
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,14 +9,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include "comparison.h"
 #include "formats/plain/memory_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
-#include "reference_jpeg.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/tiff_fixture.h"
 
@@ -120,9 +118,9 @@ Contenders Race() {
   contenders.reference = [f] {
     constexpr int kPerRow = kSide / kTile;
     for (size_t i = 0; i < f->tiles.size(); ++i) {
-      DecodeWithLibjpeg(f->tiles[i], f->theirs,
-                        {.left = static_cast<int>(i % kPerRow) * kTile,
-                         .top = static_cast<int>(i / kPerRow) * kTile});
+      DecodeJpegFixtureInto(f->tiles[i], f->theirs,
+                            {.left = static_cast<int>(i % kPerRow) * kTile,
+                             .top = static_cast<int>(i / kPerRow) * kTile});
     }
   };
   return contenders;

@@ -1,6 +1,5 @@
 #include "support/slide_tiff_fixture.h"
 
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "formats/plain/jpeg2000_fixture.h"
+#include "support/jpeg_fixture.h"
 
 namespace {
 
@@ -41,31 +41,7 @@ Picture PaddedWindow(const Picture& picture, int x, int y, int width, int height
 
 // A complete baseline stream of libjpeg-turbo, YCbCr subsampled as the directory says.
 Bytes EncodeStream(const Picture& picture, const SlideDirectory& d) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-  cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-  cinfo.input_components = picture.channels;
-  cinfo.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, d.quality, TRUE);
-  cinfo.comp_info[0].h_samp_factor = d.subsampled ? 2 : 1;
-  cinfo.comp_info[0].v_samp_factor = d.subsampled ? 2 : 1;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    auto* row = const_cast<JSAMPLE*>(picture.At(0, static_cast<int>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(out, out + size);
-  free(out);
-  return bytes;
+  return EncodeJpegFixture(picture, {.quality = d.quality, .subsample = d.subsampled});
 }
 
 uint16_t CompressionCode(SlideCompression compression) {

@@ -10,6 +10,7 @@
 #include "jpeg/images/jpeg_buffer_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 
 namespace {
 
@@ -48,9 +49,8 @@ std::unique_ptr<qvxIndexedJpegImage> Open(const Bytes& stream, bool indexed,
   if (indexed) {
     index = std::make_unique<qvxRstMarkerIndex>(
         file.get(),
-        std::make_unique<MemoryFile>(
-            jpeg_fixtures::LowWords(jpeg_fixtures::FindRestartOffsets(stream))),
-        nullptr, 0);
+        std::make_unique<MemoryFile>(jpeg_fixtures::LowWords(FindRestartOffsets(stream))), nullptr,
+        0);
   }
   return std::make_unique<qvxIndexedJpegImage>(std::move(file), std::move(index), qvxSize{0, 0});
 }
@@ -169,7 +169,7 @@ TEST(IndexedJpegImage, PassthroughOnlyForMcuAlignedRegions) {
 TEST(IndexedJpegImage, FullScaleReadsOneRowOfIntervalsAtATime) {
   const Case c{"444", 1024, 512, 3, 1, 1, 16};
   const Bytes stream = Encode(c);
-  const std::vector<uint64_t> offsets = jpeg_fixtures::FindRestartOffsets(stream);
+  const std::vector<uint64_t> offsets = FindRestartOffsets(stream);
   jpeg_fixtures::ReadLog log;
   auto image = Open(stream, true, &log);
   image->EnsureJpegIndex();
@@ -186,7 +186,7 @@ TEST(IndexedJpegImage, FullScaleReadsOneRowOfIntervalsAtATime) {
 TEST(IndexedJpegImage, IndexIsHeldAgainstTheStream) {
   const Case c{"444", 128, 64, 3, 1, 1, 4};
   const Bytes stream = Encode(c);
-  std::vector<uint64_t> offsets = jpeg_fixtures::FindRestartOffsets(stream);
+  std::vector<uint64_t> offsets = FindRestartOffsets(stream);
   ASSERT_GT(offsets.size(), 8u);
   struct Tamper {
     const char* name;

@@ -1,6 +1,6 @@
 // Fixtures of the JPEG image tests and benchmarks: a file object over bytes in memory (which can
-// count what is read from it), the restart-marker offsets of a stream found by scanning it, and
-// the pictures that regions of an image decode to.
+// count what is read from it), restart-marker offsets as a scanner stores them, and the pictures
+// that regions of an image decode to.
 
 #pragma once
 
@@ -72,24 +72,6 @@ class MemoryFile final : public qvxFile {
   Bytes bytes_;
   ReadLog* log_;
 };
-
-// Entry 0 is the byte after the SOS segment, entry i the byte after the i-th RSTn marker.
-inline std::vector<uint64_t> FindRestartOffsets(const Bytes& stream) {
-  size_t p = 2;
-  while (p + 4 <= stream.size()) {
-    const uint8_t code = stream[p + 1];
-    const size_t length = size_t{stream[p + 2]} << 8 | stream[p + 3];
-    p += 2 + length;
-    if (code == 0xDA) break;
-  }
-  std::vector<uint64_t> offsets{p};
-  for (; p + 1 < stream.size(); ++p) {
-    if (stream[p] == 0xFF && stream[p + 1] >= 0xD0 && stream[p + 1] <= 0xD7) {
-      offsets.push_back(p + 2);
-    }
-  }
-  return offsets;
-}
 
 // The offsets' low words as a scanner stores them.
 inline Bytes LowWords(const std::vector<uint64_t>& offsets) {
