@@ -3,12 +3,8 @@
 // it), read off the tile grid through the slide image, against libjpeg-turbo decoding the
 // twenty-five tiles that the region touches (accurate transform), on one thread.
 
-#include <tiffio.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "comparison.h"
@@ -37,10 +33,6 @@ struct Fixture {
   Picture theirs;
 };
 
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("svs bench: ") + what);
-}
-
 Bytes WriteSlide(const std::string& path) {
   const Picture full = TissuePicture(kImage, kImage);
   SlideDirectory level;
@@ -64,39 +56,11 @@ Bytes WriteSlide(const std::string& path) {
   return ReadFileBytes(path);
 }
 
-// The tiles that the region touches, as libjpeg-turbo takes them: the tables, then the tile
-// after its SOI.
-std::vector<Bytes> RegionTiles(const std::string& path, int& columns) {
-  TIFF* t = TIFFOpen(path.c_str(), "r");
-  Require(t != nullptr, "open for reading");
-  uint32_t tables_size = 0;
-  const uint8_t* tables = nullptr;
-  Require(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
-  uint64_t* counts = nullptr;
-  TIFFGetField(t, TIFFTAG_TILEBYTECOUNTS, &counts);
-  std::vector<Bytes> streams;
-  columns = 0;
-  for (int y = kTop / kTile * kTile; y < kTop + kSide; y += kTile) {
-    columns = 0;
-    for (int x = kLeft / kTile * kTile; x < kLeft + kSide; x += kTile, ++columns) {
-      const uint32_t k =
-          TIFFComputeTile(t, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0);
-      Bytes raw(static_cast<size_t>(counts[k]));
-      TIFFReadRawTile(t, k, raw.data(), static_cast<tmsize_t>(raw.size()));
-      Bytes stream(tables, tables + tables_size - 2);
-      stream.insert(stream.end(), raw.begin() + 2, raw.end());
-      streams.push_back(std::move(stream));
-    }
-  }
-  TIFFClose(t);
-  return streams;
-}
-
 Contenders Race() {
   auto f = std::make_shared<Fixture>();
   const std::string path = TemporaryPath("bench.svs");
   const Bytes file = WriteSlide(path);
-  f->tiles = RegionTiles(path, f->columns);
+  f->tiles = ReadJpegTilesWithLibtiff(path, kLeft, kTop, kLeft + kSide, kTop + kSide, f->columns);
   std::filesystem::remove(path);
   f->image = CreateImageFromFile(InMemory("bench.svs", file), true);
   f->canvas = std::make_unique<qvxRawBufferImage>(

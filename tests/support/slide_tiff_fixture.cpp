@@ -140,26 +140,6 @@ void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& 
   }
 }
 
-Picture ReadDirectoryWithLibtiff(const std::string& path, int directory) {
-  TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
-  Require(tiff != nullptr, "open for reading");
-  Require(TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(directory)) == 1, "directory");
-  uint32_t width = 0, height = 0;
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  std::vector<uint32_t> rgba(size_t{width} * height);
-  Require(TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.data(), ORIENTATION_TOPLEFT,
-                                    0) == 1,
-          "RGBA decode");
-  Picture picture(static_cast<int>(width), static_cast<int>(height), 3);
-  for (size_t i = 0; i < rgba.size(); ++i) {
-    picture.samples[i * 3] = static_cast<uint8_t>(TIFFGetR(rgba[i]));
-    picture.samples[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(rgba[i]));
-    picture.samples[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(rgba[i]));
-  }
-  return picture;
-}
-
 Bytes ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   Require(in.good(), "read file");

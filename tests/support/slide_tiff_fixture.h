@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/picture.h"
+#include "support/tiff_fixture.h"
 
 enum class SlideCompression {
   kNone,
@@ -30,7 +31,6 @@ struct SlideDirectory {
   int quality = 70;
 };
 
+// Read back with ReadDirectoryWithLibtiff.
 void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& directories);
-// The directory as libtiff's RGBA interface decodes it, top row first, as RGB.
-Picture ReadDirectoryWithLibtiff(const std::string& path, int directory);
 Bytes ReadFileBytes(const std::string& path);

@@ -70,9 +70,10 @@ void WriteTiffFixture(const std::string& path, const Picture& picture, const Tif
   }
 }
 
-Picture ReadTiffWithLibtiff(const std::string& path) {
+Picture ReadDirectoryWithLibtiff(const std::string& path, int directory) {
   TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
   Require(tiff != nullptr, "open for reading");
+  Require(TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(directory)) == 1, "directory");
   uint32_t width = 0, height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
@@ -87,4 +88,39 @@ Picture ReadTiffWithLibtiff(const std::string& path) {
     picture.samples[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(rgba[i]));
   }
   return picture;
+}
+
+std::vector<Bytes> ReadJpegTilesWithLibtiff(const std::string& path, int left, int top, int right,
+                                            int bottom, int& columns) {
+  TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+  Require(tiff != nullptr, "open for reading");
+  TIFF* t = tiff.get();
+  uint32_t tile_width = 0, tile_height = 0;
+  Require(TIFFGetField(t, TIFFTAG_TILEWIDTH, &tile_width) == 1 &&
+              TIFFGetField(t, TIFFTAG_TILELENGTH, &tile_height) == 1,
+          "tile size");
+  uint32_t tables_size = 0;
+  const uint8_t* tables = nullptr;
+  Require(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
+  uint64_t* counts = nullptr;
+  Require(TIFFGetField(t, TIFFTAG_TILEBYTECOUNTS, &counts) == 1, "tile byte counts");
+  const auto width = static_cast<int>(tile_width);
+  const auto height = static_cast<int>(tile_height);
+  std::vector<Bytes> streams;
+  columns = 0;
+  for (int y = top / height * height; y < bottom; y += height) {
+    columns = 0;
+    for (int x = left / width * width; x < right; x += width, ++columns) {
+      const uint32_t k =
+          TIFFComputeTile(t, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0);
+      Bytes raw(static_cast<size_t>(counts[k]));
+      Require(TIFFReadRawTile(t, k, raw.data(), static_cast<tmsize_t>(raw.size())) >= 0,
+              "raw tile");
+      // The tables' EOI and the tile's SOI go.
+      Bytes stream(tables, tables + tables_size - 2);
+      stream.insert(stream.end(), raw.begin() + 2, raw.end());
+      streams.push_back(std::move(stream));
+    }
+  }
+  return streams;
 }

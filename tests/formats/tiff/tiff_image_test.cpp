@@ -54,7 +54,7 @@ TEST_P(LibtiffFixture, ReadsTheSamePixelsAsLibtiff) {
   TempFile file(std::string(c.name) + ".tif");
   const Picture picture = TissuePicture(c.width, c.height, c.channels, 7);
   WriteTiffFixture(file.path, picture, c.layout);
-  const Picture expected = ReadTiffWithLibtiff(file.path);
+  const Picture expected = ReadDirectoryWithLibtiff(file.path, 0);
   ASSERT_EQ(expected, AsRgb(picture)) << "libtiff's own round trip";
 
   std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(file.path), true);
@@ -187,7 +187,7 @@ TEST(TiffImage, LibtiffReadsWhatSaveTiffWrites) {
   // ImageOf holds BGR samples; the file is RGB.
   Picture rgb = picture;
   for (int i = 0; i < 6; ++i) std::swap(rgb.samples[i * 3], rgb.samples[i * 3 + 2]);
-  EXPECT_EQ(ReadTiffWithLibtiff(file.path), rgb);
+  EXPECT_EQ(ReadDirectoryWithLibtiff(file.path, 0), rgb);
 
   std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(file.path), true);
   EXPECT_EQ(Render(*image), rgb);
@@ -211,7 +211,7 @@ TEST(TiffImage, PastingRewritesTheFile) {
   image.Paste(source, qvxEmptyOptions());
   EXPECT_EQ(image.GetPixelSize(), (qvxSize{3, 1}));
   EXPECT_EQ(std::filesystem::file_size(file.path), 45u + 2 + 10 * 12 + 4);
-  EXPECT_EQ(Render(image), ReadTiffWithLibtiff(file.path));
+  EXPECT_EQ(Render(image), ReadDirectoryWithLibtiff(file.path, 0));
 }
 
 }  // namespace

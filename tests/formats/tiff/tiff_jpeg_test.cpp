@@ -193,7 +193,7 @@ TEST_P(JpegTiff, DecodesAsLibtiffDoes) {
   const Picture whole = Draw(*image, image->GetBounds(), image->GetPixelSize());
   ExpectClose(whole, expected, "whole");
   // Against libtiff's own decode, whose up-sampler smooths chroma, only the ratio is close.
-  EXPECT_GE(Psnr(whole, ReadTiffWithLibtiff(file.path)), 40.0);
+  EXPECT_GE(Psnr(whole, ReadDirectoryWithLibtiff(file.path, 0)), 40.0);
 
   // A window that starts inside a tile and ends in the edge tiles.
   const int left = c.width / 3;
@@ -263,7 +263,7 @@ TEST(JpegTiffColour, StreamsWithoutColourSpaceFollowThePhotometricInterpretation
               static_cast<std::streamsize>(renumbered.size()));
   }
   // libtiff takes RGB JPEG samples as they stand.
-  const Picture expected = ReadTiffWithLibtiff(file.path);
+  const Picture expected = ReadDirectoryWithLibtiff(file.path, 0);
   std::unique_ptr<qvxImage> image = CreateImageFromFile(InMemory("rgb.tif", renumbered), true);
   ExpectClose(Draw(*image, image->GetBounds(), image->GetPixelSize()), expected, "RGB");
 }
