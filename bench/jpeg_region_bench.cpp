@@ -9,7 +9,6 @@
 #include "image/raw_buffer_image.h"
 #include "jpeg/indexed/indexed_jpeg_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
-#include "jpeg/zdc/reference_codec.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
@@ -30,13 +29,13 @@ struct Fixture {
 Contenders Race(int h, int v, int scale) {
   auto f = std::make_shared<Fixture>();
   const Picture tissue = TissuePicture(kStream, kStream);
-  reference::Settings settings;
+  JpegFixtureSettings settings;
   settings.quality = 90;
-  settings.h = h;
-  settings.v = v;
+  settings.luma_h = h;
+  settings.luma_v = v;
   // 256 pixels per restart interval, so that the region starts on one.
-  settings.restart_interval = 256 / (8 * h);
-  const Bytes stream = reference::Encode(tissue, settings);
+  settings.restart_mcus = 256 / (8 * h);
+  const Bytes stream = EncodeJpegFixture(tissue, settings);
   auto file = std::make_unique<jpeg_fixtures::MemoryFile>(stream);
   auto index =
       std::make_unique<qvxRstMarkerIndex>(file.get(),
@@ -47,9 +46,9 @@ Contenders Race(int h, int v, int scale) {
                                                    qvxSize{kStream, kStream});
   f->canvas =
       std::make_unique<qvxRawBufferImage>(qvxSize{kSide / scale, kSide / scale}, kRgb24PixelFormat);
-  reference::Settings plain = settings;
-  plain.restart_interval = 0;
-  f->plain = reference::Encode(Crop(tissue, kLeft, kTop, kSide, kSide), plain);
+  JpegFixtureSettings plain = settings;
+  plain.restart_mcus = 0;
+  f->plain = EncodeJpegFixture(Crop(tissue, kLeft, kTop, kSide, kSide), plain);
   f->theirs = Picture(kSide / scale, kSide / scale);
   Contenders contenders;
   contenders.ours = [f] {

@@ -14,7 +14,7 @@
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/tiff_fixture.h"
 
 namespace {
@@ -133,7 +133,7 @@ Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
     // The tables without their EOI, then the tile without its SOI.
     Bytes stream(tables, tables + tables_size - 2);
     stream.insert(stream.end(), raw.begin() + 2, raw.end());
-    const Picture tile = AsRgb(reference::Decode(stream, false, f));
+    const Picture tile = AsRgb(DecodeJpegFixture(stream, f));
     const int left = static_cast<int>(k % columns * tile_width) / f;
     const int top = static_cast<int>(k / columns * tile_height) / f;
     for (int y = 0; y < tile.height && top + y < result.height; ++y) {

@@ -8,7 +8,7 @@
 #include "jpeg/images/jpeg_buffer_image.h"
 #include "jpeg/images/jpeg_file_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(JpegBufferImage, EncodesPixelsThatTheReferenceDecodes) {
     qvxJpegBufferImage jpeg(pixels, qvxEmptyOptions());
     EXPECT_EQ(jpeg.GetPixelSize(), (qvxSize{301, 157}));
     EXPECT_EQ(jpeg.GetNoChannels(), channels);
-    const Picture decoded = reference::Decode(BufferBytes(jpeg));
+    const Picture decoded = DecodeJpegFixture(BufferBytes(jpeg));
     EXPECT_GE(Psnr(decoded, source), 30.0) << channels;
     // And our own decode of it agrees with the reference's.
     qvxRawBufferImage back;
@@ -57,13 +57,13 @@ TEST(JpegBufferImage, EncodesPixelsThatTheReferenceDecodes) {
 
 TEST(JpegFileImage, ReadsThroughItsFileAtEveryReduction) {
   const Picture source = TissuePicture(400, 240, 3, 9);
-  const Bytes stream = reference::Encode(source);
+  const Bytes stream = EncodeJpegFixture(source);
   qvxJpegFileImage image(std::make_unique<MemoryFile>(stream));
   image.ReadHeader();
   EXPECT_EQ(image.GetPixelSize(), (qvxSize{400, 240}));
   EXPECT_EQ(image.GetMetadata(qvxImageKey::kCompressionType, qvxEmptyOptions()).ToString(), "JPEG");
   const Picture whole = Decode(image, image.GetBounds(), 400, 240);
-  EXPECT_GE(Psnr(whole, reference::Decode(stream)), 46.0);
+  EXPECT_GE(Psnr(whole, DecodeJpegFixture(stream)), 46.0);
   // 400 to 200, 100 and 50: reductions 2, 4 and 8, each straight into the destination.
   for (int side : {200, 100, 50}) {
     const Picture reduced = Decode(image, image.GetBounds(), side, side * 240 / 400);
@@ -74,7 +74,7 @@ TEST(JpegFileImage, ReadsThroughItsFileAtEveryReduction) {
 }
 
 TEST(JpegFileImage, StreamsWithSharedTablesCopyComplete) {
-  const Bytes stream = reference::Encode(TissuePicture(64, 48, 3, 2));
+  const Bytes stream = EncodeJpegFixture(TissuePicture(64, 48, 3, 2));
   // Cut the stream into its tables (SOI, DQT, DHT, EOI) and an abbreviated stream.
   Bytes tables{0xFF, 0xD8};
   Bytes abbreviated{0xFF, 0xD8};
@@ -100,15 +100,15 @@ TEST(JpegFileImage, StreamsWithSharedTablesCopyComplete) {
   info.tables = shared;
   info.colour = ZdcColor::kYCbCr;
   qvxJpegFileImage tile(std::make_unique<MemoryFile>(abbreviated), info);
-  const Picture expected = reference::Decode(stream);
+  const Picture expected = DecodeJpegFixture(stream);
   EXPECT_GE(Psnr(Decode(tile, tile.GetBounds(), 64, 48), expected), 46.0);
   qvxJpegBufferImage copy;
   copy.Paste(tile, qvxEmptyOptions());
-  EXPECT_EQ(reference::Decode(BufferBytes(copy)), expected);
+  EXPECT_EQ(DecodeJpegFixture(BufferBytes(copy)), expected);
 }
 
 TEST(JpegFileImage, PastingAJpegFileImageWritesTheFile) {
-  const Bytes stream = reference::Encode(TissuePicture(40, 24, 3, 4));
+  const Bytes stream = EncodeJpegFixture(TissuePicture(40, 24, 3, 4));
   qvxJpegFileImage source(std::make_unique<MemoryFile>(stream));
   auto target_file = std::make_unique<MemoryFile>(Bytes{});
   MemoryFile* target_bytes = target_file.get();

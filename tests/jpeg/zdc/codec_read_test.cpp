@@ -4,7 +4,7 @@
 #include <random>
 
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/processors.h"
 
@@ -64,14 +64,14 @@ class ReadsReferenceStreams : public testing::TestWithParam<Case> {};
 TEST_P(ReadsReferenceStreams, PixelsMatchTheReferenceDecoder) {
   const Case& c = GetParam();
   const Picture source = TissuePicture(c.width, c.height, c.channels, 7);
-  reference::Settings settings;
-  settings.h = c.h;
-  settings.v = c.v;
-  settings.restart_interval = c.restart;
+  JpegFixtureSettings settings;
+  settings.luma_h = c.h;
+  settings.luma_v = c.v;
+  settings.restart_mcus = c.restart;
   settings.progressive = c.progressive;
   settings.separate_scans = c.separate;
-  const Bytes stream = reference::Encode(source, settings);
-  const Picture expected = reference::Decode(stream);
+  const Bytes stream = EncodeJpegFixture(source, settings);
+  const Picture expected = DecodeJpegFixture(stream);
   const Decoded ours = DecodeOurs(stream, ZdcIOType::kReadMemory, c.channels);
   ASSERT_EQ(ours.status, 0) << zdcGetErrorText(ours.status);
   const int difference = MaxDifference(ours.picture, expected);
@@ -106,12 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 Bytes TissueStream(int width, int height, int h, int v, int restart = 0, bool progressive = false) {
-  reference::Settings settings;
-  settings.h = h;
-  settings.v = v;
-  settings.restart_interval = restart;
+  JpegFixtureSettings settings;
+  settings.luma_h = h;
+  settings.luma_v = v;
+  settings.restart_mcus = restart;
   settings.progressive = progressive;
-  return reference::Encode(TissuePicture(width, height, 3, 5), settings);
+  return EncodeJpegFixture(TissuePicture(width, height, 3, 5), settings);
 }
 
 TEST(ScaledRead, IsCloseToTheShrunkFullDecode) {
@@ -321,7 +321,7 @@ TEST(CorruptStream, UnfinishedProgressiveStreamYieldsItsScans) {
 
 TEST(ReadOnEveryProcessor, GivesTheScalarPixels) {
   const Bytes stream = TissueStream(133, 77, 2, 2);
-  const Bytes grey = reference::Encode(TissuePicture(61, 33, 1, 2));
+  const Bytes grey = EncodeJpegFixture(TissuePicture(61, 33, 1, 2));
   Picture expected;
   Picture expected_half;
   Picture expected_grey;
@@ -412,7 +412,7 @@ namespace {
 // Damaged streams are decoded or refused, never read or written out of bounds (run under ASan).
 TEST(CorruptStream, RandomDamageIsSurvived) {
   const Bytes streams[] = {TissueStream(67, 45, 2, 2, 3), TissueStream(67, 45, 2, 1, 0, true),
-                           reference::Encode(TissuePicture(33, 17, 1, 4))};
+                           EncodeJpegFixture(TissuePicture(33, 17, 1, 4))};
   std::mt19937 random(12);
   int refused = 0;
   for (const Bytes& stream : streams) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
 namespace {
@@ -52,12 +52,12 @@ TEST_P(ReferenceReadsOurStreams, WithHighFidelity) {
   int32_t status = 0;
   const Bytes stream = EncodeOurs(source, c.sampling, c.progressive, 90, c.restart, &status);
   ASSERT_EQ(status, 0) << zdcGetErrorText(status);
-  const Picture decoded = reference::Decode(stream, true);
+  const Picture decoded = DecodeJpegFixture(stream, {.fancy_upsampling = true});
   const double psnr = Psnr(decoded, source);
   std::printf("%s: %zu bytes, PSNR %.1f dB against the source\n", c.name, stream.size(), psnr);
   EXPECT_GE(psnr, c.channels == 1 ? 38.0 : 34.0);
   // Our reader gets the same picture as the reference reader, near enough.
-  const Picture expected = reference::Decode(stream);
+  const Picture expected = DecodeJpegFixture(stream);
   JPEG_PROPERTIES properties;
   zdcInit(properties);
   Picture ours(c.width, c.height, c.channels);
@@ -102,12 +102,12 @@ TEST(ReferenceReadsOurStreams, SmoothPicturesAsFaithfullyAsTheReferenceEncoder) 
   }
   for (const int quality : {75, 95}) {
     for (const uint32_t sampling : {0u, 1u}) {
-      reference::Settings settings;
+      JpegFixtureSettings settings;
       settings.quality = quality;
-      settings.h = settings.v = sampling == 1 ? 2 : 1;
-      const double theirs = Psnr(reference::Decode(reference::Encode(smooth, settings)), smooth);
+      settings.luma_h = settings.luma_v = sampling == 1 ? 2 : 1;
+      const double theirs = Psnr(DecodeJpegFixture(EncodeJpegFixture(smooth, settings)), smooth);
       const double ours =
-          Psnr(reference::Decode(EncodeOurs(smooth, sampling, false, quality)), smooth);
+          Psnr(DecodeJpegFixture(EncodeOurs(smooth, sampling, false, quality)), smooth);
       EXPECT_GE(ours, theirs - 0.3) << "quality " << quality << " sampling " << sampling;
     }
   }

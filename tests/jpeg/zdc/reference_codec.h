@@ -1,6 +1,5 @@
-// libjpeg-turbo as the reference that the codec is compared with, in the terms of the codec's
-// tests: luma sampling factors and restart intervals in MCUs. It writes the streams that our
-// decoder reads, and reads the streams that our encoder writes, through the fixture writers.
+// Codec streams of libjpeg-turbo described by luma sampling factors and restart intervals in MCUs,
+// as the fuzz seeds write them; EncodeJpegFixture takes the same settings under its own names.
 
 #pragma once
 
@@ -28,12 +27,6 @@ inline Bytes Encode(const Picture& picture, const Settings& settings = {}) {
                                      .progressive = settings.progressive,
                                      .separate_scans = settings.separate_scans,
                                      .optimise = settings.optimise});
-}
-
-// Accurate DCT; box up-sampling unless `fancy`; `scale_denominator` 1, 2, 4 or 8.
-inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denominator = 1) {
-  return DecodeJpegFixture(stream,
-                           {.scale_denominator = scale_denominator, .fancy_upsampling = fancy});
 }
 
 }  // namespace reference
