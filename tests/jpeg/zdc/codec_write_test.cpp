@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "jpeg/zdc/codec.h"
 #include "support/jpeg_fixture.h"
@@ -135,35 +136,32 @@ TEST(Writer, DefaultHeaderOfAGreyImage) {
   EXPECT_EQ(stream[stream.size() - 1], 0xD9);
 }
 
-TEST(Writer, SmallMemoryOutputIsRefused) {
-  const Picture picture = TissuePicture(64, 64);
-  JPEG_PROPERTIES properties;
-  zdcInit(properties);
-  Bytes stream(100);
-  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
-  properties.image_width = properties.image_height = 64;
-  properties.image_color = ZdcColor::kRgb;
-  properties.jpeg_buffer = stream.data();
-  properties.jpeg_buffer_size = 100;
-  properties.jpeg_width = properties.jpeg_height = 64;
-  EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -28);
-  zdcFree(properties);
-}
-
-TEST(Writer, RefusesSamplingsTheComponentsCannotHave) {
-  const Picture picture = TissuePicture(16, 16);
-  JPEG_PROPERTIES properties;
-  zdcInit(properties);
-  Bytes stream(10000);
-  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
-  properties.image_width = properties.image_height = 16;
-  properties.image_color = ZdcColor::kRgb;
-  properties.jpeg_buffer = stream.data();
-  properties.jpeg_buffer_size = 10000;
-  properties.jpeg_width = properties.jpeg_height = 16;
-  properties.jpeg_subsampling = 3;
-  EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -3);
-  zdcFree(properties);
+// Writes that cannot succeed are refused with their status.
+TEST(Writer, RefusesWhatItCannotWrite) {
+  struct Refusal {
+    const char* name;
+    int side;
+    size_t room;                          // bytes of output memory
+    std::optional<uint32_t> subsampling;  // the default when empty
+    int32_t status;
+  };
+  const Refusal cases[] = {{"small memory output", 64, 100, std::nullopt, -28},
+                           {"sampling the components cannot have", 16, 10000, 3, -3}};
+  for (const Refusal& c : cases) {
+    const Picture picture = TissuePicture(c.side, c.side);
+    JPEG_PROPERTIES properties;
+    zdcInit(properties);
+    Bytes stream(c.room);
+    properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+    properties.image_width = properties.image_height = c.side;
+    properties.image_color = ZdcColor::kRgb;
+    properties.jpeg_buffer = stream.data();
+    properties.jpeg_buffer_size = static_cast<uint32_t>(c.room);
+    properties.jpeg_width = properties.jpeg_height = static_cast<uint32_t>(c.side);
+    if (c.subsampling) properties.jpeg_subsampling = *c.subsampling;
+    EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), c.status) << c.name;
+    zdcFree(properties);
+  }
 }
 
 }  // namespace
