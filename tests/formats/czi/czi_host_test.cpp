@@ -7,9 +7,9 @@
 #include <string>
 
 #include "formats/czi/czi_fixture.h"
-#include "formats/scanner/slide_host.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
+#include "support/slide_host.h"
 
 namespace {
 

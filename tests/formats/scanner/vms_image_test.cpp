@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/scanner/slide_host.h"
 #include "support/jpeg_fixture.h"
 #include "support/optimisation_file_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slide_host.h"
 
 namespace {
 

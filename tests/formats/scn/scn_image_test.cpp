@@ -10,13 +10,13 @@
 #include <filesystem>
 
 #include "formats/scn/scn_description.h"
-#include "formats/svs/callback_slide.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/property_keys.h"
 #include "image/raw_buffer_image.h"
+#include "support/slide_host.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
@@ -174,7 +174,7 @@ TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
   WriteSlideTiff(file.path, {Directory(overview, text), Directory(a), Directory(Shrink(a, 2)),
                              Directory(b), Directory(Shrink(b, 2)), Directory(label)});
 
-  CallbackSlide slide(ReadFileBytes(file.path), "slide.SCN");
+  slide_host::Slide slide("slide.SCN", ReadFileBytes(file.path));
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   EXPECT_EQ(slide.Region(0, 0, 512, 384, 512, 384), a);
   EXPECT_EQ(slide.Region(1024, 0, 256, 192, 256, 192), b);

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "formats/svs/callback_slide.h"
+#include "support/slide_host.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
@@ -55,7 +55,7 @@ void ExpectClose(const Picture& actual, const Picture& expected, Chroma chroma) 
 }
 
 // What a host reads of the slide, against what it should read.
-void CheckSlide(CallbackSlide& slide, const Expected& expected) {
+void CheckSlide(const slide_host::Slide& slide, const Expected& expected) {
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   const Picture& full = expected.levels.front();
   Request info(QVXR_REQUEST_IMAGE_INFO);
@@ -160,7 +160,7 @@ TEST_P(SvsTiles, EveryLevelLabelAndOverviewReachTheHost) {
   expected.chroma = c.subsampled ? Chroma::kSubsampled : c.ycbcr ? Chroma::kYCbCr : Chroma::kRgb;
   expected.physical_width = 499000;  // 1000 pixels of 0.499 um
   expected.physical_height = 379240;
-  CallbackSlide slide(ReadFileBytes(file.path), "slide.svs");
+  slide_host::Slide slide("slide.svs", ReadFileBytes(file.path));
   CheckSlide(slide, expected);
 }
 
@@ -199,7 +199,7 @@ TEST(SvsSample, ReadsAsLibtiffDoes) {
   expected.lens = 20;
   expected.physical_width = 1107780;  // 2220 and 2967 pixels of 0.499 um
   expected.physical_height = 1480533;
-  CallbackSlide slide(ReadFileBytes(path.string()), "CMU-1-Small-Region.svs");
+  slide_host::Slide slide("CMU-1-Small-Region.svs", ReadFileBytes(path.string()));
   CheckSlide(slide, expected);
   EXPECT_EQ(slide.Metadata("qvxImage.HardwareSerial"), "CPAPERIOCS");
 }
