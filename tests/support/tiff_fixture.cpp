@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -24,6 +25,13 @@ void Require(bool ok, const char* what) {
 std::string TemporaryPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("qvx_" + std::to_string(getpid()) + "_" + name))
       .string();
+}
+
+TemporaryFile::TemporaryFile(const std::string& name) : path(TemporaryPath(name)) {}
+
+TemporaryFile::~TemporaryFile() {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 void WriteTiffFixture(const std::string& path, const Picture& picture, const TiffLayout& layout) {

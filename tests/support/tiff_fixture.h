@@ -29,3 +29,11 @@ std::vector<Bytes> ReadJpegTilesWithLibtiff(const std::string& path, int left, i
                                             int bottom, int& columns);
 // A path in the temporary folder, unique to this process.
 std::string TemporaryPath(const std::string& name);
+// The file at TemporaryPath(name), removed with this object.
+struct TemporaryFile {
+  explicit TemporaryFile(const std::string& name);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  std::string path;
+};

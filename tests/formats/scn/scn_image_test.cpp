@@ -24,12 +24,6 @@ namespace {
 
 constexpr qvxPixelFormat kRgb{8, 3, qvxPacking::kWholeBytes, 0, qvxChannelOrder::kRgb};
 
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
-
 // One image element: its view in nanometres, objective and dimensions {ifd, c, z}.
 struct ScnImage {
   qvxRect view;
@@ -159,7 +153,7 @@ TEST(ScnDescription, RefusesNestingBeyondTheParsersReach) {
 }
 
 TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
-  TempFile file("brightfield.scn");
+  TemporaryFile file("brightfield.scn");
   const Picture overview = TissuePicture(200, 100, 3, 1);
   const Picture a = TissuePicture(512, 384, 3, 2);
   const Picture b = TissuePicture(256, 192, 3, 3);
@@ -196,7 +190,7 @@ TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
 }
 
 TEST(ScnSlide, FluorescenceChannelsBecomeOneImageEachByWavelength) {
-  TempFile file("fluorescence.scn");
+  TemporaryFile file("fluorescence.scn");
   const std::string cube =
       "<channel index=\"%d\" rgb=\"%s\"><ccdGain>%d</ccdGain><exposureTime>%d</exposureTime>"
       "<fluorescenceCube><name>%s</name><suppressionFilter>%s</suppressionFilter>"
@@ -258,7 +252,7 @@ TEST(ScnSlide, FluorescenceChannelsBecomeOneImageEachByWavelength) {
 }
 
 TEST(ScnSlide, WithoutRegionsTheOverviewIsTheImage) {
-  TempFile file("overview.scn");
+  TemporaryFile file("overview.scn");
   const Picture overview = TissuePicture(200, 100, 3, 1);
   const std::string text =
       Description({{{0, 0, 5000, 5000}, 5, {{0, 0, 0}, {1, 0, 0}}, ""}}, kCollection);
@@ -270,7 +264,7 @@ TEST(ScnSlide, WithoutRegionsTheOverviewIsTheImage) {
 }
 
 TEST(ScnSlide, NothingToShowIsAFileError) {
-  TempFile file("empty.scn");
+  TemporaryFile file("empty.scn");
   WriteSlideTiff(file.path, {Directory(TissuePicture(3000, 20, 3, 1), "<scn/>")});
   try {
     Open(file.path);

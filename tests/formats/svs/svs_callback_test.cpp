@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kTolerance = 3;
 
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
-
 enum class Chroma { kRgb, kYCbCr, kSubsampled };
 
 struct Expected {
@@ -126,7 +120,7 @@ class SvsTiles : public testing::TestWithParam<TileCase> {};
 
 TEST_P(SvsTiles, EveryLevelLabelAndOverviewReachTheHost) {
   const TileCase& c = GetParam();
-  TempFile file(std::string(c.name) + ".svs");
+  TemporaryFile file(std::string(c.name) + ".svs");
   const Picture full = TissuePicture(1000, 760, 3, 11);
   const Picture quarter = Shrink(full, 4);
   const Picture sixteenth = Shrink(full, 16);

@@ -86,15 +86,6 @@ void WriteJpegTiff(const std::string& path, const Picture& picture, const JpegTi
   }
 }
 
-Picture AsRgb(const Picture& picture) {
-  if (picture.channels == 3) return picture;
-  Picture rgb(picture.width, picture.height, 3);
-  for (size_t i = 0; i < picture.samples.size(); ++i) {
-    for (int c = 0; c < 3; ++c) rgb.samples[i * 3 + static_cast<size_t>(c)] = picture.samples[i];
-  }
-  return rgb;
-}
-
 // libtiff's own decode goes through libjpeg's smoothing up-sampler, which our decoder does not
 // use; this one takes libtiff's raw strips or tiles with its JPEGTables to libjpeg-turbo with
 // box up-sampling, scaled by 1 / `factor`, and places them as libtiff does.
@@ -149,12 +140,6 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
-
 // The source rectangle drawn into an RGB buffer of the given size.
 Picture Draw(qvxImage& image, qvxRect source, qvxSize size) {
   qvxRawBufferImage out(size, kRgb);
@@ -181,7 +166,7 @@ class JpegTiff : public testing::TestWithParam<JpegCase> {};
 
 TEST_P(JpegTiff, DecodesAsLibtiffDoes) {
   const JpegCase& c = GetParam();
-  TempFile file(std::string(c.name) + ".tif");
+  TemporaryFile file(std::string(c.name) + ".tif");
   WriteJpegTiff(file.path, TissuePicture(c.width, c.height, c.channels, 5), c.layout);
   const Picture expected = DecodeTilesWithLibjpeg(file.path, 1);
 
@@ -254,7 +239,7 @@ Bytes RenumberComponents(const std::string& path) {
 }
 
 TEST(JpegTiffColour, StreamsWithoutColourSpaceFollowThePhotometricInterpretation) {
-  TempFile file("unnamed_rgb.tif");
+  TemporaryFile file("unnamed_rgb.tif");
   WriteJpegTiff(file.path, TissuePicture(100, 70, 3, 9), Tiles(64, false));
   const Bytes renumbered = RenumberComponents(file.path);
   {

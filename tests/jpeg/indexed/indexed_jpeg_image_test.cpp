@@ -60,15 +60,6 @@ Picture Region(qvxImage& image, qvxRect source, int width, int height) {
   return ToPicture(canvas);
 }
 
-Picture AsRgb(const Picture& picture) {
-  if (picture.channels == 3) return picture;
-  Picture rgb(picture.width, picture.height, 3);
-  for (size_t i = 0; i < picture.samples.size(); ++i) {
-    for (int c = 0; c < 3; ++c) rgb.samples[3 * i + c] = picture.samples[i];
-  }
-  return rgb;
-}
-
 class DecodesLikeTheReference : public testing::TestWithParam<Case> {};
 
 TEST_P(DecodesLikeTheReference, WholeImageWithAndWithoutIndex) {
