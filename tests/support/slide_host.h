@@ -7,13 +7,12 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "api/host.h"
+#include "support/file_bytes.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
@@ -168,10 +167,7 @@ class Slide {
   std::atomic<int> refused_{0};
 };
 
-inline std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::vector<uint8_t> ReadFile(const std::string& path) { return ReadFileBytes(path); }
 
 inline std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

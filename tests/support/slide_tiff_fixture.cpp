@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -138,10 +136,4 @@ void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& 
     }
     Require(TIFFWriteDirectory(tiff.get()) == 1, "directory");
   }
-}
-
-Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Require(in.good(), "read file");
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/picture.h"
 #include "support/tiff_fixture.h"
 
@@ -33,4 +34,3 @@ struct SlideDirectory {
 
 // Read back with ReadDirectoryWithLibtiff.
 void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& directories);
-Bytes ReadFileBytes(const std::string& path);

@@ -5,8 +5,6 @@
 #include <tiffio.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "formats/plain/memory_file.h"
@@ -14,7 +12,9 @@
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
+#include "support/file_bytes.h"
 #include "support/jpeg_fixture.h"
+#include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
 namespace {
@@ -36,54 +36,17 @@ void Require(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("libtiff: ") + what);
 }
 
-// libtiff takes RGB samples and writes YCbCr streams itself (JPEGCOLORMODE_RGB).
+// libtiff takes RGB samples and writes YCbCr 4:2:0 streams itself, at quality 90.
 void WriteJpegTiff(const std::string& path, const Picture& picture, const JpegTiffLayout& layout) {
-  TiffHandle tiff(TIFFOpen(path.c_str(), "w"));
-  Require(tiff != nullptr, "open for writing");
-  TIFF* t = tiff.get();
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, picture.channels);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-  TIFFSetField(t, TIFFTAG_JPEGQUALITY, 90);
-  if (picture.channels == 1) {
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  } else if (layout.ycbcr) {
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
-    TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-  } else {
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  }
-  if (layout.tile == 0) {
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
-    for (int y = 0; y < picture.height; ++y) {
-      Bytes row(picture.At(0, y), picture.At(0, y) + picture.Stride());
-      Require(TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1, "scanline");
-    }
-    return;
-  }
-  TIFFSetField(t, TIFFTAG_TILEWIDTH, layout.tile);
-  TIFFSetField(t, TIFFTAG_TILELENGTH, layout.tile);
-  for (int ty = 0; ty < picture.height; ty += static_cast<int>(layout.tile)) {
-    for (int tx = 0; tx < picture.width; tx += static_cast<int>(layout.tile)) {
-      const int side = static_cast<int>(layout.tile);
-      // Edge tiles repeat the last pixels, as a scanner pads them.
-      Picture tile(side, side, picture.channels);
-      for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-          const uint8_t* p =
-              picture.At(std::min(tx + x, picture.width - 1), std::min(ty + y, picture.height - 1));
-          std::copy(p, p + picture.channels, tile.At(x, y));
-        }
-      }
-      Require(TIFFWriteTile(t, tile.samples.data(), static_cast<uint32_t>(tx),
-                            static_cast<uint32_t>(ty), 0, 0) > 0,
-              "tile");
-    }
-  }
+  SlideDirectory directory;
+  directory.picture = picture;
+  directory.tile = layout.tile;
+  directory.rows_per_strip = layout.rows_per_strip;
+  directory.compression = SlideCompression::kJpeg;
+  directory.ycbcr = layout.ycbcr;
+  directory.subsampled = true;
+  directory.quality = 90;
+  WriteSlideTiff(path, {directory});
 }
 
 // libtiff's own decode goes through libjpeg's smoothing up-sampler, which our decoder does not
@@ -135,11 +98,6 @@ Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   return result;
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 // The source rectangle drawn into an RGB buffer of the given size.
 Picture Draw(qvxImage& image, qvxRect source, qvxSize size) {
   qvxRawBufferImage out(size, kRgb);
@@ -171,7 +129,7 @@ TEST_P(JpegTiff, DecodesAsLibtiffDoes) {
   const Picture expected = DecodeTilesWithLibjpeg(file.path, 1);
 
   std::unique_ptr<qvxImage> image =
-      c.in_memory ? CreateImageFromFile(InMemory("slide.tif", ReadFile(file.path)), true)
+      c.in_memory ? CreateImageFromFile(InMemory("slide.tif", ReadFileBytes(file.path)), true)
                   : CreateImageFromFile(std::make_unique<qvxLocalFile>(file.path), true);
   ASSERT_EQ(image->GetPixelSize(), (qvxSize{c.width, c.height}));
   EXPECT_EQ(image->GetNoChannels(), c.channels);
@@ -216,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The components of each tile's frame and scan headers renumbered 1, 2, 3: a stream that names no
 // colour space of its own, as some scanners write RGB tiles.
 Bytes RenumberComponents(const std::string& path) {
-  Bytes bytes = ReadFile(path);
+  Bytes bytes = ReadFileBytes(path);
   TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
   Require(tiff != nullptr, "open for reading");
   uint64_t* offsets = nullptr;
@@ -242,11 +200,7 @@ TEST(JpegTiffColour, StreamsWithoutColourSpaceFollowThePhotometricInterpretation
   TemporaryFile file("unnamed_rgb.tif");
   WriteJpegTiff(file.path, TissuePicture(100, 70, 3, 9), Tiles(64, false));
   const Bytes renumbered = RenumberComponents(file.path);
-  {
-    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(renumbered.data()),
-              static_cast<std::streamsize>(renumbered.size()));
-  }
+  WriteBytes(file.path, renumbered);
   // libtiff takes RGB JPEG samples as they stand.
   const Picture expected = ReadDirectoryWithLibtiff(file.path, 0);
   std::unique_ptr<qvxImage> image = CreateImageFromFile(InMemory("rgb.tif", renumbered), true);
