@@ -1,7 +1,5 @@
 #include "support/slide_tiff_fixture.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -9,19 +7,11 @@
 
 #include "formats/plain/jpeg2000_fixture.h"
 #include "support/jpeg_fixture.h"
+#include "support/tiff_handle.h"
 
 namespace {
 
 constexpr uint16_t kJpeg2000Rgb = 33005;
-
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("slide fixture: ") + what);
-}
 
 // The part of the picture at (x, y) of the given size; the edges beyond it repeat its last
 // row and column, as encoders pad partial tiles.
@@ -64,7 +54,8 @@ void SetFields(TIFF* t, const SlideDirectory& d) {
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, p.channels);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  Require(TIFFSetField(t, TIFFTAG_COMPRESSION, CompressionCode(d.compression)) == 1, "compression");
+  RequireLibtiff(TIFFSetField(t, TIFFTAG_COMPRESSION, CompressionCode(d.compression)) == 1,
+                 "compression");
   uint16_t photometric = p.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
   if (p.channels == 3 && (d.compression == SlideCompression::kJpegStreams ||
                           (d.compression == SlideCompression::kJpeg && d.ycbcr))) {
@@ -86,8 +77,9 @@ void WriteStrips(TIFF* t, const SlideDirectory& d) {
   for (uint32_t strip = 0, y = 0; y < static_cast<uint32_t>(p.height); ++strip) {
     const uint32_t rows = std::min(d.rows_per_strip, static_cast<uint32_t>(p.height) - y);
     Bytes bytes(p.At(0, static_cast<int>(y)), p.At(0, static_cast<int>(y)) + rows * p.Stride());
-    Require(TIFFWriteEncodedStrip(t, strip, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
-            "strip");
+    RequireLibtiff(
+        TIFFWriteEncodedStrip(t, strip, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
+        "strip");
     y += rows;
   }
 }
@@ -111,13 +103,14 @@ void WriteTiles(TIFF* t, const SlideDirectory& d) {
           bytes = EncodeJ2k(PlanesOf(window), 8);
           break;
         default:
-          Require(TIFFWriteEncodedTile(t, index, const_cast<uint8_t*>(window.samples.data()),
-                                       static_cast<tmsize_t>(window.samples.size())) >= 0,
-                  "tile");
+          RequireLibtiff(TIFFWriteEncodedTile(t, index, const_cast<uint8_t*>(window.samples.data()),
+                                              static_cast<tmsize_t>(window.samples.size())) >= 0,
+                         "tile");
           continue;
       }
-      Require(TIFFWriteRawTile(t, index, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
-              "raw tile");
+      RequireLibtiff(
+          TIFFWriteRawTile(t, index, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
+          "raw tile");
     }
   }
 }
@@ -126,7 +119,7 @@ void WriteTiles(TIFF* t, const SlideDirectory& d) {
 
 void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& directories) {
   TiffHandle tiff(TIFFOpen(path.c_str(), "wl"));
-  Require(tiff != nullptr, "open for writing");
+  RequireLibtiff(tiff != nullptr, "open for writing");
   for (const SlideDirectory& d : directories) {
     SetFields(tiff.get(), d);
     if (d.tile == 0) {
@@ -134,6 +127,6 @@ void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& 
     } else {
       WriteTiles(tiff.get(), d);
     }
-    Require(TIFFWriteDirectory(tiff.get()) == 1, "directory");
+    RequireLibtiff(TIFFWriteDirectory(tiff.get()) == 1, "directory");
   }
 }

@@ -2,7 +2,6 @@
 // pixels libtiff decodes from the same file.
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +15,7 @@
 #include "support/jpeg_fixture.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
+#include "support/tiff_handle.h"
 
 namespace {
 
@@ -26,15 +26,6 @@ struct JpegTiffLayout {
   uint32_t tile = 0;            // square tiles of this side
   bool ycbcr = true;            // PhotometricInterpretation YCbCr 4:2:0, else RGB or grey
 };
-
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("libtiff: ") + what);
-}
 
 // libtiff takes RGB samples and writes YCbCr 4:2:0 streams itself, at quality 90.
 void WriteJpegTiff(const std::string& path, const Picture& picture, const JpegTiffLayout& layout) {
@@ -54,7 +45,7 @@ void WriteJpegTiff(const std::string& path, const Picture& picture, const JpegTi
 // box up-sampling, scaled by 1 / `factor`, and places them as libtiff does.
 Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
-  Require(tiff != nullptr, "open for reading");
+  RequireLibtiff(tiff != nullptr, "open for reading");
   TIFF* t = tiff.get();
   uint32_t width = 0, height = 0, tile_width = 0, tile_height = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
@@ -69,11 +60,11 @@ Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   }
   uint32_t tables_size = 0;
   const uint8_t* tables = nullptr;
-  Require(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
+  RequireLibtiff(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
   const uint32_t count = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
   const uint32_t columns = (width + tile_width - 1) / tile_width;
   uint64_t* byte_counts = nullptr;
-  Require(
+  RequireLibtiff(
       TIFFGetField(t, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byte_counts) == 1,
       "byte counts");
   const int f = factor;
@@ -81,9 +72,9 @@ Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   for (uint32_t k = 0; k < count; ++k) {
     const auto size = static_cast<tmsize_t>(byte_counts[k]);
     Bytes raw(static_cast<size_t>(size));
-    Require((tiled ? TIFFReadRawTile(t, k, raw.data(), size)
-                   : TIFFReadRawStrip(t, k, raw.data(), size)) == size,
-            "raw tile");
+    RequireLibtiff((tiled ? TIFFReadRawTile(t, k, raw.data(), size)
+                          : TIFFReadRawStrip(t, k, raw.data(), size)) == size,
+                   "raw tile");
     // The tables without their EOI, then the tile without its SOI.
     Bytes stream(tables, tables + tables_size - 2);
     stream.insert(stream.end(), raw.begin() + 2, raw.end());
@@ -176,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 Bytes RenumberComponents(const std::string& path) {
   Bytes bytes = ReadFileBytes(path);
   TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
-  Require(tiff != nullptr, "open for reading");
+  RequireLibtiff(tiff != nullptr, "open for reading");
   uint64_t* offsets = nullptr;
   uint64_t* counts = nullptr;
   TIFFGetField(tiff.get(), TIFFTAG_TILEOFFSETS, &offsets);
