@@ -85,6 +85,7 @@ void CheckSlide(const slide_host::Slide& slide, const Expected& expected) {
   EXPECT_EQ(slide.Refused(), 0) << "reads past the end of the file";
 }
 
+// Tiles of the side, or strips of the default height when it is 0.
 SlideDirectory Tiled(const Picture& picture, const std::string& description,
                      SlideCompression compression, uint32_t tile, bool ycbcr = true,
                      bool subsampled = false) {
@@ -100,13 +101,7 @@ SlideDirectory Tiled(const Picture& picture, const std::string& description,
 
 SlideDirectory Strips(const Picture& picture, const std::string& description,
                       SlideCompression compression, bool ycbcr = true, bool subsampled = false) {
-  SlideDirectory d;
-  d.ycbcr = ycbcr;
-  d.subsampled = subsampled;
-  d.picture = picture;
-  d.description = description;
-  d.compression = compression;
-  return d;
+  return Tiled(picture, description, compression, 0, ycbcr, subsampled);
 }
 
 struct TileCase {
