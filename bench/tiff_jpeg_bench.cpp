@@ -38,7 +38,7 @@ std::string WriteTiledTiff(const Picture& picture) {
   directory.compression = SlideCompression::kJpeg;
   directory.subsampled = true;
   directory.quality = 90;
-  const std::string path = TemporaryPath("bench_jpeg.tif");
+  std::string path = TemporaryPath("bench_jpeg.tif");
   WriteSlideTiff(path, {directory});
   return path;
 }

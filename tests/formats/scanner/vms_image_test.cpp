@@ -47,7 +47,7 @@ class VmsTest : public ::testing::Test {
                                   : (c == 0 && r == 0) ? "ImageFile"
                                                        : "ImageFile(" + std::to_string(c) + "," +
                                                              std::to_string(r) + ")";
-          keys += key + "=" + name + "\n";
+          keys.append(key).append("=").append(name).append("\n");
           const Picture decoded = DecodeJpegFixture(tile);
           for (int y = 0; y < kTileHeight; ++y) {
             std::copy(decoded.At(0, y), decoded.At(0, y) + decoded.Stride(),

@@ -23,6 +23,7 @@ TEST(TiledJpegImage, TilesDecodeThroughTheirTemplate) {
   }
   jpeg_fixtures::MemoryFile file(file_bytes);
   std::vector<std::unique_ptr<qvxFileRegion>> regions;
+  regions.reserve(ranges.size());
   for (const auto& [offset, length] : ranges) {
     regions.push_back(std::make_unique<qvxFileRegion>(&file, offset, length));
   }

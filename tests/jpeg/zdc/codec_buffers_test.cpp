@@ -77,7 +77,8 @@ TEST(Tables, AReadExportsItsStreamsTablesForAnAbbreviatedStream) {
           << "DQT " << dqt++;
     } else if (stream[i + 1] == 0xC4) {
       const int selector = stream[i + 4];
-      const size_t entry = static_cast<size_t>((selector >> 4) + 2 * (selector & 15));
+      const size_t entry =
+          static_cast<size_t>(selector >> 4) + 2 * static_cast<size_t>(selector & 15);
       const auto table = stream.begin() + static_cast<long>(i + 5);
       int total = 0;
       for (int k = 0; k < 16; ++k) total += table[k];

@@ -344,7 +344,7 @@ TEST(Thumbnails, JfxxPaletteThumbnailIsRead) {
       for (int x = 0; x < 4; ++x) {
         std::array<uint8_t, 3> expected = {9, 9, 9};
         if (x < 3 && y < 2) {
-          const int i = indices[static_cast<size_t>(y * 3 + x)];
+          const int i = indices[static_cast<size_t>(y) * 3 + static_cast<size_t>(x)];
           expected = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                       static_cast<uint8_t>(i / 2)};
           if (colour == ZdcColor::kBgr) std::swap(expected[0], expected[2]);

@@ -339,8 +339,9 @@ TEST(RegionRead, RowOffsetsOnlyForRowsThatBeginAnInterval) {
   const std::vector<uint64_t> data_offsets = FindRestartOffsets(stream);
   // Rows 0, 2, 4 ... begin intervals 0, 3, 6 ...; the odd rows get nonsense.
   std::vector<uint64_t> rows;
+  rows.reserve(12);
   for (int row = 0; row < 12; ++row) {
-    rows.push_back(row % 2 == 0 ? data_offsets[static_cast<size_t>(row / 2 * 3)] : 5);
+    rows.push_back(row % 2 == 0 ? data_offsets[static_cast<size_t>(row / 2) * 3] : 5);
   }
   JPEG_PROPERTIES properties;
   zdcInit(properties);
