@@ -10,6 +10,7 @@
 #include "jpeg/indexed/indexed_jpeg_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 #include "support/picture.h"
 
 namespace {
@@ -36,12 +37,10 @@ Contenders Race(int h, int v, int scale) {
   // 256 pixels per restart interval, so that the region starts on one.
   settings.restart_mcus = 256 / (8 * h);
   const Bytes stream = EncodeJpegFixture(tissue, settings);
-  auto file = std::make_unique<jpeg_fixtures::MemoryFile>(stream);
-  auto index =
-      std::make_unique<qvxRstMarkerIndex>(file.get(),
-                                          std::make_unique<jpeg_fixtures::MemoryFile>(
-                                              jpeg_fixtures::LowWords(FindRestartOffsets(stream))),
-                                          nullptr, 0);
+  auto file = std::make_unique<MemoryFile>(stream);
+  auto index = std::make_unique<qvxRstMarkerIndex>(
+      file.get(), std::make_unique<MemoryFile>(jpeg_fixtures::LowWords(FindRestartOffsets(stream))),
+      nullptr, 0);
   f->image = std::make_unique<qvxIndexedJpegImage>(std::move(file), std::move(index),
                                                    qvxSize{kStream, kStream});
   f->canvas =

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "comparison.h"
-#include "formats/plain/memory_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 #include "support/picture.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "formats/plain/memory_file.h"
 #include "foundation/io/local_file.h"
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
 #include "support/file_bytes.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 #include "support/tiff_handle.h"

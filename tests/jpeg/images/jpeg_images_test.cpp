@@ -9,10 +9,10 @@
 #include "jpeg/images/jpeg_file_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
 
-using jpeg_fixtures::MemoryFile;
 using jpeg_fixtures::ToPicture;
 
 qvxRawBufferImage FromPicture(const Picture& picture) {

@@ -9,11 +9,9 @@
 #include "jpeg/images/jpeg_file_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
-
-using jpeg_fixtures::MemoryFile;
-using jpeg_fixtures::ReadLog;
 
 constexpr int kSide = 2048;
 constexpr int kMcu = 16;  // 4:2:0

@@ -5,6 +5,7 @@
 #include "image/property_keys.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(TiledJpegImage, TilesDecodeThroughTheirTemplate) {
       file_bytes.insert(file_bytes.end(), stream.begin(), stream.end());
     }
   }
-  jpeg_fixtures::MemoryFile file(file_bytes);
+  MemoryFile file(file_bytes);
   std::vector<std::unique_ptr<qvxFileRegion>> regions;
   regions.reserve(ranges.size());
   for (const auto& [offset, length] : ranges) {

@@ -10,10 +10,10 @@
 #include "jpeg/images/jpeg_buffer_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
 
-using jpeg_fixtures::MemoryFile;
 using jpeg_fixtures::ToPicture;
 
 struct Case {
@@ -42,7 +42,7 @@ Bytes Encode(const Case& c, uint32_t seed = 3) {
 
 // An image over the stream; with `indexed` the restart offsets found in it are its index.
 std::unique_ptr<qvxIndexedJpegImage> Open(const Bytes& stream, bool indexed,
-                                          jpeg_fixtures::ReadLog* log = nullptr) {
+                                          ReadLog* log = nullptr) {
   auto file = std::make_unique<MemoryFile>(stream, log);
   std::unique_ptr<qvxJpegIndex> index;
   if (indexed) {
@@ -160,7 +160,7 @@ TEST(IndexedJpegImage, FullScaleReadsOneRowOfIntervalsAtATime) {
   const Case c{"444", 1024, 512, 3, 1, 1, 16};
   const Bytes stream = Encode(c);
   const std::vector<uint64_t> offsets = FindRestartOffsets(stream);
-  jpeg_fixtures::ReadLog log;
+  ReadLog log;
   auto image = Open(stream, true, &log);
   image->EnsureJpegIndex();
   log = {};
