@@ -36,10 +36,10 @@ Contenders Race() {
   const Picture tissue = TissuePicture(kSlide, kSlide);
   QvxiDirectory level;
   level.picture = tissue;
-  level.jpeg = {90, 0, true, 256 / 16};
+  level.jpeg = {.restart_mcus = 256 / 16};
   WriteQvxiFixture(path, {level});
   f->slide = BenchSlide::OpenFile(path);
-  f->plain = EncodeJpegFixture(Crop(tissue, kLeft, kTop, kSide, kSide), {90, 0, true, 0});
+  f->plain = EncodeJpegFixture(Crop(tissue, kLeft, kTop, kSide, kSide));
   f->pixels = Picture(kSide, kSide);
   Contenders contenders;
   contenders.ours = [f] { f->slide->ReadRegion(kLeft, kTop, kSide, kSide, "JPEG"); };

@@ -29,7 +29,7 @@ struct QvxiDirectory {
   std::string make = "Kestravia";
   std::string model = "Scanner 1";
   Bytes stream;  // written instead of encoding the picture, when not empty
-  JpegFixtureSettings jpeg{90, 1, true};
+  JpegFixtureSettings jpeg{.quality = 90, .restart_rows = 1};
 };
 
 // Writes the file; the streams are kept in `streams` (one per directory) for reference decodes.

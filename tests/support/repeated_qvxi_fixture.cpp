@@ -49,7 +49,7 @@ RepeatedQvxiFile::RepeatedQvxiFile(const Picture& strip, int64_t width, int64_t 
       height % 16 != 0 || height > 65535) {
     throw std::invalid_argument("repeated qvxi geometry");
   }
-  const Parts parts = Split(EncodeJpegFixture(strip, {quality, 0, true, 0}));
+  const Parts parts = Split(EncodeJpegFixture(strip, {.quality = quality}));
   header_ = parts.before_sos;
   // The frame's size, and a restart interval before the scan.
   for (size_t p = 2; p + 9 < header_.size();) {

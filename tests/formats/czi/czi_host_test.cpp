@@ -58,7 +58,7 @@ TEST_P(CziHostTest, JpegRegionDecodesToTheRawRegion) {
     const Picture jpeg = slide_.Region(left, top, side, side, size, size, {}, "JPEG");
     ASSERT_EQ(raw.width, size);
     ASSERT_EQ(jpeg.width, size) << left << "," << top << " " << side << " at " << size;
-    const double reference = Psnr(raw, DecodeJpegFixture(EncodeJpegFixture(raw, {80})));
+    const double reference = Psnr(raw, DecodeJpegFixture(EncodeJpegFixture(raw, {.quality = 80})));
     EXPECT_GT(Psnr(raw, jpeg), reference - 1.0)
         << left << "," << top << " " << side << " at " << size;
   }

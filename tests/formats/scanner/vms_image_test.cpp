@@ -35,8 +35,8 @@ class VmsTest : public ::testing::Test {
       whole = Picture(2 * kTileWidth, 2 * kTileHeight, 3);
       for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 2; ++c) {
-          const Bytes tile =
-              EncodeJpegFixture(TissuePicture(kTileWidth, kTileHeight, 3, seed++), {90, 1});
+          const Bytes tile = EncodeJpegFixture(TissuePicture(kTileWidth, kTileHeight, 3, seed++),
+                                               {.restart_rows = 1});
           const Bytes records = OptimisationRecords(tile);
           optimisation.insert(optimisation.end(), records.begin(), records.end());
           const std::string name =
@@ -108,7 +108,7 @@ TEST(VmsOptimisationFile, RegionsStartAtTheRowPositionsOfTheFile) {
   ScratchFolder folder;
   ASSERT_TRUE(folder.IsValid());
   const Picture picture = TissuePicture(64, 160, 3, 90);
-  Bytes tile = EncodeJpegFixture(picture, {90, 1});
+  Bytes tile = EncodeJpegFixture(picture, {.restart_rows = 1});
   const Picture clean = DecodeJpegFixture(tile);
   const std::vector<uint64_t> rows = FindRestartOffsets(tile);
   for (uint64_t at = rows[1]; at + 2 < rows[2] - 2; at += 2) {
