@@ -17,7 +17,7 @@ enum class SlideCompression {
   kNone,
   kLzw,
   kJpeg,         // libtiff's codec, with shared tables
-  kJpegStreams,  // complete streams from libjpeg-turbo (YCbCr 4:2:0), one per tile
+  kJpegStreams,  // complete streams from libjpeg-turbo (YCbCr, 4:2:0 when subsampled), per tile
   kJpeg2000,     // lossless OpenJPEG code streams, TIFF scheme 33005 (RGB)
 };
 
