@@ -1,8 +1,6 @@
 // A 1024 x 1024 region of a CZI mosaic of 256-pixel JPEG sub-blocks against libjpeg-turbo
 // decoding the sixteen sub-blocks that the region covers, on one thread.
 
-#include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,7 +9,6 @@
 #include "comparison.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
-#include "reference_jpeg.h"
 #include "support/czi_writer.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
@@ -67,7 +64,7 @@ Contenders Race() {
                                 f->canvas->GetBounds(), qvxEmptyOptions());
   };
   contenders.reference = [f] {
-    for (const Bytes& stream : f->covered) DecodeWithLibjpeg(stream, f->theirs);
+    for (const Bytes& stream : f->covered) DecodeJpegFixtureInto(stream, f->theirs);
   };
   return contenders;
 }

@@ -5,7 +5,7 @@
 
 #include "comparison.h"
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
 namespace {
@@ -50,20 +50,20 @@ void EncodeOurs(const Picture& picture, Bytes& out) {
 }
 
 const Comparison kDecode("JpegDecode420Rgb4096", "libjpeg-turbo jpeg_read_scanlines", 1.0, [] {
-  reference::Settings settings;
+  JpegFixtureSettings settings;
   settings.quality = 90;
-  auto stream = std::make_shared<Bytes>(reference::Encode(Tissue(), settings));
+  auto stream = std::make_shared<Bytes>(EncodeJpegFixture(Tissue(), settings));
   auto out = std::make_shared<Picture>(kSide, kSide, 3);
   return Contenders{[=] { DecodeOurs(*stream, *out); },
-                    [=] { reference::DecodeInto(*stream, *out); }};
+                    [=] { DecodeJpegFixtureInto(*stream, *out); }};
 });
 
 const Comparison kEncode("JpegEncode420Rgb4096", "libjpeg-turbo jpeg_write_scanlines", 1.5, [] {
   auto out = std::make_shared<Bytes>(static_cast<size_t>(kSide) * kSide * 3);
-  reference::Settings settings;
+  JpegFixtureSettings settings;
   settings.quality = 80;
   return Contenders{[=] { EncodeOurs(Tissue(), *out); },
-                    [=] { (void)reference::Encode(Tissue(), settings); }};
+                    [=] { (void)EncodeJpegFixture(Tissue(), settings); }};
 });
 
 }  // namespace

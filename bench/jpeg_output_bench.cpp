@@ -9,7 +9,6 @@
 
 #include "bench_slide.h"
 #include "comparison.h"
-#include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
@@ -37,15 +36,15 @@ Contenders Race() {
   const Picture tissue = TissuePicture(kSlide, kSlide);
   QvxiDirectory level;
   level.picture = tissue;
-  level.jpeg = {90, 0, true, 256 / 16};
+  level.jpeg = {.restart_mcus = 256 / 16};
   WriteQvxiFixture(path, {level});
   f->slide = BenchSlide::OpenFile(path);
-  f->plain = EncodeJpegFixture(Crop(tissue, kLeft, kTop, kSide, kSide), {90, 0, true, 0});
+  f->plain = EncodeJpegFixture(Crop(tissue, kLeft, kTop, kSide, kSide));
   f->pixels = Picture(kSide, kSide);
   Contenders contenders;
   contenders.ours = [f] { f->slide->ReadRegion(kLeft, kTop, kSide, kSide, "JPEG"); };
   contenders.reference = [f] {
-    DecodeWithLibjpeg(f->plain, f->pixels);
+    DecodeJpegFixtureInto(f->plain, f->pixels);
     EncodeJpegFixture(f->pixels, {.quality = kOutputQuality});
   };
   return contenders;

@@ -2,7 +2,6 @@
 // 1024 x 1024 region that starts on a restart interval, against the same pixels stored as a plain
 // JPEG in memory and decoded whole (scaled at 1/2, 1/4 and 1/8).
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,8 +9,8 @@
 #include "image/raw_buffer_image.h"
 #include "jpeg/indexed/indexed_jpeg_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
-#include "jpeg/zdc/reference_codec.h"
-#include "reference_jpeg.h"
+#include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 #include "support/picture.h"
 
 namespace {
@@ -31,26 +30,24 @@ struct Fixture {
 Contenders Race(int h, int v, int scale) {
   auto f = std::make_shared<Fixture>();
   const Picture tissue = TissuePicture(kStream, kStream);
-  reference::Settings settings;
+  JpegFixtureSettings settings;
   settings.quality = 90;
-  settings.h = h;
-  settings.v = v;
+  settings.luma_h = h;
+  settings.luma_v = v;
   // 256 pixels per restart interval, so that the region starts on one.
-  settings.restart_interval = 256 / (8 * h);
-  const Bytes stream = reference::Encode(tissue, settings);
-  auto file = std::make_unique<jpeg_fixtures::MemoryFile>(stream);
+  settings.restart_mcus = 256 / (8 * h);
+  const Bytes stream = EncodeJpegFixture(tissue, settings);
+  auto file = std::make_unique<MemoryFile>(stream);
   auto index = std::make_unique<qvxRstMarkerIndex>(
-      file.get(),
-      std::make_unique<jpeg_fixtures::MemoryFile>(
-          jpeg_fixtures::LowWords(jpeg_fixtures::FindRestartOffsets(stream))),
+      file.get(), std::make_unique<MemoryFile>(jpeg_fixtures::LowWords(FindRestartOffsets(stream))),
       nullptr, 0);
   f->image = std::make_unique<qvxIndexedJpegImage>(std::move(file), std::move(index),
                                                    qvxSize{kStream, kStream});
   f->canvas =
       std::make_unique<qvxRawBufferImage>(qvxSize{kSide / scale, kSide / scale}, kRgb24PixelFormat);
-  reference::Settings plain = settings;
-  plain.restart_interval = 0;
-  f->plain = reference::Encode(Crop(tissue, kLeft, kTop, kSide, kSide), plain);
+  JpegFixtureSettings plain = settings;
+  plain.restart_mcus = 0;
+  f->plain = EncodeJpegFixture(Crop(tissue, kLeft, kTop, kSide, kSide), plain);
   f->theirs = Picture(kSide / scale, kSide / scale);
   Contenders contenders;
   contenders.ours = [f] {
@@ -58,7 +55,7 @@ Contenders Race(int h, int v, int scale) {
                                 f->canvas->GetBounds(), qvxEmptyOptions());
   };
   contenders.reference = [f, scale] {
-    DecodeWithLibjpeg(f->plain, f->theirs, {.scale_denominator = scale});
+    DecodeJpegFixtureInto(f->plain, f->theirs, {.scale_denominator = scale});
   };
   return contenders;
 }

@@ -3,10 +3,7 @@
 // every stored image that the region meets; and opening a slide of 100,000 stored images against
 // one of 10,000, which must cost about ten times as much, not more.
 
-// jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
-#include <cstdio>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +13,7 @@
 #include "foundation/io/local_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
-#include "reference_jpeg.h"
+#include "support/jpeg_fixture.h"
 #include "support/mrxs_writer.h"
 #include "support/picture.h"
 #include "support/scratch_folder.h"
@@ -62,8 +59,9 @@ Contenders RaceRegion() {
           },
           [f] {
             for (const std::string& stream : f->covered)
-              DecodeWithLibjpeg({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
-                                f->scratch, {.fancy_upsampling = true});
+              DecodeJpegFixtureInto(
+                  {reinterpret_cast<const uint8_t*>(stream.data()), stream.size()}, f->scratch,
+                  {.fancy_upsampling = true});
           }};
 }
 

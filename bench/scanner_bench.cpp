@@ -12,7 +12,6 @@
 
 #include "bench_slide.h"
 #include "comparison.h"
-#include "reference_jpeg.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
@@ -36,18 +35,17 @@ Contenders Race(int source_side) {
   const Picture tissue = TissuePicture(kSlide, kSlide);
   QvxiDirectory level;
   level.picture = tissue;
-  level.jpeg = {90, 0, true, 256 / 16};
+  level.jpeg = {.restart_mcus = 256 / 16};
   WriteQvxiFixture(path, {level});
   f->slide = BenchSlide::OpenFile(path);
   constexpr int left = 1024;
   const int scale = source_side / kSide;
-  f->plain =
-      EncodeJpegFixture(Crop(tissue, left, left, source_side, source_side), {90, 0, true, 0});
+  f->plain = EncodeJpegFixture(Crop(tissue, left, left, source_side, source_side));
   f->theirs = Picture(kSide, kSide);
   Contenders contenders;
   contenders.ours = [f, source_side] { f->slide->ReadRegion(left, left, source_side, kSide); };
   contenders.reference = [f, scale] {
-    DecodeWithLibjpeg(f->plain, f->theirs, {.scale_denominator = scale});
+    DecodeJpegFixtureInto(f->plain, f->theirs, {.scale_denominator = scale});
   };
   return contenders;
 }

@@ -3,23 +3,15 @@
 // it), read off the tile grid through the slide image, against libjpeg-turbo decoding the
 // twenty-five tiles that the region touches (accurate transform), on one thread.
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
-
-#include <tiffio.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "comparison.h"
-#include "formats/plain/memory_file.h"
 #include "image/image_factory.h"
 #include "image/raw_buffer_image.h"
-#include "reference_jpeg.h"
+#include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 #include "support/picture.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
@@ -40,10 +32,6 @@ struct Fixture {
   int columns = 0;
   Picture theirs;
 };
-
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("svs bench: ") + what);
-}
 
 Bytes WriteSlide(const std::string& path) {
   const Picture full = TissuePicture(kImage, kImage);
@@ -68,39 +56,11 @@ Bytes WriteSlide(const std::string& path) {
   return ReadFileBytes(path);
 }
 
-// The tiles that the region touches, as libjpeg-turbo takes them: the tables, then the tile
-// after its SOI.
-std::vector<Bytes> RegionTiles(const std::string& path, int& columns) {
-  TIFF* t = TIFFOpen(path.c_str(), "r");
-  Require(t != nullptr, "open for reading");
-  uint32_t tables_size = 0;
-  const uint8_t* tables = nullptr;
-  Require(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
-  uint64_t* counts = nullptr;
-  TIFFGetField(t, TIFFTAG_TILEBYTECOUNTS, &counts);
-  std::vector<Bytes> streams;
-  columns = 0;
-  for (int y = kTop / kTile * kTile; y < kTop + kSide; y += kTile) {
-    columns = 0;
-    for (int x = kLeft / kTile * kTile; x < kLeft + kSide; x += kTile, ++columns) {
-      const uint32_t k =
-          TIFFComputeTile(t, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0);
-      Bytes raw(static_cast<size_t>(counts[k]));
-      TIFFReadRawTile(t, k, raw.data(), static_cast<tmsize_t>(raw.size()));
-      Bytes stream(tables, tables + tables_size - 2);
-      stream.insert(stream.end(), raw.begin() + 2, raw.end());
-      streams.push_back(std::move(stream));
-    }
-  }
-  TIFFClose(t);
-  return streams;
-}
-
 Contenders Race() {
   auto f = std::make_shared<Fixture>();
   const std::string path = TemporaryPath("bench.svs");
   const Bytes file = WriteSlide(path);
-  f->tiles = RegionTiles(path, f->columns);
+  f->tiles = ReadJpegTilesWithLibtiff(path, kLeft, kTop, kLeft + kSide, kTop + kSide, f->columns);
   std::filesystem::remove(path);
   f->image = CreateImageFromFile(InMemory("bench.svs", file), true);
   f->canvas = std::make_unique<qvxRawBufferImage>(
@@ -117,8 +77,8 @@ Contenders Race() {
     for (size_t i = 0; i < f->tiles.size(); ++i) {
       const int column = static_cast<int>(i) % f->columns;
       const int row = static_cast<int>(i) / f->columns;
-      DecodeWithLibjpeg(f->tiles[i], f->theirs,
-                        {.fancy_upsampling = true, .left = column * kTile, .top = row * kTile});
+      DecodeJpegFixtureInto(f->tiles[i], f->theirs,
+                            {.fancy_upsampling = true, .left = column * kTile, .top = row * kTile});
     }
   };
   return contenders;

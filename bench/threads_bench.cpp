@@ -17,7 +17,7 @@
 
 #include "bench_slide.h"
 #include "comparison.h"
-#include "reference_jpeg.h"
+#include "support/file_bytes.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
@@ -101,7 +101,7 @@ Contenders LibjpegRace() {
     streams->push_back(EncodeJpegFixture(
         Crop(tissue, i % kColumns * kSide, i / kColumns * kSide, kSide, kSide), {90, 0, true}));
   }
-  const auto read = [streams](int i, Picture& out) { DecodeWithLibjpeg((*streams)[i], out); };
+  const auto read = [streams](int i, Picture& out) { DecodeJpegFixtureInto((*streams)[i], out); };
   Contenders contenders;
   contenders.ours = [read] { ReadRegions(kThreads, 1, read); };
   contenders.reference = [read] { ReadRegions(1, kScaling, read); };

@@ -1,16 +1,13 @@
 #include "support/mrxs_writer.h"
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "support/jpeg_fixture.h"
 
 namespace {
 
@@ -162,6 +159,13 @@ std::string DataRecordBytes(DataRecord data) {
   return record;
 }
 
+// A baseline JPEG of the picture: YCbCr 4:4:4, or its samples stored as they are.
+std::string StoredJpeg(const Picture& picture, int quality, bool keep_samples) {
+  const Bytes stream = EncodeJpegFixture(
+      picture, {.quality = quality, .subsample = false, .rgb_samples = keep_samples});
+  return std::string(stream.begin(), stream.end());
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -170,37 +174,6 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 }  // namespace
-
-std::string EncodeTestJpeg(const Picture& picture, int quality, bool keep_samples) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(picture.width);
-  info.image_height = static_cast<JDIMENSION>(picture.height);
-  info.input_components = picture.channels;
-  info.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  if (keep_samples && picture.channels == 3) jpeg_set_colorspace(&info, JCS_RGB);
-  for (int c = 0; c < info.num_components; ++c) {
-    info.comp_info[c].h_samp_factor = 1;
-    info.comp_info[c].v_samp_factor = 1;
-  }
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.At(0, static_cast<int>(info.next_scanline)));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  free(buffer);
-  return bytes;
-}
 
 MrxsSlideSpec MakeMrxsScan(int divisions, int levels, int hole, bool fluorescence, int tile_side) {
   MrxsSlideSpec spec;
@@ -275,7 +248,7 @@ std::string WriteMrxsSlide(const std::string& folder, const std::string& name,
   DataRecord shared{};
   if (spec.same_stream) {
     Picture flat(spec.tile_width, spec.tile_height, 3, 200);
-    shared = Store(data, EncodeTestJpeg(flat, spec.quality, keep));
+    shared = Store(data, StoredJpeg(flat, spec.quality, keep));
   }
   std::vector<uint32_t> hierarchical;
   for (int level = 0; level < spec.levels; ++level) {
@@ -290,7 +263,7 @@ std::string WriteMrxsSlide(const std::string& folder, const std::string& name,
         }
         bool any = false;
         const Picture stored = StoredImage(spec, reduced, level, x, y, any);
-        std::string jpeg = EncodeTestJpeg(stored, spec.quality, keep);
+        std::string jpeg = StoredJpeg(stored, spec.quality, keep);
         records.push_back(TileRecord(y * images_x + x, Store(data, jpeg)));
         const MrxsCamera& camera = spec.cameras[(y / d) * spec.cameras_x + x / d];
         if (level0 != nullptr && level == 0 && camera.present) {
@@ -308,10 +281,10 @@ std::string WriteMrxsSlide(const std::string& folder, const std::string& name,
   std::vector<uint32_t> non_hierarchical;
   const Picture thumbnail = Shrink(spec.scene, 8);
   const Picture label = TissuePicture(40, 30, 3, 11);
-  non_hierarchical.push_back(index.AddList(
-      {DataRecordBytes(Store(data, EncodeTestJpeg(thumbnail, 95, false)))}, 1, false));
   non_hierarchical.push_back(
-      index.AddList({DataRecordBytes(Store(data, EncodeTestJpeg(label, 95, false)))}, 1, false));
+      index.AddList({DataRecordBytes(Store(data, StoredJpeg(thumbnail, 95, false)))}, 1, false));
+  non_hierarchical.push_back(
+      index.AddList({DataRecordBytes(Store(data, StoredJpeg(label, 95, false)))}, 1, false));
   std::string positions;
   for (const MrxsCamera& camera : spec.cameras) {
     positions.push_back(camera.present ? 1 : 0);

@@ -58,6 +58,3 @@ std::string WriteMrxsSlide(const std::string& folder, const std::string& name,
 // What zoom level `level` must show: the scene reduced by 2^level where a camera image lies, the
 // fill colour elsewhere, from the top left of all camera images.
 Picture ExpectedMrxsLevel(const MrxsSlideSpec& spec, int level);
-
-// A baseline JPEG of the picture: YCbCr 4:4:4, or its samples stored as they are.
-std::string EncodeTestJpeg(const Picture& picture, int quality, bool keep_samples);

@@ -95,6 +95,15 @@ Picture Shrink(const Picture& picture, int factor) {
   return result;
 }
 
+Picture AsRgb(const Picture& picture) {
+  if (picture.channels == 3) return picture;
+  Picture rgb(picture.width, picture.height, 3);
+  for (size_t i = 0; i < picture.samples.size(); ++i) {
+    std::fill_n(&rgb.samples[3 * i], 3, picture.samples[i]);
+  }
+  return rgb;
+}
+
 int MaxDifference(const Picture& a, const Picture& b) {
   CheckSameShape(a, b);
   int most = 0;

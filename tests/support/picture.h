@@ -35,6 +35,8 @@ Picture NoisePicture(int width, int height, int channels = 3, uint32_t seed = 1)
 Picture Crop(const Picture& picture, int left, int top, int width, int height, uint8_t fill = 0);
 // Averages squares of `factor` pixels, rounding the size up.
 Picture Shrink(const Picture& picture, int factor);
+// Grey pictures with each sample in all three channels; RGB ones as they are.
+Picture AsRgb(const Picture& picture);
 
 // Both throw when the shapes differ. The ratio is in decibels, and infinite for equal pictures.
 int MaxDifference(const Picture& a, const Picture& b);

@@ -2,42 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "support/jpeg_fixture.h"
+#include "support/qvxi_fixture.h"
 
 namespace {
 
-void Put16(Bytes& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
 void Put32(Bytes& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-struct Field {
-  uint16_t type;
-  uint32_t count;
-  Bytes data;
-};
-
-Field Long(uint32_t v) {
-  Field f{4, 1, {}};
-  Put32(f.data, v);
-  return f;
-}
-Field Short(uint16_t v) {
-  Field f{3, 1, {}};
-  Put16(f.data, v);
-  return f;
-}
-Field Ascii(const std::string& text) {
-  Field f{2, static_cast<uint32_t>(text.size() + 1), Bytes(text.begin(), text.end())};
-  f.data.push_back(0);
-  return f;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // The segments of a plain stream before its SOS segment, the SOS segment itself, and the
@@ -75,7 +49,7 @@ RepeatedQvxiFile::RepeatedQvxiFile(const Picture& strip, int64_t width, int64_t 
       height % 16 != 0 || height > 65535) {
     throw std::invalid_argument("repeated qvxi geometry");
   }
-  const Parts parts = Split(EncodeJpegFixture(strip, {quality, 0, true, 0}));
+  const Parts parts = Split(EncodeJpegFixture(strip, {.quality = quality}));
   header_ = parts.before_sos;
   // The frame's size, and a restart interval before the scan.
   for (size_t p = 2; p + 9 < header_.size();) {
@@ -107,65 +81,18 @@ RepeatedQvxiFile::RepeatedQvxiFile(const Picture& strip, int64_t width, int64_t 
   if (tail_at_ + intervals_ * 4 > 0xFFFFFFF0ull) throw std::invalid_argument("above 4 GiB");
 
   // The restart-marker index: where each interval begins, from the stream's start.
-  std::map<uint16_t, Field> tags;
-  Field index{4, static_cast<uint32_t>(intervals_), {}};
-  index.data.reserve(intervals_ * 4);
+  Bytes restart_words;
+  restart_words.reserve(intervals_ * 4);
   for (uint64_t k = 0; k < intervals_; ++k) {
-    Put32(index.data, static_cast<uint32_t>(header_.size() + k * (interval_.size() + 2)));
+    Put32(restart_words, static_cast<uint32_t>(header_.size() + k * (interval_.size() + 2)));
   }
-  tags[256] = Long(static_cast<uint32_t>(width));
-  tags[257] = Long(static_cast<uint32_t>(height));
-  tags[259] = Short(7);
-  tags[262] = Short(6);
-  tags[271] = Ascii("Kestravia");
-  tags[272] = Ascii("Scanner 1");
-  tags[273] = Long(static_cast<uint32_t>(stream_at_));
-  tags[277] = Short(3);
-  tags[278] = Long(static_cast<uint32_t>(height));
-  tags[279] = Long(static_cast<uint32_t>(stream_size_));
-  Field resolution{5, 1, {}};
-  Put32(resolution.data, 10000000);
-  Put32(resolution.data, 250);
-  tags[282] = resolution;
-  tags[283] = resolution;
-  tags[296] = Short(3);
-  Field lens{11, 1, {}};
-  const float forty = 40;
-  uint32_t bits;
-  std::memcpy(&bits, &forty, 4);
-  Put32(lens.data, bits);
-  tags[65421] = lens;
-  Field z{9, 1, {}};
-  Put32(z.data, 0);
-  tags[65424] = z;
-  tags[65426] = std::move(index);
-  tags[65428] = Long(0x5eed5eed);
-  tags[65450] = Short(0);
-
-  std::map<uint16_t, uint32_t> value_at;
-  for (auto& [tag, field] : tags) {
-    if (field.data.size() <= 4) continue;
-    value_at[tag] = static_cast<uint32_t>(tail_at_ + tail_.size());
-    tail_.insert(tail_.end(), field.data.begin(), field.data.end());
-    if (tail_.size() % 2) tail_.push_back(0);
-  }
-  const auto ifd_at = static_cast<uint32_t>(tail_at_ + tail_.size());
+  const QvxiTags tags =
+      QvxiLevelTags(QvxiDirectory{}, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 3,
+                    static_cast<uint32_t>(stream_at_), static_cast<uint32_t>(stream_size_),
+                    std::move(restart_words));
+  const uint32_t ifd_at = AppendQvxiDirectory(tail_, tail_at_, tags);
   for (int i = 0; i < 4; ++i)
     head_[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(ifd_at >> (8 * i));
-  Put16(tail_, static_cast<uint16_t>(tags.size()));
-  for (auto& [tag, field] : tags) {
-    Put16(tail_, tag);
-    Put16(tail_, field.type);
-    Put32(tail_, field.count);
-    if (field.data.size() <= 4) {
-      Bytes inline_value = field.data;
-      inline_value.resize(4, 0);
-      tail_.insert(tail_.end(), inline_value.begin(), inline_value.end());
-    } else {
-      Put32(tail_, value_at[tag]);
-    }
-  }
-  Put32(tail_, 0);
 }
 
 uint8_t RepeatedQvxiFile::StreamByte(uint64_t at) const {

@@ -1,29 +1,17 @@
 #include "support/slide_tiff_fixture.h"
 
-#include <jpeglib.h>
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
 #include "formats/plain/jpeg2000_fixture.h"
+#include "support/jpeg_fixture.h"
+#include "support/tiff_handle.h"
 
 namespace {
 
 constexpr uint16_t kJpeg2000Rgb = 33005;
-
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("slide fixture: ") + what);
-}
 
 // The part of the picture at (x, y) of the given size; the edges beyond it repeat its last
 // row and column, as encoders pad partial tiles.
@@ -41,31 +29,7 @@ Picture PaddedWindow(const Picture& picture, int x, int y, int width, int height
 
 // A complete baseline stream of libjpeg-turbo, YCbCr subsampled as the directory says.
 Bytes EncodeStream(const Picture& picture, const SlideDirectory& d) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-  cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-  cinfo.input_components = picture.channels;
-  cinfo.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, d.quality, TRUE);
-  cinfo.comp_info[0].h_samp_factor = d.subsampled ? 2 : 1;
-  cinfo.comp_info[0].v_samp_factor = d.subsampled ? 2 : 1;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    auto* row = const_cast<JSAMPLE*>(picture.At(0, static_cast<int>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(out, out + size);
-  free(out);
-  return bytes;
+  return EncodeJpegFixture(picture, {.quality = d.quality, .subsample = d.subsampled});
 }
 
 uint16_t CompressionCode(SlideCompression compression) {
@@ -90,7 +54,8 @@ void SetFields(TIFF* t, const SlideDirectory& d) {
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, p.channels);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  Require(TIFFSetField(t, TIFFTAG_COMPRESSION, CompressionCode(d.compression)) == 1, "compression");
+  RequireLibtiff(TIFFSetField(t, TIFFTAG_COMPRESSION, CompressionCode(d.compression)) == 1,
+                 "compression");
   uint16_t photometric = p.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
   if (p.channels == 3 && (d.compression == SlideCompression::kJpegStreams ||
                           (d.compression == SlideCompression::kJpeg && d.ycbcr))) {
@@ -112,8 +77,9 @@ void WriteStrips(TIFF* t, const SlideDirectory& d) {
   for (uint32_t strip = 0, y = 0; y < static_cast<uint32_t>(p.height); ++strip) {
     const uint32_t rows = std::min(d.rows_per_strip, static_cast<uint32_t>(p.height) - y);
     Bytes bytes(p.At(0, static_cast<int>(y)), p.At(0, static_cast<int>(y)) + rows * p.Stride());
-    Require(TIFFWriteEncodedStrip(t, strip, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
-            "strip");
+    RequireLibtiff(
+        TIFFWriteEncodedStrip(t, strip, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
+        "strip");
     y += rows;
   }
 }
@@ -137,13 +103,14 @@ void WriteTiles(TIFF* t, const SlideDirectory& d) {
           bytes = EncodeJ2k(PlanesOf(window), 8);
           break;
         default:
-          Require(TIFFWriteEncodedTile(t, index, const_cast<uint8_t*>(window.samples.data()),
-                                       static_cast<tmsize_t>(window.samples.size())) >= 0,
-                  "tile");
+          RequireLibtiff(TIFFWriteEncodedTile(t, index, const_cast<uint8_t*>(window.samples.data()),
+                                              static_cast<tmsize_t>(window.samples.size())) >= 0,
+                         "tile");
           continue;
       }
-      Require(TIFFWriteRawTile(t, index, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
-              "raw tile");
+      RequireLibtiff(
+          TIFFWriteRawTile(t, index, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0,
+          "raw tile");
     }
   }
 }
@@ -152,7 +119,7 @@ void WriteTiles(TIFF* t, const SlideDirectory& d) {
 
 void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& directories) {
   TiffHandle tiff(TIFFOpen(path.c_str(), "wl"));
-  Require(tiff != nullptr, "open for writing");
+  RequireLibtiff(tiff != nullptr, "open for writing");
   for (const SlideDirectory& d : directories) {
     SetFields(tiff.get(), d);
     if (d.tile == 0) {
@@ -160,32 +127,6 @@ void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& 
     } else {
       WriteTiles(tiff.get(), d);
     }
-    Require(TIFFWriteDirectory(tiff.get()) == 1, "directory");
+    RequireLibtiff(TIFFWriteDirectory(tiff.get()) == 1, "directory");
   }
-}
-
-Picture ReadDirectoryWithLibtiff(const std::string& path, int directory) {
-  TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
-  Require(tiff != nullptr, "open for reading");
-  Require(TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(directory)) == 1, "directory");
-  uint32_t width = 0, height = 0;
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  std::vector<uint32_t> rgba(size_t{width} * height);
-  Require(TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.data(), ORIENTATION_TOPLEFT,
-                                    0) == 1,
-          "RGBA decode");
-  Picture picture(static_cast<int>(width), static_cast<int>(height), 3);
-  for (size_t i = 0; i < rgba.size(); ++i) {
-    picture.samples[i * 3] = static_cast<uint8_t>(TIFFGetR(rgba[i]));
-    picture.samples[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(rgba[i]));
-    picture.samples[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(rgba[i]));
-  }
-  return picture;
-}
-
-Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Require(in.good(), "read file");
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/picture.h"
+#include "support/tiff_fixture.h"
 
 enum class SlideCompression {
   kNone,
   kLzw,
   kJpeg,         // libtiff's codec, with shared tables
-  kJpegStreams,  // complete streams from libjpeg-turbo (YCbCr 4:2:0), one per tile
+  kJpegStreams,  // complete streams from libjpeg-turbo (YCbCr, 4:2:0 when subsampled), per tile
   kJpeg2000,     // lossless OpenJPEG code streams, TIFF scheme 33005 (RGB)
 };
 
@@ -30,7 +32,5 @@ struct SlideDirectory {
   int quality = 70;
 };
 
+// Read back with ReadDirectoryWithLibtiff.
 void WriteSlideTiff(const std::string& path, const std::vector<SlideDirectory>& directories);
-// The directory as libtiff's RGBA interface decodes it, top row first, as RGB.
-Picture ReadDirectoryWithLibtiff(const std::string& path, int directory);
-Bytes ReadFileBytes(const std::string& path);

@@ -1,29 +1,25 @@
 #include "support/tiff_fixture.h"
 
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
-namespace {
-
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("libtiff: ") + what);
-}
-
-}  // namespace
+#include "support/tiff_handle.h"
 
 std::string TemporaryPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("qvx_" + std::to_string(getpid()) + "_" + name))
       .string();
+}
+
+TemporaryFile::TemporaryFile(const std::string& name) : path(TemporaryPath(name)) {}
+
+TemporaryFile::~TemporaryFile() {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 void WriteTiffFixture(const std::string& path, const Picture& picture, const TiffLayout& layout) {
@@ -31,7 +27,7 @@ void WriteTiffFixture(const std::string& path, const Picture& picture, const Tif
   mode += layout.big_endian ? "b" : "l";
   if (layout.big_tiff) mode += "8";
   TiffHandle tiff(TIFFOpen(path.c_str(), mode.c_str()));
-  Require(tiff != nullptr, "open for writing");
+  RequireLibtiff(tiff != nullptr, "open for writing");
   TIFF* t = tiff.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
@@ -48,7 +44,8 @@ void WriteTiffFixture(const std::string& path, const Picture& picture, const Tif
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
     for (int y = 0; y < picture.height; ++y) {
       std::vector<uint8_t> row(picture.At(0, y), picture.At(0, y) + row_bytes);
-      Require(TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1, "scanline");
+      RequireLibtiff(TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1,
+                     "scanline");
     }
     return;
   }
@@ -65,21 +62,22 @@ void WriteTiffFixture(const std::string& path, const Picture& picture, const Tif
                     &tile[(y * layout.tile_width + x) * static_cast<uint32_t>(picture.channels)]);
         }
       }
-      Require(TIFFWriteTile(t, tile.data(), tx, ty, 0, 0) > 0, "tile");
+      RequireLibtiff(TIFFWriteTile(t, tile.data(), tx, ty, 0, 0) > 0, "tile");
     }
   }
 }
 
-Picture ReadTiffWithLibtiff(const std::string& path) {
+Picture ReadDirectoryWithLibtiff(const std::string& path, int directory) {
   TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
-  Require(tiff != nullptr, "open for reading");
+  RequireLibtiff(tiff != nullptr, "open for reading");
+  RequireLibtiff(TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(directory)) == 1, "directory");
   uint32_t width = 0, height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
   std::vector<uint32_t> rgba(size_t{width} * height);
-  Require(TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.data(), ORIENTATION_TOPLEFT,
-                                    0) == 1,
-          "RGBA decode");
+  RequireLibtiff(TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.data(),
+                                           ORIENTATION_TOPLEFT, 0) == 1,
+                 "RGBA decode");
   Picture picture(static_cast<int>(width), static_cast<int>(height), 3);
   for (size_t i = 0; i < rgba.size(); ++i) {
     picture.samples[i * 3] = static_cast<uint8_t>(TIFFGetR(rgba[i]));
@@ -87,4 +85,39 @@ Picture ReadTiffWithLibtiff(const std::string& path) {
     picture.samples[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(rgba[i]));
   }
   return picture;
+}
+
+std::vector<Bytes> ReadJpegTilesWithLibtiff(const std::string& path, int left, int top, int right,
+                                            int bottom, int& columns) {
+  TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+  RequireLibtiff(tiff != nullptr, "open for reading");
+  TIFF* t = tiff.get();
+  uint32_t tile_width = 0, tile_height = 0;
+  RequireLibtiff(TIFFGetField(t, TIFFTAG_TILEWIDTH, &tile_width) == 1 &&
+                     TIFFGetField(t, TIFFTAG_TILELENGTH, &tile_height) == 1,
+                 "tile size");
+  uint32_t tables_size = 0;
+  const uint8_t* tables = nullptr;
+  RequireLibtiff(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
+  uint64_t* counts = nullptr;
+  RequireLibtiff(TIFFGetField(t, TIFFTAG_TILEBYTECOUNTS, &counts) == 1, "tile byte counts");
+  const auto width = static_cast<int>(tile_width);
+  const auto height = static_cast<int>(tile_height);
+  std::vector<Bytes> streams;
+  columns = 0;
+  for (int y = top / height * height; y < bottom; y += height) {
+    columns = 0;
+    for (int x = left / width * width; x < right; x += width, ++columns) {
+      const uint32_t k =
+          TIFFComputeTile(t, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0);
+      Bytes raw(static_cast<size_t>(counts[k]));
+      RequireLibtiff(TIFFReadRawTile(t, k, raw.data(), static_cast<tmsize_t>(raw.size())) >= 0,
+                     "raw tile");
+      // The tables' EOI and the tile's SOI go.
+      Bytes stream(tables, tables + tables_size - 2);
+      stream.insert(stream.end(), raw.begin() + 2, raw.end());
+      streams.push_back(std::move(stream));
+    }
+  }
+  return streams;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/picture.h"
 
@@ -19,7 +20,20 @@ struct TiffLayout {
 
 // Grey or RGB pictures, 8 bits per sample.
 void WriteTiffFixture(const std::string& path, const Picture& picture, const TiffLayout& layout);
-// The first directory as libtiff's RGBA interface decodes it, top row first, as RGB.
-Picture ReadTiffWithLibtiff(const std::string& path);
+// A directory (counted from 0) as libtiff's RGBA interface decodes it, top row first, as RGB.
+Picture ReadDirectoryWithLibtiff(const std::string& path, int directory);
+// The JPEG tiles of the first directory that meet the rectangle [left, right) x [top, bottom), row
+// by row, each made a complete stream as libjpeg-turbo takes it: the shared JPEGTables, then the
+// tile after its SOI. `columns` receives the number of tiles in a row.
+std::vector<Bytes> ReadJpegTilesWithLibtiff(const std::string& path, int left, int top, int right,
+                                            int bottom, int& columns);
 // A path in the temporary folder, unique to this process.
 std::string TemporaryPath(const std::string& name);
+// The file at TemporaryPath(name), removed with this object.
+struct TemporaryFile {
+  explicit TemporaryFile(const std::string& name);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  std::string path;
+};

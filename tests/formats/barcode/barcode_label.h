@@ -9,7 +9,8 @@
 
 #include "support/picture.h"
 
-// The symbol `scale` pixels per module, on white with a quiet zone, in a grey-tinted label.
+// The symbol as ZXing draws it at about `width` x `height`, black on white with a quiet zone, in
+// a light grey label.
 inline Picture BarcodeLabel(ZXing::BarcodeFormat format, const std::string& text, int width,
                             int height) {
   const ZXing::BitMatrix symbol =

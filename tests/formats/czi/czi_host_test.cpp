@@ -7,9 +7,9 @@
 #include <string>
 
 #include "formats/czi/czi_fixture.h"
-#include "formats/scanner/slide_host.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
+#include "support/slide_host.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST_P(CziHostTest, JpegRegionDecodesToTheRawRegion) {
     const Picture jpeg = slide_.Region(left, top, side, side, size, size, {}, "JPEG");
     ASSERT_EQ(raw.width, size);
     ASSERT_EQ(jpeg.width, size) << left << "," << top << " " << side << " at " << size;
-    const double reference = Psnr(raw, DecodeJpegFixture(EncodeJpegFixture(raw, {80})));
+    const double reference = Psnr(raw, DecodeJpegFixture(EncodeJpegFixture(raw, {.quality = 80})));
     EXPECT_GT(Psnr(raw, jpeg), reference - 1.0)
         << left << "," << top << " " << side << " at " << size;
   }

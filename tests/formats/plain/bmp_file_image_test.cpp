@@ -13,12 +13,6 @@
 
 namespace {
 
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
-
 void Put(Bytes& bytes, uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -61,7 +55,7 @@ TEST(BmpFileImage, ReadsHandWrittenBitmapsInEitherRowOrder) {
   const Picture bgr = TissuePicture(3, 4, 3, 5);  // rows of 9 bytes and 3 of padding
   for (const bool bottom_up : {true, false}) {
     SCOPED_TRACE(bottom_up ? "bottom-up" : "top-down");
-    TempFile file("hand.bmp");
+    TemporaryFile file("hand.bmp");
     WriteFile(file.path, HandWrittenBitmap(bgr, bottom_up));
     qvxBmpFileImage image(std::make_unique<qvxLocalFile>(file.path), true, {});
     EXPECT_EQ(image.GetPixelSize(), (qvxSize{3, 4}));
@@ -73,7 +67,7 @@ TEST(BmpFileImage, ReadsHandWrittenBitmapsInEitherRowOrder) {
 TEST(BmpFileImage, RefusesOtherKindsOfBitmap) {
   const Picture bgr = TissuePicture(4, 2, 3, 5);
   for (const uint16_t bits : {8, 32}) {
-    TempFile file("other.bmp");
+    TemporaryFile file("other.bmp");
     WriteFile(file.path, HandWrittenBitmap(bgr, true, bits));
     try {
       qvxBmpFileImage image(std::make_unique<qvxLocalFile>(file.path), true, {});
@@ -99,7 +93,7 @@ TEST(BmpFileImage, TestsTheTypeBeforeReadingTheInformationHeader) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFile file("cut.bmp");
+    TemporaryFile file("cut.bmp");
     Bytes bytes = c.bytes;
     if (bytes.size() > 20) bytes.resize(20);
     WriteFile(file.path, bytes);
@@ -113,7 +107,7 @@ TEST(BmpFileImage, TestsTheTypeBeforeReadingTheInformationHeader) {
 }
 
 TEST(BmpFileImage, SaveBmpWritesATopDownFileCutAtItsEnd) {
-  TempFile file("saved.bmp");
+  TemporaryFile file("saved.bmp");
   WriteFile(file.path, Bytes(1000, 'x'));
   const Picture bgr = TissuePicture(5, 2, 3, 9);
   qvxRawBufferImage source = ImageOf(bgr);
@@ -131,7 +125,7 @@ TEST(BmpFileImage, SaveBmpWritesATopDownFileCutAtItsEnd) {
 
 TEST(RawFileImage, SamplesRowsAndColumnsFromTheFile) {
   const Picture bgr = NoisePicture(1000, 3, 3, 4);
-  TempFile file("wide.bmp");
+  TemporaryFile file("wide.bmp");
   WriteFile(file.path, HandWrittenBitmap(bgr, true));
   qvxBmpFileImage image(std::make_unique<qvxLocalFile>(file.path), true, {});
 
@@ -149,7 +143,7 @@ TEST(RawFileImage, SamplesRowsAndColumnsFromTheFile) {
 }
 
 TEST(RawFileImage, ARowCutShortByTheEndOfTheFileFails) {
-  TempFile file("short.bmp");
+  TemporaryFile file("short.bmp");
   Bytes bytes = HandWrittenBitmap(TissuePicture(4, 4, 3, 1), false);
   bytes.resize(bytes.size() - 20);
   WriteFile(file.path, bytes);

@@ -7,13 +7,13 @@
 
 #include "formats/plain/jpeg2000_fixture.h"
 #include "formats/plain/jpeg2000_tile.h"
-#include "formats/plain/memory_file.h"
 #include "foundation/error_matchers.h"
 #include "foundation/io/file_region.h"
 #include "image/image_exception.h"
 #include "image/image_fixtures.h"
 #include "image/property_keys.h"
 #include "image/raw_buffer_image.h"
+#include "support/memory_file.h"
 
 namespace {
 

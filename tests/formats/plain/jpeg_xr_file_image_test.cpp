@@ -4,7 +4,6 @@
 
 #include "formats/plain/jpeg_xr_fixture.h"
 #include "formats/plain/jpeg_xr_header.h"
-#include "formats/plain/memory_file.h"
 #include "foundation/error_matchers.h"
 #include "foundation/io/file_region.h"
 #include "image/image_exception.h"
@@ -12,6 +11,7 @@
 #include "image/image_fixtures.h"
 #include "image/property_keys.h"
 #include "image/raw_buffer_image.h"
+#include "support/memory_file.h"
 
 namespace {
 

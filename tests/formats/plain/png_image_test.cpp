@@ -6,12 +6,12 @@
 #include <csetjmp>
 #include <stdexcept>
 
-#include "formats/plain/memory_file.h"
 #include "foundation/error_matchers.h"
 #include "image/image_exception.h"
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
+#include "support/memory_file.h"
 
 namespace {
 

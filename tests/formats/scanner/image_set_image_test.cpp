@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/scanner/slide_host.h"
 #include "support/scratch_folder.h"
+#include "support/slide_host.h"
 
 namespace {
 

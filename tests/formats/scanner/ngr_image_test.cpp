@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "formats/scanner/slide_host.h"
+#include "support/slide_host.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/scanner/slide_host.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slide_host.h"
 
 namespace {
 

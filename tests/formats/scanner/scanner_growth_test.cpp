@@ -93,7 +93,7 @@ TEST(ScannerGrowth, ATenGigapixelSlideOpensAndReadsFromItsIndexAlone) {
   EXPECT_LT(count.inside.load(), 1u << 20);
 
   // Every interval is the strip again.
-  const Bytes stream = EncodeJpegFixture(strip, {90, 0, true, 0});
+  const Bytes stream = EncodeJpegFixture(strip);
   const Picture decoded = DecodeJpegFixture(stream);
   Picture expected(kSide, kSide, 3);
   Picture ours(kSide, kSide, 3);

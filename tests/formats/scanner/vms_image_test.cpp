@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/scanner/slide_host.h"
 #include "support/jpeg_fixture.h"
 #include "support/optimisation_file_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slide_host.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ class VmsTest : public ::testing::Test {
       whole = Picture(2 * kTileWidth, 2 * kTileHeight, 3);
       for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 2; ++c) {
-          const Bytes tile =
-              EncodeJpegFixture(TissuePicture(kTileWidth, kTileHeight, 3, seed++), {90, 1});
+          const Bytes tile = EncodeJpegFixture(TissuePicture(kTileWidth, kTileHeight, 3, seed++),
+                                               {.restart_rows = 1});
           const Bytes records = OptimisationRecords(tile);
           optimisation.insert(optimisation.end(), records.begin(), records.end());
           const std::string name =
@@ -47,7 +47,7 @@ class VmsTest : public ::testing::Test {
                                   : (c == 0 && r == 0) ? "ImageFile"
                                                        : "ImageFile(" + std::to_string(c) + "," +
                                                              std::to_string(r) + ")";
-          keys += key + "=" + name + "\n";
+          keys.append(key).append("=").append(name).append("\n");
           const Picture decoded = DecodeJpegFixture(tile);
           for (int y = 0; y < kTileHeight; ++y) {
             std::copy(decoded.At(0, y), decoded.At(0, y) + decoded.Stride(),
@@ -108,7 +108,7 @@ TEST(VmsOptimisationFile, RegionsStartAtTheRowPositionsOfTheFile) {
   ScratchFolder folder;
   ASSERT_TRUE(folder.IsValid());
   const Picture picture = TissuePicture(64, 160, 3, 90);
-  Bytes tile = EncodeJpegFixture(picture, {90, 1});
+  Bytes tile = EncodeJpegFixture(picture, {.restart_rows = 1});
   const Picture clean = DecodeJpegFixture(tile);
   const std::vector<uint64_t> rows = FindRestartOffsets(tile);
   for (uint64_t at = rows[1]; at + 2 < rows[2] - 2; at += 2) {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/scanner/slide_host.h"
 #include "support/jpeg_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slide_host.h"
 
 namespace {
 

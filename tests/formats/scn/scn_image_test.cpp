@@ -10,25 +10,19 @@
 #include <filesystem>
 
 #include "formats/scn/scn_description.h"
-#include "formats/svs/callback_slide.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/property_keys.h"
 #include "image/raw_buffer_image.h"
+#include "support/slide_host.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
 namespace {
 
 constexpr qvxPixelFormat kRgb{8, 3, qvxPacking::kWholeBytes, 0, qvxChannelOrder::kRgb};
-
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
 
 // One image element: its view in nanometres, objective and dimensions {ifd, c, z}.
 struct ScnImage {
@@ -159,7 +153,7 @@ TEST(ScnDescription, RefusesNestingBeyondTheParsersReach) {
 }
 
 TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
-  TempFile file("brightfield.scn");
+  TemporaryFile file("brightfield.scn");
   const Picture overview = TissuePicture(200, 100, 3, 1);
   const Picture a = TissuePicture(512, 384, 3, 2);
   const Picture b = TissuePicture(256, 192, 3, 3);
@@ -174,7 +168,7 @@ TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
   WriteSlideTiff(file.path, {Directory(overview, text), Directory(a), Directory(Shrink(a, 2)),
                              Directory(b), Directory(Shrink(b, 2)), Directory(label)});
 
-  CallbackSlide slide(ReadFileBytes(file.path), "slide.SCN");
+  slide_host::Slide slide("slide.SCN", ReadFileBytes(file.path));
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   EXPECT_EQ(slide.Region(0, 0, 512, 384, 512, 384), a);
   EXPECT_EQ(slide.Region(1024, 0, 256, 192, 256, 192), b);
@@ -196,7 +190,7 @@ TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
 }
 
 TEST(ScnSlide, FluorescenceChannelsBecomeOneImageEachByWavelength) {
-  TempFile file("fluorescence.scn");
+  TemporaryFile file("fluorescence.scn");
   const std::string cube =
       "<channel index=\"%d\" rgb=\"%s\"><ccdGain>%d</ccdGain><exposureTime>%d</exposureTime>"
       "<fluorescenceCube><name>%s</name><suppressionFilter>%s</suppressionFilter>"
@@ -258,7 +252,7 @@ TEST(ScnSlide, FluorescenceChannelsBecomeOneImageEachByWavelength) {
 }
 
 TEST(ScnSlide, WithoutRegionsTheOverviewIsTheImage) {
-  TempFile file("overview.scn");
+  TemporaryFile file("overview.scn");
   const Picture overview = TissuePicture(200, 100, 3, 1);
   const std::string text =
       Description({{{0, 0, 5000, 5000}, 5, {{0, 0, 0}, {1, 0, 0}}, ""}}, kCollection);
@@ -270,7 +264,7 @@ TEST(ScnSlide, WithoutRegionsTheOverviewIsTheImage) {
 }
 
 TEST(ScnSlide, NothingToShowIsAFileError) {
-  TempFile file("empty.scn");
+  TemporaryFile file("empty.scn");
   WriteSlideTiff(file.path, {Directory(TissuePicture(3000, 20, 3, 1), "<scn/>")});
   try {
     Open(file.path);

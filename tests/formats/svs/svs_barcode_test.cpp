@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "formats/barcode/barcode_label.h"
-#include "formats/svs/callback_slide.h"
+#include "support/slide_host.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
@@ -47,7 +47,7 @@ TEST(SvsBarcode, TheLabelsSymbolIsTheReference) {
                    "label " + std::to_string(label.width) + "x" + std::to_string(label.height),
                    SlideCompression::kLzw, 0),
          Directory(TissuePicture(150, 50, 3, 6), "macro 150x50", SlideCompression::kJpeg, 0)});
-    CallbackSlide slide(ReadFileBytes(path), "slide.svs");
+    slide_host::Slide slide("slide.svs", ReadFileBytes(path));
     std::filesystem::remove(path);
     ASSERT_GT(slide.Id(), 0) << slide.Error();
     EXPECT_EQ(slide.Metadata("qvxImage.Reference"), c.text);

@@ -7,19 +7,13 @@
 
 #include <filesystem>
 
-#include "formats/svs/callback_slide.h"
+#include "support/slide_host.h"
 #include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
 namespace {
 
 constexpr int kTolerance = 3;
-
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
 
 enum class Chroma { kRgb, kYCbCr, kSubsampled };
 
@@ -55,7 +49,7 @@ void ExpectClose(const Picture& actual, const Picture& expected, Chroma chroma) 
 }
 
 // What a host reads of the slide, against what it should read.
-void CheckSlide(CallbackSlide& slide, const Expected& expected) {
+void CheckSlide(const slide_host::Slide& slide, const Expected& expected) {
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   const Picture& full = expected.levels.front();
   Request info(QVXR_REQUEST_IMAGE_INFO);
@@ -91,6 +85,7 @@ void CheckSlide(CallbackSlide& slide, const Expected& expected) {
   EXPECT_EQ(slide.Refused(), 0) << "reads past the end of the file";
 }
 
+// Tiles of the side, or strips of the default height when it is 0.
 SlideDirectory Tiled(const Picture& picture, const std::string& description,
                      SlideCompression compression, uint32_t tile, bool ycbcr = true,
                      bool subsampled = false) {
@@ -106,13 +101,7 @@ SlideDirectory Tiled(const Picture& picture, const std::string& description,
 
 SlideDirectory Strips(const Picture& picture, const std::string& description,
                       SlideCompression compression, bool ycbcr = true, bool subsampled = false) {
-  SlideDirectory d;
-  d.ycbcr = ycbcr;
-  d.subsampled = subsampled;
-  d.picture = picture;
-  d.description = description;
-  d.compression = compression;
-  return d;
+  return Tiled(picture, description, compression, 0, ycbcr, subsampled);
 }
 
 struct TileCase {
@@ -126,7 +115,7 @@ class SvsTiles : public testing::TestWithParam<TileCase> {};
 
 TEST_P(SvsTiles, EveryLevelLabelAndOverviewReachTheHost) {
   const TileCase& c = GetParam();
-  TempFile file(std::string(c.name) + ".svs");
+  TemporaryFile file(std::string(c.name) + ".svs");
   const Picture full = TissuePicture(1000, 760, 3, 11);
   const Picture quarter = Shrink(full, 4);
   const Picture sixteenth = Shrink(full, 16);
@@ -160,7 +149,7 @@ TEST_P(SvsTiles, EveryLevelLabelAndOverviewReachTheHost) {
   expected.chroma = c.subsampled ? Chroma::kSubsampled : c.ycbcr ? Chroma::kYCbCr : Chroma::kRgb;
   expected.physical_width = 499000;  // 1000 pixels of 0.499 um
   expected.physical_height = 379240;
-  CallbackSlide slide(ReadFileBytes(file.path), "slide.svs");
+  slide_host::Slide slide("slide.svs", ReadFileBytes(file.path));
   CheckSlide(slide, expected);
 }
 
@@ -199,7 +188,7 @@ TEST(SvsSample, ReadsAsLibtiffDoes) {
   expected.lens = 20;
   expected.physical_width = 1107780;  // 2220 and 2967 pixels of 0.499 um
   expected.physical_height = 1480533;
-  CallbackSlide slide(ReadFileBytes(path.string()), "CMU-1-Small-Region.svs");
+  slide_host::Slide slide("CMU-1-Small-Region.svs", ReadFileBytes(path.string()));
   CheckSlide(slide, expected);
   EXPECT_EQ(slide.Metadata("qvxImage.HardwareSerial"), "CPAPERIOCS");
 }

@@ -20,12 +20,6 @@ namespace {
 
 constexpr qvxPixelFormat kRgb{8, 3, qvxPacking::kWholeBytes, 0, qvxChannelOrder::kRgb};
 
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
-
 std::unique_ptr<qvxImage> Open(const std::string& path) {
   return OpenImageFromPath(qvxFilename(path), true);
 }
@@ -105,7 +99,7 @@ class SvsSlideTest : public ::testing::Test {
     sixteenth_ = new Picture(Shrink(*full_, 16));
     label_ = new Picture(NoisePicture(96, 64, 3, 5));
     macro_ = new Picture(TissuePicture(200, 80, 3, 9));
-    file_ = new TempFile("levels.svs");
+    file_ = new TemporaryFile("levels.svs");
     const std::string text = "Aperio Image Library|AppMag = 20|ScanScope ID = SS1234|MPP = 0.5";
     WriteSlideTiff(file_->path,
                    {Level(*full_, text), Level(*quarter_, "Library|MPP = 0.25"),
@@ -126,7 +120,7 @@ class SvsSlideTest : public ::testing::Test {
   static Picture* sixteenth_;
   static Picture* label_;
   static Picture* macro_;
-  static TempFile* file_;
+  static TemporaryFile* file_;
 };
 
 Picture* SvsSlideTest::full_;
@@ -134,7 +128,7 @@ Picture* SvsSlideTest::quarter_;
 Picture* SvsSlideTest::sixteenth_;
 Picture* SvsSlideTest::label_;
 Picture* SvsSlideTest::macro_;
-TempFile* SvsSlideTest::file_;
+TemporaryFile* SvsSlideTest::file_;
 
 TEST_F(SvsSlideTest, EachScaleIsDrawnFromItsLevel) {
   std::unique_ptr<qvxImage> image = Open(file_->path);
@@ -215,7 +209,7 @@ TEST(SvsSpacing, ObjectiveFollowsFromTheSpacingWhenNoneIsNamed) {
   const Picture full = TissuePicture(128, 96, 3, 1);
   const Picture half = Shrink(full, 2);
   for (const Case& c : {Case{"0.252", 40}, Case{"0.499", 20}, Case{"0.30", 0}}) {
-    TempFile file("spacing.svs");
+    TemporaryFile file("spacing.svs");
     WriteSlideTiff(file.path, {Level(full, std::string("Library|MPP = ") + c.mpp),
                                Level(half, "Library|AppMag = 40")});
     std::unique_ptr<qvxImage> image = Open(file.path);
@@ -251,7 +245,7 @@ TEST(SvsDirectories, DescriptionsDecideWhatEachDirectoryIs) {
       {"macro is tested before label", {Level(a, "L"), Strips(b, "label and macro")}, 1, true},
   };
   for (const Case& c : cases) {
-    TempFile file("kinds.svs");
+    TemporaryFile file("kinds.svs");
     WriteSlideTiff(file.path, c.directories);
     std::unique_ptr<qvxImage> image = Open(file.path);
     EXPECT_EQ(AsSvs(*image).GetLevelCount(), c.levels) << c.what;
@@ -261,7 +255,7 @@ TEST(SvsDirectories, DescriptionsDecideWhatEachDirectoryIs) {
 }
 
 TEST(SvsDirectories, ASlideWithoutLevelsIsInvalid) {
-  TempFile file("nolevels.svs");
+  TemporaryFile file("nolevels.svs");
   WriteSlideTiff(file.path, {Strips(TissuePicture(64, 48), "label 64x48"),
                              Strips(TissuePicture(64, 48), "macro 64x48")});
   try {

@@ -19,26 +19,11 @@ namespace {
 
 constexpr qvxPixelFormat kRgb{8, 3, qvxPacking::kWholeBytes, 0, qvxChannelOrder::kRgb};
 
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
-
 // The whole image drawn into an RGB buffer.
 Picture Render(qvxImage& image) {
   qvxRawBufferImage out(image.GetPixelSize(), kRgb);
   image.ScaleFromROIToROI(out, image.GetBounds(), out.GetBounds(), qvxEmptyOptions());
   return PictureOf(out);
-}
-
-Picture AsRgb(const Picture& picture) {
-  if (picture.channels == 3) return picture;
-  Picture rgb(picture.width, picture.height, 3);
-  for (size_t i = 0; i < picture.samples.size(); ++i) {
-    for (int c = 0; c < 3; ++c) rgb.samples[i * 3 + static_cast<size_t>(c)] = picture.samples[i];
-  }
-  return rgb;
 }
 
 struct FixtureCase {
@@ -51,10 +36,10 @@ class LibtiffFixture : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(LibtiffFixture, ReadsTheSamePixelsAsLibtiff) {
   const FixtureCase& c = GetParam();
-  TempFile file(std::string(c.name) + ".tif");
+  TemporaryFile file(std::string(c.name) + ".tif");
   const Picture picture = TissuePicture(c.width, c.height, c.channels, 7);
   WriteTiffFixture(file.path, picture, c.layout);
-  const Picture expected = ReadTiffWithLibtiff(file.path);
+  const Picture expected = ReadDirectoryWithLibtiff(file.path, 0);
   ASSERT_EQ(expected, AsRgb(picture)) << "libtiff's own round trip";
 
   std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(file.path), true);
@@ -131,7 +116,7 @@ TEST(TiffImage, UnsupportedSampleLayoutsFailWhenTheirPixelsAreAsked) {
     std::vector<TagBytes> tags = base(c.channels);
     tags.insert(tags.end(), c.extra.begin(), c.extra.end());
     std::sort(tags.begin(), tags.end(), [](auto& x, auto& y) { return x.tag < y.tag; });
-    TempFile file("layout.tif");
+    TemporaryFile file("layout.tif");
     WriteBytes(file.path, b.Build({tags}, -1, Bytes(48, 0x55)));
     std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(file.path), true);
     EXPECT_EQ(image->GetPixelSize(), (qvxSize{4, 2})) << "opens for its size";
@@ -150,7 +135,7 @@ TEST(TiffImage, KeepsDescriptiveTagsAndThePhysicalSize) {
           b.Rational(283, 10, 1), b.Short(296, {3}), b.Ascii(306, "2021:03:04 05:06:07")}},
         -1, Bytes(5000, 1));
   };
-  TempFile file("meta.tif");
+  TemporaryFile file("meta.tif");
   WriteBytes(file.path, build(static_cast<uint32_t>(build(0).size() - 5000)));
 
   qvxLocalFile local(file.path);
@@ -174,7 +159,7 @@ TEST(TiffImage, KeepsDescriptiveTagsAndThePhysicalSize) {
 }
 
 TEST(TiffImage, LibtiffReadsWhatSaveTiffWrites) {
-  TempFile file("saved.tif");
+  TemporaryFile file("saved.tif");
   {
     std::ofstream longer(file.path, std::ios::binary);
     longer << std::string(100000, 'x');
@@ -187,7 +172,7 @@ TEST(TiffImage, LibtiffReadsWhatSaveTiffWrites) {
   // ImageOf holds BGR samples; the file is RGB.
   Picture rgb = picture;
   for (int i = 0; i < 6; ++i) std::swap(rgb.samples[i * 3], rgb.samples[i * 3 + 2]);
-  EXPECT_EQ(ReadTiffWithLibtiff(file.path), rgb);
+  EXPECT_EQ(ReadDirectoryWithLibtiff(file.path, 0), rgb);
 
   std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(file.path), true);
   EXPECT_EQ(Render(*image), rgb);
@@ -203,7 +188,7 @@ TEST(TiffImage, LibtiffReadsWhatSaveTiffWrites) {
 }
 
 TEST(TiffImage, PastingRewritesTheFile) {
-  TempFile file("pasted.tif");
+  TemporaryFile file("pasted.tif");
   const Picture first = TissuePicture(20, 10, 3, 1);
   WriteTiffFixture(file.path, first, Strips(COMPRESSION_LZW, 10));
   qvxTiffImage image(std::make_unique<qvxLocalFile>(file.path));
@@ -211,7 +196,7 @@ TEST(TiffImage, PastingRewritesTheFile) {
   image.Paste(source, qvxEmptyOptions());
   EXPECT_EQ(image.GetPixelSize(), (qvxSize{3, 1}));
   EXPECT_EQ(std::filesystem::file_size(file.path), 45u + 2 + 10 * 12 + 4);
-  EXPECT_EQ(Render(image), ReadTiffWithLibtiff(file.path));
+  EXPECT_EQ(Render(image), ReadDirectoryWithLibtiff(file.path, 0));
 }
 
 }  // namespace

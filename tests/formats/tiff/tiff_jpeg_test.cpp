@@ -2,20 +2,20 @@
 // pixels libtiff decodes from the same file.
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-#include "formats/plain/memory_file.h"
 #include "foundation/io/local_file.h"
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/file_bytes.h"
+#include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
+#include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
+#include "support/tiff_handle.h"
 
 namespace {
 
@@ -27,72 +27,17 @@ struct JpegTiffLayout {
   bool ycbcr = true;            // PhotometricInterpretation YCbCr 4:2:0, else RGB or grey
 };
 
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("libtiff: ") + what);
-}
-
-// libtiff takes RGB samples and writes YCbCr streams itself (JPEGCOLORMODE_RGB).
+// libtiff takes RGB samples and writes YCbCr 4:2:0 streams itself, at quality 90.
 void WriteJpegTiff(const std::string& path, const Picture& picture, const JpegTiffLayout& layout) {
-  TiffHandle tiff(TIFFOpen(path.c_str(), "w"));
-  Require(tiff != nullptr, "open for writing");
-  TIFF* t = tiff.get();
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, picture.channels);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-  TIFFSetField(t, TIFFTAG_JPEGQUALITY, 90);
-  if (picture.channels == 1) {
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  } else if (layout.ycbcr) {
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
-    TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-  } else {
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  }
-  if (layout.tile == 0) {
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
-    for (int y = 0; y < picture.height; ++y) {
-      Bytes row(picture.At(0, y), picture.At(0, y) + picture.Stride());
-      Require(TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1, "scanline");
-    }
-    return;
-  }
-  TIFFSetField(t, TIFFTAG_TILEWIDTH, layout.tile);
-  TIFFSetField(t, TIFFTAG_TILELENGTH, layout.tile);
-  for (int ty = 0; ty < picture.height; ty += static_cast<int>(layout.tile)) {
-    for (int tx = 0; tx < picture.width; tx += static_cast<int>(layout.tile)) {
-      const int side = static_cast<int>(layout.tile);
-      // Edge tiles repeat the last pixels, as a scanner pads them.
-      Picture tile(side, side, picture.channels);
-      for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-          const uint8_t* p =
-              picture.At(std::min(tx + x, picture.width - 1), std::min(ty + y, picture.height - 1));
-          std::copy(p, p + picture.channels, tile.At(x, y));
-        }
-      }
-      Require(TIFFWriteTile(t, tile.samples.data(), static_cast<uint32_t>(tx),
-                            static_cast<uint32_t>(ty), 0, 0) > 0,
-              "tile");
-    }
-  }
-}
-
-Picture AsRgb(const Picture& picture) {
-  if (picture.channels == 3) return picture;
-  Picture rgb(picture.width, picture.height, 3);
-  for (size_t i = 0; i < picture.samples.size(); ++i) {
-    for (int c = 0; c < 3; ++c) rgb.samples[i * 3 + static_cast<size_t>(c)] = picture.samples[i];
-  }
-  return rgb;
+  SlideDirectory directory;
+  directory.picture = picture;
+  directory.tile = layout.tile;
+  directory.rows_per_strip = layout.rows_per_strip;
+  directory.compression = SlideCompression::kJpeg;
+  directory.ycbcr = layout.ycbcr;
+  directory.subsampled = true;
+  directory.quality = 90;
+  WriteSlideTiff(path, {directory});
 }
 
 // libtiff's own decode goes through libjpeg's smoothing up-sampler, which our decoder does not
@@ -100,7 +45,7 @@ Picture AsRgb(const Picture& picture) {
 // box up-sampling, scaled by 1 / `factor`, and places them as libtiff does.
 Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
-  Require(tiff != nullptr, "open for reading");
+  RequireLibtiff(tiff != nullptr, "open for reading");
   TIFF* t = tiff.get();
   uint32_t width = 0, height = 0, tile_width = 0, tile_height = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
@@ -115,11 +60,11 @@ Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   }
   uint32_t tables_size = 0;
   const uint8_t* tables = nullptr;
-  Require(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
+  RequireLibtiff(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tables_size, &tables) == 1, "JPEGTables");
   const uint32_t count = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
   const uint32_t columns = (width + tile_width - 1) / tile_width;
   uint64_t* byte_counts = nullptr;
-  Require(
+  RequireLibtiff(
       TIFFGetField(t, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byte_counts) == 1,
       "byte counts");
   const int f = factor;
@@ -127,13 +72,13 @@ Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   for (uint32_t k = 0; k < count; ++k) {
     const auto size = static_cast<tmsize_t>(byte_counts[k]);
     Bytes raw(static_cast<size_t>(size));
-    Require((tiled ? TIFFReadRawTile(t, k, raw.data(), size)
-                   : TIFFReadRawStrip(t, k, raw.data(), size)) == size,
-            "raw tile");
+    RequireLibtiff((tiled ? TIFFReadRawTile(t, k, raw.data(), size)
+                          : TIFFReadRawStrip(t, k, raw.data(), size)) == size,
+                   "raw tile");
     // The tables without their EOI, then the tile without its SOI.
     Bytes stream(tables, tables + tables_size - 2);
     stream.insert(stream.end(), raw.begin() + 2, raw.end());
-    const Picture tile = AsRgb(reference::Decode(stream, false, f));
+    const Picture tile = AsRgb(DecodeJpegFixture(stream, f));
     const int left = static_cast<int>(k % columns * tile_width) / f;
     const int top = static_cast<int>(k / columns * tile_height) / f;
     for (int y = 0; y < tile.height && top + y < result.height; ++y) {
@@ -143,17 +88,6 @@ Picture DecodeTilesWithLibjpeg(const std::string& path, int factor) {
   }
   return result;
 }
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(TemporaryPath(name)) {}
-  ~TempFile() { std::filesystem::remove(path); }
-};
 
 // The source rectangle drawn into an RGB buffer of the given size.
 Picture Draw(qvxImage& image, qvxRect source, qvxSize size) {
@@ -181,19 +115,19 @@ class JpegTiff : public testing::TestWithParam<JpegCase> {};
 
 TEST_P(JpegTiff, DecodesAsLibtiffDoes) {
   const JpegCase& c = GetParam();
-  TempFile file(std::string(c.name) + ".tif");
+  TemporaryFile file(std::string(c.name) + ".tif");
   WriteJpegTiff(file.path, TissuePicture(c.width, c.height, c.channels, 5), c.layout);
   const Picture expected = DecodeTilesWithLibjpeg(file.path, 1);
 
   std::unique_ptr<qvxImage> image =
-      c.in_memory ? CreateImageFromFile(InMemory("slide.tif", ReadFile(file.path)), true)
+      c.in_memory ? CreateImageFromFile(InMemory("slide.tif", ReadFileBytes(file.path)), true)
                   : CreateImageFromFile(std::make_unique<qvxLocalFile>(file.path), true);
   ASSERT_EQ(image->GetPixelSize(), (qvxSize{c.width, c.height}));
   EXPECT_EQ(image->GetNoChannels(), c.channels);
   const Picture whole = Draw(*image, image->GetBounds(), image->GetPixelSize());
   ExpectClose(whole, expected, "whole");
   // Against libtiff's own decode, whose up-sampler smooths chroma, only the ratio is close.
-  EXPECT_GE(Psnr(whole, ReadTiffWithLibtiff(file.path)), 40.0);
+  EXPECT_GE(Psnr(whole, ReadDirectoryWithLibtiff(file.path, 0)), 40.0);
 
   // A window that starts inside a tile and ends in the edge tiles.
   const int left = c.width / 3;
@@ -231,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The components of each tile's frame and scan headers renumbered 1, 2, 3: a stream that names no
 // colour space of its own, as some scanners write RGB tiles.
 Bytes RenumberComponents(const std::string& path) {
-  Bytes bytes = ReadFile(path);
+  Bytes bytes = ReadFileBytes(path);
   TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
-  Require(tiff != nullptr, "open for reading");
+  RequireLibtiff(tiff != nullptr, "open for reading");
   uint64_t* offsets = nullptr;
   uint64_t* counts = nullptr;
   TIFFGetField(tiff.get(), TIFFTAG_TILEOFFSETS, &offsets);
@@ -254,16 +188,12 @@ Bytes RenumberComponents(const std::string& path) {
 }
 
 TEST(JpegTiffColour, StreamsWithoutColourSpaceFollowThePhotometricInterpretation) {
-  TempFile file("unnamed_rgb.tif");
+  TemporaryFile file("unnamed_rgb.tif");
   WriteJpegTiff(file.path, TissuePicture(100, 70, 3, 9), Tiles(64, false));
   const Bytes renumbered = RenumberComponents(file.path);
-  {
-    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(renumbered.data()),
-              static_cast<std::streamsize>(renumbered.size()));
-  }
+  WriteBytes(file.path, renumbered);
   // libtiff takes RGB JPEG samples as they stand.
-  const Picture expected = ReadTiffWithLibtiff(file.path);
+  const Picture expected = ReadDirectoryWithLibtiff(file.path, 0);
   std::unique_ptr<qvxImage> image = CreateImageFromFile(InMemory("rgb.tif", renumbered), true);
   ExpectClose(Draw(*image, image->GetBounds(), image->GetPixelSize()), expected, "RGB");
 }

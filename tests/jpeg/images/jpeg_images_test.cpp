@@ -9,11 +9,11 @@
 #include "jpeg/images/jpeg_file_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "jpeg/indexed/jpeg_index.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
 
-using jpeg_fixtures::MemoryFile;
 using jpeg_fixtures::ToPicture;
 
 qvxRawBufferImage FromPicture(const Picture& picture) {
@@ -43,7 +43,7 @@ TEST(JpegBufferImage, EncodesPixelsThatTheReferenceDecodes) {
     qvxJpegBufferImage jpeg(pixels, qvxEmptyOptions());
     EXPECT_EQ(jpeg.GetPixelSize(), (qvxSize{301, 157}));
     EXPECT_EQ(jpeg.GetNoChannels(), channels);
-    const Picture decoded = reference::Decode(BufferBytes(jpeg));
+    const Picture decoded = DecodeJpegFixture(BufferBytes(jpeg));
     EXPECT_GE(Psnr(decoded, source), 30.0) << channels;
     // And our own decode of it agrees with the reference's.
     qvxRawBufferImage back;
@@ -58,13 +58,13 @@ TEST(JpegBufferImage, EncodesPixelsThatTheReferenceDecodes) {
 
 TEST(JpegFileImage, ReadsThroughItsFileAtEveryReduction) {
   const Picture source = TissuePicture(400, 240, 3, 9);
-  const Bytes stream = reference::Encode(source);
+  const Bytes stream = EncodeJpegFixture(source);
   qvxJpegFileImage image(std::make_unique<MemoryFile>(stream));
   image.ReadHeader();
   EXPECT_EQ(image.GetPixelSize(), (qvxSize{400, 240}));
   EXPECT_EQ(image.GetMetadata(qvxImageKey::kCompressionType, qvxEmptyOptions()).ToString(), "JPEG");
   const Picture whole = Decode(image, image.GetBounds(), 400, 240);
-  EXPECT_GE(Psnr(whole, reference::Decode(stream)), 46.0);
+  EXPECT_GE(Psnr(whole, DecodeJpegFixture(stream)), 46.0);
   // 400 to 200, 100 and 50: reductions 2, 4 and 8, each straight into the destination.
   for (int side : {200, 100, 50}) {
     const Picture reduced = Decode(image, image.GetBounds(), side, side * 240 / 400);
@@ -75,16 +75,13 @@ TEST(JpegFileImage, ReadsThroughItsFileAtEveryReduction) {
 }
 
 TEST(JpegFileImage, ARestartIndexGivenByItsCreatorDecodesTheSamePixels) {
-  reference::Settings settings;
-  settings.restart_interval = 3;
-  const Bytes stream = reference::Encode(TissuePicture(400, 240, 3, 4), settings);
+  const Bytes stream = EncodeJpegFixture(TissuePicture(400, 240, 3, 4), {.restart_mcus = 3});
   qvxJpegFileImage plain(std::make_unique<MemoryFile>(stream));
   qvxJpegFileImage indexed(std::make_unique<MemoryFile>(stream));
   indexed.SetIndex(std::make_unique<qvxRstMarkerIndex>(
       indexed.GetFile(),
-      std::make_unique<MemoryFile>(
-          jpeg_fixtures::LowWords(jpeg_fixtures::FindRestartOffsets(stream))),
-      nullptr, 0));
+      std::make_unique<MemoryFile>(jpeg_fixtures::LowWords(FindRestartOffsets(stream))), nullptr,
+      0));
   for (const qvxRect source : {qvxRect{0, 0, 400, 240}, qvxRect{130, 70, 330, 190}}) {
     for (int reduction : {1, 2}) {
       const int width = source.Width() / reduction;
@@ -97,7 +94,7 @@ TEST(JpegFileImage, ARestartIndexGivenByItsCreatorDecodesTheSamePixels) {
 }
 
 TEST(JpegFileImage, StreamsWithSharedTablesCopyComplete) {
-  const Bytes stream = reference::Encode(TissuePicture(64, 48, 3, 2));
+  const Bytes stream = EncodeJpegFixture(TissuePicture(64, 48, 3, 2));
   // Cut the stream into its tables (SOI, DQT, DHT, EOI) and an abbreviated stream.
   Bytes tables{0xFF, 0xD8};
   Bytes abbreviated{0xFF, 0xD8};
@@ -123,15 +120,15 @@ TEST(JpegFileImage, StreamsWithSharedTablesCopyComplete) {
   info.tables = shared;
   info.colour = ZdcColor::kYCbCr;
   qvxJpegFileImage tile(std::make_unique<MemoryFile>(abbreviated), info);
-  const Picture expected = reference::Decode(stream);
+  const Picture expected = DecodeJpegFixture(stream);
   EXPECT_GE(Psnr(Decode(tile, tile.GetBounds(), 64, 48), expected), 46.0);
   qvxJpegBufferImage copy;
   copy.Paste(tile, qvxEmptyOptions());
-  EXPECT_EQ(reference::Decode(BufferBytes(copy)), expected);
+  EXPECT_EQ(DecodeJpegFixture(BufferBytes(copy)), expected);
 }
 
 TEST(JpegFileImage, PastingAJpegFileImageWritesTheFile) {
-  const Bytes stream = reference::Encode(TissuePicture(40, 24, 3, 4));
+  const Bytes stream = EncodeJpegFixture(TissuePicture(40, 24, 3, 4));
   qvxJpegFileImage source(std::make_unique<MemoryFile>(stream));
   auto target_file = std::make_unique<MemoryFile>(Bytes{});
   MemoryFile* target_bytes = target_file.get();

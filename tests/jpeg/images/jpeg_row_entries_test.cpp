@@ -9,11 +9,9 @@
 #include "jpeg/images/jpeg_file_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
-
-using jpeg_fixtures::MemoryFile;
-using jpeg_fixtures::ReadLog;
 
 constexpr int kSide = 2048;
 constexpr int kMcu = 16;  // 4:2:0
@@ -37,7 +35,7 @@ const qvxRect kLow{64, 1900, 320, 2000};
 const qvxRect kHigher{1000, 1500, 1200, 1580};
 
 TEST(JpegRowEntries, ReadsAfterTheFirstStartAtTheRowTheyNeed) {
-  const Bytes stream = EncodeJpegFixture(TissuePicture(kSide, kSide, 3, 21), {90, 0, true, 0});
+  const Bytes stream = EncodeJpegFixture(TissuePicture(kSide, kSide, 3, 21));
   ReadLog log;
   qvxJpegFileImage image(std::make_unique<MemoryFile>(stream, &log));
   image.ReadHeader();
@@ -101,7 +99,7 @@ TEST(JpegRowEntries, PositionsFromOutsideEnterOnlyRowsThatBeginAnInterval) {
 }
 
 TEST(JpegRowEntries, PositionsThatDoNotRiseAreNotTaken) {
-  const Bytes stream = EncodeJpegFixture(TissuePicture(kSide, kSide, 3, 23), {90, 1, true, 0});
+  const Bytes stream = EncodeJpegFixture(TissuePicture(kSide, kSide, 3, 23), {.restart_rows = 1});
   std::vector<uint64_t> rows = RowOffsets(stream, kSide / kMcu);
   // From row 10 on the positions fall back, past the stream's end at the last.
   for (size_t row = 10; row < rows.size(); ++row) rows[row] = rows[row - 10];
@@ -113,7 +111,7 @@ TEST(JpegRowEntries, PositionsThatDoNotRiseAreNotTaken) {
 }
 
 TEST(JpegRowEntries, ThreadsReadingOneImageGetTheirOwnPixels) {
-  const Bytes stream = EncodeJpegFixture(TissuePicture(kSide, kSide, 3, 24), {90, 0, true, 0});
+  const Bytes stream = EncodeJpegFixture(TissuePicture(kSide, kSide, 3, 24));
   const qvxRect rects[] = {kLow, kHigher, {0, 0, 128, 64}, {1900, 500, 2048, 620}};
   std::vector<Picture> expected;
   for (const qvxRect& rect : rects) {

@@ -4,7 +4,8 @@
 
 #include "image/property_keys.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
 
@@ -16,13 +17,14 @@ TEST(TiledJpegImage, TilesDecodeThroughTheirTemplate) {
   for (int row = 0; row < 2; ++row) {
     for (int column = 0; column < 2; ++column) {
       const Bytes stream =
-          reference::Encode(Crop(picture, column * kTile, row * kTile, kTile, kTile));
+          EncodeJpegFixture(Crop(picture, column * kTile, row * kTile, kTile, kTile));
       ranges.emplace_back(file_bytes.size(), stream.size());
       file_bytes.insert(file_bytes.end(), stream.begin(), stream.end());
     }
   }
-  jpeg_fixtures::MemoryFile file(file_bytes);
+  MemoryFile file(file_bytes);
   std::vector<std::unique_ptr<qvxFileRegion>> regions;
+  regions.reserve(ranges.size());
   for (const auto& [offset, length] : ranges) {
     regions.push_back(std::make_unique<qvxFileRegion>(&file, offset, length));
   }
@@ -45,7 +47,7 @@ TEST(TiledJpegImage, TilesDecodeThroughTheirTemplate) {
   for (int i = 0; i < 4; ++i) {
     const Bytes stream(file_bytes.begin() + ranges[i].first,
                        file_bytes.begin() + ranges[i].first + ranges[i].second);
-    const Picture tile = reference::Decode(stream);
+    const Picture tile = DecodeJpegFixture(stream);
     for (int y = 0; y < kTile; ++y) {
       std::memcpy(expected.At((i % 2) * kTile, (i / 2) * kTile + y), tile.At(0, y), tile.Stride());
     }

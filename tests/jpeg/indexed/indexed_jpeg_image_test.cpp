@@ -9,11 +9,11 @@
 #include "image/property_keys.h"
 #include "jpeg/images/jpeg_buffer_image.h"
 #include "jpeg/indexed/jpeg_fixtures.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
+#include "support/memory_file.h"
 
 namespace {
 
-using jpeg_fixtures::MemoryFile;
 using jpeg_fixtures::ToPicture;
 
 struct Case {
@@ -33,24 +33,23 @@ const Case kCases[] = {
 };
 
 Bytes Encode(const Case& c, uint32_t seed = 3) {
-  reference::Settings settings;
-  settings.h = c.h;
-  settings.v = c.v;
-  settings.restart_interval = c.restart;
-  return reference::Encode(TissuePicture(c.width, c.height, c.channels, seed), settings);
+  JpegFixtureSettings settings;
+  settings.luma_h = c.h;
+  settings.luma_v = c.v;
+  settings.restart_mcus = c.restart;
+  return EncodeJpegFixture(TissuePicture(c.width, c.height, c.channels, seed), settings);
 }
 
 // An image over the stream; with `indexed` the restart offsets found in it are its index.
 std::unique_ptr<qvxIndexedJpegImage> Open(const Bytes& stream, bool indexed,
-                                          jpeg_fixtures::ReadLog* log = nullptr) {
+                                          ReadLog* log = nullptr) {
   auto file = std::make_unique<MemoryFile>(stream, log);
   std::unique_ptr<qvxJpegIndex> index;
   if (indexed) {
     index = std::make_unique<qvxRstMarkerIndex>(
         file.get(),
-        std::make_unique<MemoryFile>(
-            jpeg_fixtures::LowWords(jpeg_fixtures::FindRestartOffsets(stream))),
-        nullptr, 0);
+        std::make_unique<MemoryFile>(jpeg_fixtures::LowWords(FindRestartOffsets(stream))), nullptr,
+        0);
   }
   return std::make_unique<qvxIndexedJpegImage>(std::move(file), std::move(index), qvxSize{0, 0});
 }
@@ -61,21 +60,12 @@ Picture Region(qvxImage& image, qvxRect source, int width, int height) {
   return ToPicture(canvas);
 }
 
-Picture AsRgb(const Picture& picture) {
-  if (picture.channels == 3) return picture;
-  Picture rgb(picture.width, picture.height, 3);
-  for (size_t i = 0; i < picture.samples.size(); ++i) {
-    for (int c = 0; c < 3; ++c) rgb.samples[3 * i + c] = picture.samples[i];
-  }
-  return rgb;
-}
-
 class DecodesLikeTheReference : public testing::TestWithParam<Case> {};
 
 TEST_P(DecodesLikeTheReference, WholeImageWithAndWithoutIndex) {
   const Case& c = GetParam();
   const Bytes stream = Encode(c);
-  const Picture expected = AsRgb(reference::Decode(stream));
+  const Picture expected = AsRgb(DecodeJpegFixture(stream));
   for (bool indexed : {false, true}) {
     if (indexed && c.restart == 0) continue;
     auto image = Open(stream, indexed);
@@ -105,7 +95,7 @@ TEST_P(DecodesLikeTheReference, AnyRegionAtAnyScaleIsTheCropOfTheWhole) {
     if (scale > 1) {
       // Our reduced samples are box means of the full transform.
       const Picture reference =
-          Crop(Shrink(AsRgb(reference::Decode(stream)), scale), 0, 0, whole_w, whole_h);
+          Crop(Shrink(AsRgb(DecodeJpegFixture(stream)), scale), 0, 0, whole_w, whole_h);
       EXPECT_LE(MaxDifference(whole, reference), 4) << c.name << " 1/" << scale;
       EXPECT_GE(Psnr(whole, reference), 40.0) << c.name << " 1/" << scale;
     }
@@ -126,7 +116,7 @@ TEST_P(DecodesLikeTheReference, PassthroughDecodesToTheSourcePixels) {
   const Case& c = GetParam();
   const Bytes stream = Encode(c);
   auto image = Open(stream, c.restart != 0);
-  const Picture expected = AsRgb(reference::Decode(stream));
+  const Picture expected = AsRgb(DecodeJpegFixture(stream));
   const int mcu_w = 8 * c.h;
   const int mcu_h = 8 * c.v;
   for (const qvxRect& rect :
@@ -138,7 +128,7 @@ TEST_P(DecodesLikeTheReference, PassthroughDecodesToTheSourcePixels) {
     image->ScaleFromROIToROI(destination, rect, destination.GetBounds(), qvxEmptyOptions());
     const qvxBuffer& copied = destination.GetBuffer();
     const Bytes copy(copied.Bytes().begin(), copied.Bytes().end());
-    const Picture decoded = AsRgb(reference::Decode(copy));
+    const Picture decoded = AsRgb(DecodeJpegFixture(copy));
     const Picture crop = Crop(expected, rect.left, rect.top, w, h);
     if (c.channels == 3) {
       // The stream's own blocks: exactly the source's pixels.
@@ -162,15 +152,15 @@ TEST(IndexedJpegImage, PassthroughOnlyForMcuAlignedRegions) {
   image->ScaleFromROIToROI(destination, {8, 0, 72, 64}, destination.GetBounds(), qvxEmptyOptions());
   const Bytes copy(destination.GetBuffer().Bytes().begin(), destination.GetBuffer().Bytes().end());
   // Decoded and encoded again: close to the source, not its blocks.
-  const Picture decoded = reference::Decode(copy);
-  EXPECT_GE(Psnr(decoded, Crop(reference::Decode(stream), 8, 0, 64, 64)), 30.0);
+  const Picture decoded = DecodeJpegFixture(copy);
+  EXPECT_GE(Psnr(decoded, Crop(DecodeJpegFixture(stream), 8, 0, 64, 64)), 30.0);
 }
 
 TEST(IndexedJpegImage, FullScaleReadsOneRowOfIntervalsAtATime) {
   const Case c{"444", 1024, 512, 3, 1, 1, 16};
   const Bytes stream = Encode(c);
-  const std::vector<uint64_t> offsets = jpeg_fixtures::FindRestartOffsets(stream);
-  jpeg_fixtures::ReadLog log;
+  const std::vector<uint64_t> offsets = FindRestartOffsets(stream);
+  ReadLog log;
   auto image = Open(stream, true, &log);
   image->EnsureJpegIndex();
   log = {};
@@ -186,7 +176,7 @@ TEST(IndexedJpegImage, FullScaleReadsOneRowOfIntervalsAtATime) {
 TEST(IndexedJpegImage, IndexIsHeldAgainstTheStream) {
   const Case c{"444", 128, 64, 3, 1, 1, 4};
   const Bytes stream = Encode(c);
-  std::vector<uint64_t> offsets = jpeg_fixtures::FindRestartOffsets(stream);
+  std::vector<uint64_t> offsets = FindRestartOffsets(stream);
   ASSERT_GT(offsets.size(), 8u);
   struct Tamper {
     const char* name;
@@ -254,10 +244,10 @@ TEST(IndexedJpegImage, ReducedScalesConvertWithTheirOwnRounding) {
       {2, 2, 2, 128, 128, 128}, {2, 2, 4, 127, 127, 128}, {2, 2, 8, 127, 127, 128},
   };
   for (const Scaled& c : cases) {
-    reference::Settings settings;
-    settings.h = c.h;
-    settings.v = c.v;
-    auto image = Open(reference::Encode(Picture(64, 64, 3, 128), settings), false);
+    JpegFixtureSettings settings;
+    settings.luma_h = c.h;
+    settings.luma_v = c.v;
+    auto image = Open(EncodeJpegFixture(Picture(64, 64, 3, 128), settings), false);
     const int side = 64 / c.scale;
     const Picture region = Region(*image, {0, 0, 64, 64}, side, side);
     Picture expected(side, side);

@@ -1,95 +1,15 @@
-// Fixtures of the JPEG image tests and benchmarks: a file object over bytes in memory (which can
-// count what is read from it), the restart-marker offsets of a stream found by scanning it, and
-// the pictures that regions of an image decode to.
+// Fixtures of the JPEG image tests and benchmarks: restart-marker offsets as a scanner stores
+// them, and the pictures that regions of an image decode to.
 
 #pragma once
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "foundation/io/file.h"
 #include "image/raw_buffer_image.h"
 #include "support/picture.h"
 
 namespace jpeg_fixtures {
-
-struct ReadLog {
-  uint64_t largest = 0;
-  uint64_t total = 0;
-};
-
-class MemoryAccessor final : public qvxFileAccessorBase {
- public:
-  MemoryAccessor(Bytes* bytes, ReadLog* log) : bytes_(bytes), log_(log) {}
-  bool IsOpen() const override { return true; }
-  uint32_t Read(void* buffer, uint32_t count, const std::string&) override {
-    const uint64_t size = bytes_->size();
-    const uint64_t n = position_ >= size ? 0 : std::min<uint64_t>(count, size - position_);
-    if (n > 0) std::memcpy(buffer, bytes_->data() + position_, n);
-    position_ += n;
-    if (log_ != nullptr) {
-      log_->largest = std::max(log_->largest, n);
-      log_->total += n;
-    }
-    return static_cast<uint32_t>(n);
-  }
-  uint32_t Write(const void* buffer, uint32_t count, const std::string&) override {
-    if (bytes_->size() < position_ + count) bytes_->resize(position_ + count);
-    std::memcpy(bytes_->data() + position_, buffer, count);
-    position_ += count;
-    return count;
-  }
-  void Seek(int64_t offset, int origin) override {
-    const int64_t base = origin == 0   ? 0
-                         : origin == 1 ? static_cast<int64_t>(position_)
-                                       : static_cast<int64_t>(bytes_->size());
-    position_ = static_cast<uint64_t>(std::max<int64_t>(0, base + offset));
-  }
-  int64_t Tell() override { return static_cast<int64_t>(position_); }
-  int64_t GetSize() override { return static_cast<int64_t>(bytes_->size()); }
-  void SetEof() override { bytes_->resize(position_); }
-  void Close() override {}
-
- private:
-  Bytes* bytes_;
-  ReadLog* log_;
-  uint64_t position_ = 0;
-};
-
-class MemoryFile final : public qvxFile {
- public:
-  explicit MemoryFile(Bytes bytes, ReadLog* log = nullptr) : bytes_(std::move(bytes)), log_(log) {}
-  std::unique_ptr<qvxFileAccessorBase> CreateAccessor(uint32_t) override {
-    return std::make_unique<MemoryAccessor>(&bytes_, log_);
-  }
-  std::string GetName() const override { return "memory.jpg"; }
-  Bytes& Contents() { return bytes_; }
-
- private:
-  Bytes bytes_;
-  ReadLog* log_;
-};
-
-// Entry 0 is the byte after the SOS segment, entry i the byte after the i-th RSTn marker.
-inline std::vector<uint64_t> FindRestartOffsets(const Bytes& stream) {
-  size_t p = 2;
-  while (p + 4 <= stream.size()) {
-    const uint8_t code = stream[p + 1];
-    const size_t length = size_t{stream[p + 2]} << 8 | stream[p + 3];
-    p += 2 + length;
-    if (code == 0xDA) break;
-  }
-  std::vector<uint64_t> offsets{p};
-  for (; p + 1 < stream.size(); ++p) {
-    if (stream[p] == 0xFF && stream[p + 1] >= 0xD0 && stream[p + 1] <= 0xD7) {
-      offsets.push_back(p + 2);
-    }
-  }
-  return offsets;
-}
 
 // The offsets' low words as a scanner stores them.
 inline Bytes LowWords(const std::vector<uint64_t>& offsets) {

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
 namespace {
@@ -39,9 +39,9 @@ void AimAt(JPEG_PROPERTIES& properties, Picture& picture) {
 }
 
 TEST(Tables, AReadExportsItsStreamsTablesForAnAbbreviatedStream) {
-  reference::Settings settings;
+  JpegFixtureSettings settings;
   settings.optimise = true;  // Tables of this stream's own, not the standard ones.
-  const Bytes stream = reference::Encode(TissuePicture(48, 32, 3, 4), settings);
+  const Bytes stream = EncodeJpegFixture(TissuePicture(48, 32, 3, 4), settings);
   Picture expected(48, 32, 3);
   {
     JPEG_PROPERTIES properties;
@@ -77,7 +77,8 @@ TEST(Tables, AReadExportsItsStreamsTablesForAnAbbreviatedStream) {
           << "DQT " << dqt++;
     } else if (stream[i + 1] == 0xC4) {
       const int selector = stream[i + 4];
-      const size_t entry = static_cast<size_t>((selector >> 4) + 2 * (selector & 15));
+      const size_t entry =
+          static_cast<size_t>(selector >> 4) + 2 * static_cast<size_t>(selector & 15);
       const auto table = stream.begin() + static_cast<long>(i + 5);
       int total = 0;
       for (int k = 0; k < 16; ++k) total += table[k];
@@ -108,7 +109,7 @@ TEST(Tables, AReadExportsItsStreamsTablesForAnAbbreviatedStream) {
 // walks from the start and keeps its buffers; the second, handed them, starts at the region's
 // rows; the third, without them, walks again.
 TEST(KeptBuffers, ARecordHandedThemStartsWhereTheLastOneFoundTheRows) {
-  const Bytes stream = reference::Encode(TissuePicture(1024, 1024, 3, 8));
+  const Bytes stream = EncodeJpegFixture(TissuePicture(1024, 1024, 3, 8));
   uint64_t bytes_read = 0;
   ZdcCallbackSource source(stream.size(), [&](uint64_t offset, std::span<uint8_t> out) -> int64_t {
     if (offset >= stream.size()) return 0;

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
 namespace {
@@ -82,7 +82,7 @@ Picture Flipped(const Picture& picture) {
 }
 
 Bytes Tissue420(int width = 96, int height = 64) {
-  return reference::Encode(TissuePicture(width, height, 3, 2));
+  return EncodeJpegFixture(TissuePicture(width, height, 3, 2));
 }
 
 TEST(ColourPairs, OneStreamIntoEveryBufferItSuits) {
@@ -106,7 +106,7 @@ TEST(ColourPairs, OneStreamIntoEveryBufferItSuits) {
   EXPECT_EQ(Reader(stream).Read(packed, ZdcColor::kYCbCr), -8) << "packed output needs 4:2:2";
 
   // A grey stream repeats into colour buffers.
-  const Bytes grey_stream = reference::Encode(TissuePicture(40, 24, 1, 3));
+  const Bytes grey_stream = EncodeJpegFixture(TissuePicture(40, 24, 1, 3));
   Picture grey_out(40, 24, 1);
   ASSERT_EQ(Reader(grey_stream).Read(grey_out, ZdcColor::kGrey), 0);
   Picture grey_cmyk(40, 24, 4);
@@ -176,10 +176,10 @@ TEST(Packed422, WritesAndReadsYcbycr) {
 
 TEST(SmoothUpsampling, FollowsTheTriangleFilter) {
   for (int v : {1, 2}) {
-    reference::Settings settings;
-    settings.v = v;
-    const Bytes stream = reference::Encode(TissuePicture(101, 67, 3, 9), settings);
-    const Picture expected = reference::Decode(stream, true);
+    JpegFixtureSettings settings;
+    settings.luma_v = v;
+    const Bytes stream = EncodeJpegFixture(TissuePicture(101, 67, 3, 9), settings);
+    const Picture expected = DecodeJpegFixture(stream, {.fancy_upsampling = true});
     Reader reader(stream);
     reader.properties.smooth_upsampling = 1;
     Picture ours(101, 67, 3);
@@ -200,7 +200,7 @@ TEST(RowMode, ConvertsTheUpsampledBytes) {
   for (int y = 16; y < 24; ++y) {
     for (int x = 0; x < 70; ++x) std::fill_n(source.At(x, y), 3, static_cast<uint8_t>(60 + x));
   }
-  const Bytes stream = reference::Encode(source, {90, 2, 1});
+  const Bytes stream = EncodeJpegFixture(source, {.quality = 90, .luma_h = 2, .luma_v = 1});
   Picture packed(70, 24, 2);
   ASSERT_EQ(Reader(stream).Read(packed, ZdcColor::kYCbCr), 0);
   Reader reader(stream);
@@ -241,7 +241,8 @@ TEST(RowMode, ConvertsTheUpsampledBytes) {
 }
 
 TEST(Interrupts, StopAfterEveryMcuAndResume) {
-  const Bytes stream = reference::Encode(TissuePicture(24, 16, 3, 1), {90, 1, 1});
+  const Bytes stream =
+      EncodeJpegFixture(TissuePicture(24, 16, 3, 1), {.quality = 90, .luma_h = 1, .luma_v = 1});
   Picture whole(24, 16, 3);
   ASSERT_EQ(Reader(stream).Read(whole, ZdcColor::kRgb), 0);
   Reader reader(stream);
@@ -343,7 +344,7 @@ TEST(Thumbnails, JfxxPaletteThumbnailIsRead) {
       for (int x = 0; x < 4; ++x) {
         std::array<uint8_t, 3> expected = {9, 9, 9};
         if (x < 3 && y < 2) {
-          const int i = indices[static_cast<size_t>(y * 3 + x)];
+          const int i = indices[static_cast<size_t>(y) * 3 + static_cast<size_t>(x)];
           expected = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                       static_cast<uint8_t>(i / 2)};
           if (colour == ZdcColor::kBgr) std::swap(expected[0], expected[2]);

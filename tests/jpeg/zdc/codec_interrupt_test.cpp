@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
 namespace {
 
 struct Case {
   const char* name;
-  reference::Settings settings;
+  JpegFixtureSettings settings;
   int width, height;
   bool smooth;
   ZdcIOType type;
@@ -68,8 +68,8 @@ Decode DecodeCase(const Case& c, const Bytes& stream, bool interrupt,
   properties.smooth_upsampling = c.smooth ? 1 : 0;
   properties.resume_scan = interrupt ? 1 : 0;
   properties.roi = c.region;
-  const int mcu_width = 8 * c.settings.h / scale;
-  const int mcu_height = 8 * c.settings.v / scale;
+  const int mcu_width = 8 * c.settings.luma_h / scale;
+  const int mcu_height = 8 * c.settings.luma_v / scale;
   while ((out.status = zdcRead(properties, c.type)) == 1) {
     const ZdcRect roi = properties.roi;
     int wrong = 0;
@@ -92,7 +92,7 @@ class InterruptedRead : public testing::TestWithParam<Case> {};
 
 TEST_P(InterruptedRead, StopsWhereMcusAreFinal) {
   const Case& c = GetParam();
-  const Bytes stream = reference::Encode(TissuePicture(c.width, c.height, 3, 7), c.settings);
+  const Bytes stream = EncodeJpegFixture(TissuePicture(c.width, c.height, 3, 7), c.settings);
   const Decode whole = DecodeCase(c, stream, false);
   ASSERT_EQ(whole.status, c.region.Empty() ? 0 : 2);
   const Decode parts = DecodeCase(c, stream, true, &whole.pixels);
@@ -101,8 +101,8 @@ TEST_P(InterruptedRead, StopsWhereMcusAreFinal) {
 
   // The MCUs of the output, in raster order.
   const int scale = ScaleOf(c.type);
-  const int mcu_width = 8 * c.settings.h / scale;
-  const int mcu_height = 8 * c.settings.v / scale;
+  const int mcu_width = 8 * c.settings.luma_h / scale;
+  const int mcu_height = 8 * c.settings.luma_v / scale;
   const int width = (c.width + scale - 1) / scale;
   const int height = (c.height + scale - 1) / scale;
   const ZdcRect area = c.region.Empty() ? ZdcRect{0, 0, width, height} : c.region;
@@ -142,10 +142,10 @@ TEST_P(InterruptedRead, StopsWhereMcusAreFinal) {
   }
 }
 
-reference::Settings Sampled(int h, int v, bool progressive = false, bool separate = false) {
-  reference::Settings settings;
-  settings.h = h;
-  settings.v = v;
+JpegFixtureSettings Sampled(int h, int v, bool progressive = false, bool separate = false) {
+  JpegFixtureSettings settings;
+  settings.luma_h = h;
+  settings.luma_v = v;
   settings.progressive = progressive;
   settings.separate_scans = separate;
   return settings;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
+#include <vector>
 
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 #include "support/processors.h"
 
@@ -64,14 +66,14 @@ class ReadsReferenceStreams : public testing::TestWithParam<Case> {};
 TEST_P(ReadsReferenceStreams, PixelsMatchTheReferenceDecoder) {
   const Case& c = GetParam();
   const Picture source = TissuePicture(c.width, c.height, c.channels, 7);
-  reference::Settings settings;
-  settings.h = c.h;
-  settings.v = c.v;
-  settings.restart_interval = c.restart;
+  JpegFixtureSettings settings;
+  settings.luma_h = c.h;
+  settings.luma_v = c.v;
+  settings.restart_mcus = c.restart;
   settings.progressive = c.progressive;
   settings.separate_scans = c.separate;
-  const Bytes stream = reference::Encode(source, settings);
-  const Picture expected = reference::Decode(stream);
+  const Bytes stream = EncodeJpegFixture(source, settings);
+  const Picture expected = DecodeJpegFixture(stream);
   const Decoded ours = DecodeOurs(stream, ZdcIOType::kReadMemory, c.channels);
   ASSERT_EQ(ours.status, 0) << zdcGetErrorText(ours.status);
   const int difference = MaxDifference(ours.picture, expected);
@@ -106,12 +108,36 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 Bytes TissueStream(int width, int height, int h, int v, int restart = 0, bool progressive = false) {
-  reference::Settings settings;
-  settings.h = h;
-  settings.v = v;
-  settings.restart_interval = restart;
+  JpegFixtureSettings settings;
+  settings.luma_h = h;
+  settings.luma_v = v;
+  settings.restart_mcus = restart;
   settings.progressive = progressive;
-  return reference::Encode(TissuePicture(width, height, 3, 5), settings);
+  return EncodeJpegFixture(TissuePicture(width, height, 3, 5), settings);
+}
+
+// Where each marker of the code (0xFF, code) starts, in the stream's order.
+std::vector<size_t> MarkerPositions(const Bytes& stream, uint8_t code) {
+  std::vector<size_t> positions;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == code) positions.push_back(i);
+  }
+  return positions;
+}
+
+// Reads the regions one after another through the same record, each of which must equal the
+// crop of the whole decode.
+void ExpectRegionsOfOneRecord(JPEG_PROPERTIES& properties, const Picture& whole,
+                              std::initializer_list<ZdcRect> regions) {
+  for (ZdcRect region : regions) {
+    Picture part(region.right - region.left, region.bottom - region.top);
+    properties.image_buffer = part.samples.data();
+    properties.image_width = part.width;
+    properties.image_height = part.height;
+    properties.roi = region;
+    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
+    EXPECT_EQ(part, Crop(whole, region.left, region.top, part.width, part.height));
+  }
 }
 
 TEST(ScaledRead, IsCloseToTheShrunkFullDecode) {
@@ -174,16 +200,8 @@ TEST(RegionRead, LaterRegionsStartAtSavedRows) {
   properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
   properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
   properties.image_color = ZdcColor::kRgb;
-  for (ZdcRect region :
-       {ZdcRect{300, 350, 390, 400}, ZdcRect{10, 20, 60, 70}, ZdcRect{100, 100, 300, 301}}) {
-    Picture part(region.right - region.left, region.bottom - region.top);
-    properties.image_buffer = part.samples.data();
-    properties.image_width = part.width;
-    properties.image_height = part.height;
-    properties.roi = region;
-    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
-    EXPECT_EQ(part, Crop(whole.picture, region.left, region.top, part.width, part.height));
-  }
+  ExpectRegionsOfOneRecord(properties, whole.picture,
+                           {{300, 350, 390, 400}, {10, 20, 60, 70}, {100, 100, 300, 301}});
   zdcFree(properties);
 }
 
@@ -192,39 +210,20 @@ TEST(RegionRead, LaterRegionsStartAtSavedRows) {
 TEST(RegionRead, SeeksThroughRestartOffsets) {
   const Bytes stream = TissueStream(200, 120, 2, 2, 5);  // 13 MCUs per row, intervals of 5.
   const Decoded whole = DecodeOurs(stream);
-  std::vector<uint64_t> offsets;
-  size_t scan = 0;
-  for (size_t i = 0; i + 1 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scan = i;
-  }
-  const size_t data = scan + 2 + (stream[scan + 2] << 8 | stream[scan + 3]);
-  offsets.push_back(data);
-  for (size_t i = data; i + 1 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7)
-      offsets.push_back(i + 2);
-  }
+  const std::vector<uint64_t> offsets = FindRestartOffsets(stream);
   JPEG_PROPERTIES properties;
   zdcInit(properties);
   properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
   properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
   properties.image_color = ZdcColor::kRgb;
   properties.restart_offsets = offsets;
-  const ZdcRect region{150, 70, 190, 110};
-  Picture part(40, 40);
-  properties.image_buffer = part.samples.data();
-  properties.image_width = properties.image_height = 40;
-  properties.roi = region;
-  ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
-  EXPECT_EQ(part, Crop(whole.picture, 150, 70, 40, 40));
+  ExpectRegionsOfOneRecord(properties, whole.picture, {{150, 70, 190, 110}});
   zdcFree(properties);
 }
 
 TEST(CorruptStream, IsRefusedWithItsStatus) {
   const Bytes good = TissueStream(64, 64, 2, 2);
-  size_t scan = 0;
-  for (size_t i = 0; i + 1 < good.size(); ++i) {
-    if (good[i] == 0xFF && good[i + 1] == 0xDA) scan = i;
-  }
+  const size_t scan = MarkerPositions(good, 0xDA).back();
   struct Corruption {
     const char* name;
     Bytes bytes;
@@ -234,19 +233,13 @@ TEST(CorruptStream, IsRefusedWithItsStatus) {
   Bytes bad_code = good;
   for (size_t i = scan + 20; i < scan + 28; ++i) bad_code[i] = 0xFE;  // All ones: no code.
   Bytes no_quant = good;
-  for (size_t i = 0; i + 4 < no_quant.size(); ++i) {
-    if (no_quant[i] == 0xFF && no_quant[i + 1] == 0xDB) no_quant[i + 1] = 0xEF;  // Now APP15.
-  }
+  for (size_t i : MarkerPositions(good, 0xDB)) no_quant[i + 1] = 0xEF;  // Now APP15.
   Bytes lossless = good;
-  for (size_t i = 0; i + 1 < lossless.size(); ++i) {
-    if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) lossless[i + 1] = 0xC3;
-  }
+  for (size_t i : MarkerPositions(good, 0xC0)) lossless[i + 1] = 0xC3;
   Bytes no_sof(good.begin(), good.begin() + 2);
   no_sof.insert(no_sof.end(), {0xFF, 0xD9});
   Bytes twelve_bit = good;
-  for (size_t i = 0; i + 4 < twelve_bit.size(); ++i) {
-    if (twelve_bit[i] == 0xFF && twelve_bit[i + 1] == 0xC0) twelve_bit[i + 4] = 12;
-  }
+  for (size_t i : MarkerPositions(good, 0xC0)) twelve_bit[i + 4] = 12;
   // Seven AC tables of 162 symbols in one DHT segment: more than four whole tables' room.
   Bytes big_dht(good.begin(), good.begin() + 2);
   const size_t dht_length = 2 + 7 * (1 + 16 + 162);
@@ -304,10 +297,7 @@ TEST(CorruptStream, SegmentsAreSkippedByTheirLength) {
 // A progressive stream cut after its first scans still gives the picture those scans hold.
 TEST(CorruptStream, UnfinishedProgressiveStreamYieldsItsScans) {
   const Bytes stream = TissueStream(120, 80, 2, 2, 0, true);
-  std::vector<size_t> scans;
-  for (size_t i = 0; i + 1 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scans.push_back(i);
-  }
+  const std::vector<size_t> scans = MarkerPositions(stream, 0xDA);
   ASSERT_GE(scans.size(), 4u);
   Bytes partial(stream.begin(), stream.begin() + static_cast<long>(scans[3]));
   partial.insert(partial.end(), {0xFF, 0xD9});
@@ -321,7 +311,7 @@ TEST(CorruptStream, UnfinishedProgressiveStreamYieldsItsScans) {
 
 TEST(ReadOnEveryProcessor, GivesTheScalarPixels) {
   const Bytes stream = TissueStream(133, 77, 2, 2);
-  const Bytes grey = reference::Encode(TissuePicture(61, 33, 1, 2));
+  const Bytes grey = EncodeJpegFixture(TissuePicture(61, 33, 1, 2));
   Picture expected;
   Picture expected_half;
   Picture expected_grey;
@@ -346,21 +336,12 @@ TEST(ReadOnEveryProcessor, GivesTheScalarPixels) {
 TEST(RegionRead, RowOffsetsOnlyForRowsThatBeginAnInterval) {
   const Bytes stream = TissueStream(96, 96, 1, 1, 8);  // 12 MCUs per row, intervals of 8.
   const Decoded whole = DecodeOurs(stream);
-  std::vector<uint64_t> data_offsets;
-  size_t scan = 0;
-  for (size_t i = 0; i + 1 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] == 0xDA) scan = i;
-  }
-  data_offsets.push_back(scan + 2 + (stream[scan + 2] << 8 | stream[scan + 3]));
-  for (size_t i = data_offsets[0]; i + 1 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7) {
-      data_offsets.push_back(i + 2);
-    }
-  }
+  const std::vector<uint64_t> data_offsets = FindRestartOffsets(stream);
   // Rows 0, 2, 4 ... begin intervals 0, 3, 6 ...; the odd rows get nonsense.
   std::vector<uint64_t> rows;
+  rows.reserve(12);
   for (int row = 0; row < 12; ++row) {
-    rows.push_back(row % 2 == 0 ? data_offsets[static_cast<size_t>(row / 2 * 3)] : 5);
+    rows.push_back(row % 2 == 0 ? data_offsets[static_cast<size_t>(row / 2) * 3] : 5);
   }
   JPEG_PROPERTIES properties;
   zdcInit(properties);
@@ -372,15 +353,7 @@ TEST(RegionRead, RowOffsetsOnlyForRowsThatBeginAnInterval) {
   properties.image_color = ZdcColor::kRgb;
   ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadParamsMemory), 0);
   ASSERT_EQ(zdcSetRowOffsets(properties, rows), 0);
-  for (ZdcRect region : {ZdcRect{8, 24, 40, 40}, ZdcRect{0, 64, 96, 80}}) {
-    Picture part(region.right - region.left, region.bottom - region.top);
-    properties.image_buffer = part.samples.data();
-    properties.image_width = part.width;
-    properties.image_height = part.height;
-    properties.roi = region;
-    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 2);
-    EXPECT_EQ(part, Crop(whole.picture, region.left, region.top, part.width, part.height));
-  }
+  ExpectRegionsOfOneRecord(properties, whole.picture, {{8, 24, 40, 40}, {0, 64, 96, 80}});
   zdcFree(properties);
 }
 
@@ -412,7 +385,7 @@ namespace {
 // Damaged streams are decoded or refused, never read or written out of bounds (run under ASan).
 TEST(CorruptStream, RandomDamageIsSurvived) {
   const Bytes streams[] = {TissueStream(67, 45, 2, 2, 3), TissueStream(67, 45, 2, 1, 0, true),
-                           reference::Encode(TissuePicture(33, 17, 1, 4))};
+                           EncodeJpegFixture(TissuePicture(33, 17, 1, 4))};
   std::mt19937 random(12);
   int refused = 0;
   for (const Bytes& stream : streams) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "jpeg/zdc/codec.h"
-#include "jpeg/zdc/reference_codec.h"
+#include "support/jpeg_fixture.h"
 #include "support/picture.h"
 
 namespace {
@@ -52,12 +53,12 @@ TEST_P(ReferenceReadsOurStreams, WithHighFidelity) {
   int32_t status = 0;
   const Bytes stream = EncodeOurs(source, c.sampling, c.progressive, 90, c.restart, &status);
   ASSERT_EQ(status, 0) << zdcGetErrorText(status);
-  const Picture decoded = reference::Decode(stream, true);
+  const Picture decoded = DecodeJpegFixture(stream, {.fancy_upsampling = true});
   const double psnr = Psnr(decoded, source);
   std::printf("%s: %zu bytes, PSNR %.1f dB against the source\n", c.name, stream.size(), psnr);
   EXPECT_GE(psnr, c.channels == 1 ? 38.0 : 34.0);
   // Our reader gets the same picture as the reference reader, near enough.
-  const Picture expected = reference::Decode(stream);
+  const Picture expected = DecodeJpegFixture(stream);
   JPEG_PROPERTIES properties;
   zdcInit(properties);
   Picture ours(c.width, c.height, c.channels);
@@ -102,12 +103,12 @@ TEST(ReferenceReadsOurStreams, SmoothPicturesAsFaithfullyAsTheReferenceEncoder) 
   }
   for (const int quality : {75, 95}) {
     for (const uint32_t sampling : {0u, 1u}) {
-      reference::Settings settings;
+      JpegFixtureSettings settings;
       settings.quality = quality;
-      settings.h = settings.v = sampling == 1 ? 2 : 1;
-      const double theirs = Psnr(reference::Decode(reference::Encode(smooth, settings)), smooth);
+      settings.luma_h = settings.luma_v = sampling == 1 ? 2 : 1;
+      const double theirs = Psnr(DecodeJpegFixture(EncodeJpegFixture(smooth, settings)), smooth);
       const double ours =
-          Psnr(reference::Decode(EncodeOurs(smooth, sampling, false, quality)), smooth);
+          Psnr(DecodeJpegFixture(EncodeOurs(smooth, sampling, false, quality)), smooth);
       EXPECT_GE(ours, theirs - 0.3) << "quality " << quality << " sampling " << sampling;
     }
   }
@@ -135,35 +136,32 @@ TEST(Writer, DefaultHeaderOfAGreyImage) {
   EXPECT_EQ(stream[stream.size() - 1], 0xD9);
 }
 
-TEST(Writer, SmallMemoryOutputIsRefused) {
-  const Picture picture = TissuePicture(64, 64);
-  JPEG_PROPERTIES properties;
-  zdcInit(properties);
-  Bytes stream(100);
-  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
-  properties.image_width = properties.image_height = 64;
-  properties.image_color = ZdcColor::kRgb;
-  properties.jpeg_buffer = stream.data();
-  properties.jpeg_buffer_size = 100;
-  properties.jpeg_width = properties.jpeg_height = 64;
-  EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -28);
-  zdcFree(properties);
-}
-
-TEST(Writer, RefusesSamplingsTheComponentsCannotHave) {
-  const Picture picture = TissuePicture(16, 16);
-  JPEG_PROPERTIES properties;
-  zdcInit(properties);
-  Bytes stream(10000);
-  properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
-  properties.image_width = properties.image_height = 16;
-  properties.image_color = ZdcColor::kRgb;
-  properties.jpeg_buffer = stream.data();
-  properties.jpeg_buffer_size = 10000;
-  properties.jpeg_width = properties.jpeg_height = 16;
-  properties.jpeg_subsampling = 3;
-  EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), -3);
-  zdcFree(properties);
+// Writes that cannot succeed are refused with their status.
+TEST(Writer, RefusesWhatItCannotWrite) {
+  struct Refusal {
+    const char* name;
+    int side;
+    size_t room;                          // bytes of output memory
+    std::optional<uint32_t> subsampling;  // the default when empty
+    int32_t status;
+  };
+  const Refusal cases[] = {{"small memory output", 64, 100, std::nullopt, -28},
+                           {"sampling the components cannot have", 16, 10000, 3, -3}};
+  for (const Refusal& c : cases) {
+    const Picture picture = TissuePicture(c.side, c.side);
+    JPEG_PROPERTIES properties;
+    zdcInit(properties);
+    Bytes stream(c.room);
+    properties.image_buffer = const_cast<uint8_t*>(picture.samples.data());
+    properties.image_width = properties.image_height = c.side;
+    properties.image_color = ZdcColor::kRgb;
+    properties.jpeg_buffer = stream.data();
+    properties.jpeg_buffer_size = static_cast<uint32_t>(c.room);
+    properties.jpeg_width = properties.jpeg_height = static_cast<uint32_t>(c.side);
+    if (c.subsampling) properties.jpeg_subsampling = *c.subsampling;
+    EXPECT_EQ(zdcWrite(properties, ZdcIOType::kWriteMemory), c.status) << c.name;
+    zdcFree(properties);
+  }
 }
 
 }  // namespace

@@ -1,16 +1,9 @@
-// libjpeg-turbo as the reference that the codec is compared with: it writes the streams that our
-// decoder reads, and reads the streams that our encoder writes.
+// Codec streams of libjpeg-turbo described by luma sampling factors and restart intervals in MCUs,
+// as the fuzz seeds write them; EncodeJpegFixture takes the same settings under its own names.
 
 #pragma once
 
-#include <jpeglib.h>
-
-#include <csetjmp>
-#include <cstdio>
-#include <stdexcept>
-#include <vector>
-
-#include "support/picture.h"
+#include "support/jpeg_fixture.h"
 
 namespace reference {
 
@@ -25,113 +18,15 @@ struct Settings {
   bool separate_scans = false;
 };
 
-namespace detail {
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-inline void OnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-inline void OnMessage(j_common_ptr, int) {}
-}  // namespace detail
-
 // Grey pictures become one-component streams.
 inline Bytes Encode(const Picture& picture, const Settings& settings = {}) {
-  jpeg_compress_struct info{};
-  detail::ErrorManager errors{};
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = detail::OnError;
-  unsigned char* memory = nullptr;
-  unsigned long size = 0;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_compress(&info);
-    std::free(memory);
-    throw std::runtime_error("reference encoder failed");
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &memory, &size);
-  info.image_width = static_cast<JDIMENSION>(picture.width);
-  info.image_height = static_cast<JDIMENSION>(picture.height);
-  info.input_components = picture.channels;
-  info.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, settings.quality, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  if (picture.channels == 3) {
-    info.comp_info[0].h_samp_factor = settings.h;
-    info.comp_info[0].v_samp_factor = settings.v;
-  }
-  info.restart_interval = static_cast<unsigned>(settings.restart_interval);
-  info.optimize_coding = settings.optimise ? TRUE : FALSE;
-  std::vector<jpeg_scan_info> scans;
-  if (settings.separate_scans && picture.channels == 3) {
-    for (int c = 0; c < 3; ++c) {
-      if (settings.progressive) {
-        scans.push_back({1, {c}, 0, 0, 0, 1});
-        scans.push_back({1, {c}, 1, 63, 0, 0});
-        scans.push_back({1, {c}, 0, 0, 1, 0});
-      } else {
-        scans.push_back({1, {c}, 0, 63, 0, 0});
-      }
-    }
-    info.scan_info = scans.data();
-    info.num_scans = static_cast<int>(scans.size());
-  } else if (settings.progressive) {
-    jpeg_simple_progression(&info);
-  }
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.At(0, static_cast<int>(info.next_scanline)));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes stream(memory, memory + size);
-  std::free(memory);
-  return stream;
-}
-
-// Accurate DCT; box up-sampling unless `fancy`; `scale_denominator` 1, 2, 4 or 8. Decodes into
-// `picture` when it has the output's shape already.
-inline void DecodeInto(const Bytes& stream, Picture& picture, bool fancy = false,
-                       int scale_denominator = 1) {
-  jpeg_decompress_struct info{};
-  detail::ErrorManager errors{};
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = detail::OnError;
-  errors.base.emit_message = detail::OnMessage;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&info);
-    throw std::runtime_error("reference decoder failed");
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.do_fancy_upsampling = fancy ? TRUE : FALSE;
-  info.scale_num = 1;
-  info.scale_denom = static_cast<unsigned>(scale_denominator);
-  if (info.num_components == 3) info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  if (picture.width != static_cast<int>(info.output_width) ||
-      picture.height != static_cast<int>(info.output_height) ||
-      picture.channels != info.output_components) {
-    picture = Picture(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                      info.output_components);
-  }
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = picture.At(0, static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
-
-inline Picture Decode(const Bytes& stream, bool fancy = false, int scale_denominator = 1) {
-  Picture picture;
-  DecodeInto(stream, picture, fancy, scale_denominator);
-  return picture;
+  return EncodeJpegFixture(picture, {.quality = settings.quality,
+                                     .restart_mcus = settings.restart_interval,
+                                     .luma_h = settings.h,
+                                     .luma_v = settings.v,
+                                     .progressive = settings.progressive,
+                                     .separate_scans = settings.separate_scans,
+                                     .optimise = settings.optimise});
 }
 
 }  // namespace reference
