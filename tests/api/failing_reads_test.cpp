@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,9 @@ struct FormatCase {
   std::vector<std::string> optional_files;
   bool by_path = false;  // else through the callback, the slide's other files by path
 };
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const FormatCase& format, std::ostream* out) { *out << format.name; }
 
 // A slide of one file, made in memory and read through the callback; the file name's extension
 // picks the format.
