@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
+#include <ostream>
 
 #include <memory>
 #include <string>
@@ -148,6 +149,9 @@ void ExpectKind(const KindCase& kind, const qvxAnnotationState& state, const cha
   EXPECT_EQ(a.GetBounds(), kind.bounds);
   EXPECT_EQ(a.GetLengthLabel(), label);
 }
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
 class AnnotationKinds : public testing::TestWithParam<KindCase> {};
 

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -382,6 +383,9 @@ void ExpectEncodedOnce(const Bytes& stream) {
   EXPECT_EQ(CountMarker(stream, 0xD8), 1u);
   EXPECT_EQ(CountMarker(stream, 0xD9), 1u);
 }
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class JpegOutput : public testing::TestWithParam<FormatCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "formats/czi/czi_fixture.h"
 #include "formats/plain/jpeg_xr_fixture.h"
 #include "support/jpeg_fixture.h"
@@ -59,6 +61,9 @@ CompressedMosaic BuildMosaic(Codec codec) {
   }
   return mosaic;
 }
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(Codec c, std::ostream* out) { *out << (c == Codec::kJpeg ? "Jpeg" : "JpegXr"); }
 
 class CziCompressedSubBlocks : public testing::TestWithParam<Codec> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "formats/czi/czi_fixture.h"
@@ -29,6 +30,9 @@ Bytes BrightfieldSlide(const Picture& full, Stored stored) {
   }
   return WriteCzi(fixture);
 }
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(Stored c, std::ostream* out) { *out << (c == Stored::kJpeg ? "Jpeg" : "Raw"); }
 
 class CziHostTest : public ::testing::TestWithParam<Stored> {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct LayoutCase {
@@ -13,6 +15,11 @@ struct LayoutCase {
   int part_width;  // of stored images of 64 x 48 pixels
   int part_height;
 };
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+  *out << c.divisions << " divisions, level " << c.level;
+}
 
 class LevelLayoutTest : public testing::TestWithParam<LayoutCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "support/slide_host.h"
 #include "support/slide_tiff_fixture.h"
@@ -110,6 +111,9 @@ struct TileCase {
   bool ycbcr;
   bool subsampled = false;
 };
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const TileCase& c, std::ostream* out) { *out << c.name; }
 
 class SvsTiles : public testing::TestWithParam<TileCase> {};
 

@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "formats/tiff/tiff_bytes.h"
 #include "formats/tiff/tiff_reader.h"
@@ -31,6 +32,9 @@ struct FixtureCase {
   int width, height, channels;
   TiffLayout layout;
 };
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.name; }
 
 class LibtiffFixture : public testing::TestWithParam<FixtureCase> {};
 

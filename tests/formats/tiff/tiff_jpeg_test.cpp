@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 
 #include "foundation/io/local_file.h"
@@ -110,6 +111,9 @@ struct JpegCase {
   JpegTiffLayout layout;
   bool in_memory;
 };
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const JpegCase& c, std::ostream* out) { *out << c.name; }
 
 class JpegTiff : public testing::TestWithParam<JpegCase> {};
 

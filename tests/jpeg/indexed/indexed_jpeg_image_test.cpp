@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <random>
 
 #include "foundation/error_matchers.h"
@@ -59,6 +60,9 @@ Picture Region(qvxImage& image, qvxRect source, int width, int height) {
   image.ScaleFromROIToROI(canvas, source, canvas.GetBounds(), qvxEmptyOptions());
   return ToPicture(canvas);
 }
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class DecodesLikeTheReference : public testing::TestWithParam<Case> {};
 

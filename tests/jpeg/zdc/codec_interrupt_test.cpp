@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "jpeg/zdc/codec.h"
@@ -87,6 +88,9 @@ Decode DecodeCase(const Case& c, const Bytes& stream, bool interrupt,
   zdcFree(properties);
   return out;
 }
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class InterruptedRead : public testing::TestWithParam<Case> {};
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct Case {
   int channels;
   bool separate = false;
 };
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class ReadsReferenceStreams : public testing::TestWithParam<Case> {};
 

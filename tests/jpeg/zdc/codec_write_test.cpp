@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <ostream>
 
 #include "jpeg/zdc/codec.h"
 #include "support/jpeg_fixture.h"
@@ -44,6 +45,9 @@ struct Case {
   bool progressive;
   uint32_t restart;
 };
+
+// Names the case where a test's parameter is printed, in place of its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class ReferenceReadsOurStreams : public testing::TestWithParam<Case> {};
 
