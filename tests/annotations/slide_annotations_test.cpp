@@ -50,7 +50,10 @@ TEST(SlideAnnotations, SaveReplaceAndDeleteBesideAScannerSlide) {
 
   std::unique_ptr<qvxFileImage> slide = OpenSlide(path);
   ASSERT_NE(slide, nullptr);
+  // The side file keeps the slide's whole name, extension included.
+  EXPECT_EQ(slide->GetAnnotationFileName(), side);
   EXPECT_TRUE(slide->GetAnnotations().empty());
+  EXPECT_FALSE(fs::exists(side));  // reading makes no file
   EXPECT_EQ(slide->SaveAnnotation(Ruler(*slide, "margin", 40)), "1");
   EXPECT_EQ(slide->SaveAnnotation(Ruler(*slide, "depth", 80)), "2");
   qvxAnnotationState longer = Ruler(*slide, "depth, again", 120);
