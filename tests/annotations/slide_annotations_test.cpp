@@ -21,8 +21,8 @@ std::unique_ptr<qvxFileImage> OpenSlide(const std::string& path) {
   std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(path), true);
   auto* file_image = dynamic_cast<qvxFileImage*>(image.get());
   if (!file_image) return nullptr;
-  image.release();
-  return std::unique_ptr<qvxFileImage>(file_image);
+  // The same object, now owned through its file-image part.
+  return std::unique_ptr<qvxFileImage>(dynamic_cast<qvxFileImage*>(image.release()));
 }
 
 qvxAnnotationState Ruler(qvxFileImage& image, const std::string& title, float length) {
