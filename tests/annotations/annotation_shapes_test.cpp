@@ -276,6 +276,123 @@ TEST(Circle, MeasuresHitsAndOutlines) {
   EXPECT_EQ(empty.GetLengthLabel(), "");
 }
 
+TEST(Circle, ChangedTransformMovesTheCentreAndScalesTheRadius) {
+  const qvxAnnotationTransform frame{{100, 200, 2, 4}, 0};
+  auto circle = Parse(
+      R"(<annotation type="circle"><x>10.25</x><y>20</y><radius>6</radius></annotation>)", frame);
+  // Into a frame of mean scale 2 from one of 3, shifted by (5, -7): the centre lies at
+  // (120.5 -> 121, 280) nanometres.
+  circle->ChangeTransform({{0, 0, 1, 3}, 0}, {5, -7});
+  const auto& changed = static_cast<const qvxCircleAnnotation&>(*circle);
+  EXPECT_FLOAT_EQ(changed.GetAnchor().x, 126);
+  EXPECT_FLOAT_EQ(changed.GetAnchor().y, 91);
+  EXPECT_FLOAT_EQ(changed.GetRadius(), 9);
+  EXPECT_FLOAT_EQ(circle->GetOutline().GetPoint(0).x, 135);
+  EXPECT_EQ(circle->GetBounds(), (qvxRect{117, 82, 135, 100}));
+  // The annotation keeps its own frame.
+  EXPECT_EQ(circle->GetPhysicalAnchor(), (qvxPoint{352, 564}));
+}
+
+TEST(Freehand, ChangedTransformRemapsEveryVertexRoundingNanometresOnce) {
+  const qvxAnnotationTransform frame{{100, 200, 2, 4}, 0};
+  auto shape = Parse(Outline(false,
+                             "<point><x>0</x><y>0</y></point><point><x>10.25</x><y>1</y></point>"
+                             "<point><x>-0.75</x><y>2.5</y></point>"
+                             "<point><x>-50.25</x><y>0</y></point>"),
+                     frame);
+  shape->ChangeTransform({{10, -20, 4, 0.5f}, 0}, {3, 1});
+  // Nanometres (100, 200), (120.5 -> 121, 204), (98.5 -> 99, 210) and (-0.5 -> -1, 200).
+  const qvxPointF expected[] = {{23.25f, 442}, {28.5f, 450}, {23, 462}, {-2, 442}};
+  const qvxPointList& points = shape->GetPointList();
+  ASSERT_EQ(points.GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(points.GetPoint(i).x, expected[i].x) << i;
+    EXPECT_FLOAT_EQ(points.GetPoint(i).y, expected[i].y) << i;
+  }
+  EXPECT_EQ(shape->GetBounds(), (qvxRect{-2, 442, 29, 462}));
+}
+
+TEST(Annotation, DetailsLabelsNameTheMeasurementOfEachShape) {
+  const struct {
+    const char* xml;
+    const char* length;
+    const char* area;
+  } cases[] = {
+      {R"(<annotation type="circle"><radius>5</radius></annotation>)",
+       "[AnnotationDetailsShowRadius]", "[AnnotationDetailsShowArea]"},
+      {"<annotation type=\"freehand\"><closed>1</closed></annotation>",
+       "[AnnotationDetailsShowPerimeter]", "[AnnotationDetailsShowArea]"},
+      {"<annotation type=\"freehand\"><closed>0</closed></annotation>",
+       "[AnnotationDetailsShowLength]", "[AnnotationDetailsShowArea]"},
+      {R"(<annotation type="rectangle"/>)", "[AnnotationDetailsShowPerimeter]",
+       "[AnnotationDetailsShowArea]"},
+      // Kinds without a label of their own keep the empty one.
+      {R"(<annotation type="linearmeasure"/>)", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto annotation = Parse(c.xml);
+    EXPECT_EQ(annotation->GetDetailsLabel(kMeasureLength), c.length) << c.xml;
+    EXPECT_EQ(annotation->GetDetailsLabel(kMeasureArea), c.area) << c.xml;
+    for (const uint32_t other : {0u, 3u, 4u}) {
+      EXPECT_EQ(annotation->GetDetailsLabel(other), "") << c.xml << " " << other;
+    }
+  }
+}
+
+TEST(Annotation, PhysicalAnchorRoundsHalfAwayFromZero) {
+  const qvxAnnotationTransform frame{{100, -50, 0.5f, 1.5f}, 0};
+  const struct {
+    qvxPointF anchor;
+    qvxPoint physical;
+  } cases[] = {
+      {{0, 0}, {100, -50}},
+      {{2, 2}, {101, -47}},
+      // 100.5 and -48.5.
+      {{1, 1}, {101, -49}},
+      // -0.5 and -51.5.
+      {{-201, -1}, {-1, -52}},
+  };
+  for (const auto& c : cases) {
+    qvxCircleAnnotation circle(frame);
+    circle.BeginCreate(c.anchor, qvxColor(), false);
+    EXPECT_EQ(circle.GetPhysicalAnchor(), c.physical) << c.anchor.x << " " << c.anchor.y;
+  }
+  // A freehand outline is anchored at the centre of its points' bounds, (1.5, 3).
+  const auto shape =
+      Parse(Outline(true, "<point><x>0</x><y>0</y></point><point><x>3</x><y>6</y></point>"), frame);
+  EXPECT_EQ(shape->GetPhysicalAnchor(), (qvxPoint{101, -46}));
+}
+
+TEST(Annotation, BoundsAreaIsTakenInSixtyFourBits) {
+  const struct {
+    std::string xml;
+    int64_t area;
+  } cases[] = {
+      {R"(<annotation type="circle"><x>10</x><y>20</y><radius>5</radius></annotation>)", 100},
+      // A point: its bounds are one pixel each way.
+      {R"(<annotation type="circle"><x>2.5</x><y>2.5</y></annotation>)", 1},
+      {Outline(false, "<point><x>0</x><y>0</y></point><point><x>10</x><y>0</y></point>"), 0},
+      {Outline(false, "<point><x>0</x><y>0</y></point><point><x>3.5</x><y>7</y></point>"), 28},
+      // A width of 2^31, one beyond what 32 bits hold.
+      {Outline(true,
+               "<point><x>-1073741824</x><y>0</y></point>"
+               "<point><x>1073741824</x><y>3</y></point>"),
+       int64_t{3} << 31},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parse(c.xml)->GetBoundsArea(), c.area) << c.xml;
+}
+
+TEST(Annotation, TheColourSetIsTheColourWritten) {
+  for (const char* type : {"circle", "freehand", "linearmeasure", "pointer"}) {
+    auto annotation = Parse(std::string(R"(<annotation type=")") + type + R"(" color="red"/>)");
+    annotation->SetColour(qvxColor(255, 0, 171, 8));
+    EXPECT_EQ(annotation->GetColour(), qvxColor(255, 0, 171, 8)) << type;
+    const std::string xml = Print(*annotation);
+    EXPECT_NE(xml.find(R"(color="#ff00ab")"), std::string::npos) << xml;
+    EXPECT_EQ(Parse(xml)->GetColour(), qvxColor(255, 0, 171, 8)) << xml;
+  }
+}
+
 TEST(Icons, BoxesCellsAndResourcesByIconName) {
   const struct {
     const char* icon_xml;

@@ -21,8 +21,8 @@ std::unique_ptr<qvxFileImage> OpenSlide(const std::string& path) {
   std::unique_ptr<qvxImage> image = OpenImageFromPath(qvxFilename(path), true);
   auto* file_image = dynamic_cast<qvxFileImage*>(image.get());
   if (!file_image) return nullptr;
-  image.release();
-  return std::unique_ptr<qvxFileImage>(file_image);
+  // The same object, now owned through its file-image part.
+  return std::unique_ptr<qvxFileImage>(dynamic_cast<qvxFileImage*>(image.release()));
 }
 
 qvxAnnotationState Ruler(qvxFileImage& image, const std::string& title, float length) {
@@ -50,7 +50,10 @@ TEST(SlideAnnotations, SaveReplaceAndDeleteBesideAScannerSlide) {
 
   std::unique_ptr<qvxFileImage> slide = OpenSlide(path);
   ASSERT_NE(slide, nullptr);
+  // The side file keeps the slide's whole name, extension included.
+  EXPECT_EQ(slide->GetAnnotationFileName(), side);
   EXPECT_TRUE(slide->GetAnnotations().empty());
+  EXPECT_FALSE(fs::exists(side));  // reading makes no file
   EXPECT_EQ(slide->SaveAnnotation(Ruler(*slide, "margin", 40)), "1");
   EXPECT_EQ(slide->SaveAnnotation(Ruler(*slide, "depth", 80)), "2");
   qvxAnnotationState longer = Ruler(*slide, "depth, again", 120);

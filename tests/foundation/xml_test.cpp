@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/error_matchers.h"
 
 namespace {
@@ -86,6 +89,35 @@ TEST(XmlValueTest, ReadersTellMissingFromEmptyElements) {
   EXPECT_EQ(qvxXmlGetElementValue(root->FirstChildElement("image")->FirstChildElement("name"), "")
                 .ToString(),
             "first");
+}
+
+TEST(XmlValueTest, FindPathTakesTheFirstElementOfEachNameAndStopsAtAMissingStep) {
+  TiXmlDocument document;
+  ASSERT_TRUE(qvxParseXml(document,
+                          "<slide>text<!--note--><level><tile>a</tile></level>"
+                          "<level><tile>b</tile><tile>c</tile><extra/></level></slide>"));
+  const TiXmlElement* root = document.RootElement();
+  const TiXmlElement* first_level = root->FirstChildElement("level");
+  const TiXmlElement* first_tile = first_level->FirstChildElement("tile");
+  const struct {
+    const TiXmlNode* from;
+    std::vector<std::string> names;
+    const TiXmlElement* expected;
+  } cases[] = {
+      {&document, {"slide", "level", "tile"}, first_tile},
+      {root, {"level", "tile"}, first_tile},
+      {first_level, {}, first_level},
+      // The first "level" has no "extra": the second is never looked at.
+      {root, {"level", "extra"}, nullptr},
+      {root, {"missing", "level"}, nullptr},
+      {root, {"level", "tile", "tile"}, nullptr},
+      {&document, {"Slide"}, nullptr},
+      {&document, {"slide", "level", "tile", "a"}, nullptr},
+      {nullptr, {"slide"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qvxXmlFindPath(c.from, c.names), c.expected) << ::testing::PrintToString(c.names);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "image/image_fixtures.h"
 #include "image/property_keys.h"
 #include "image/raw_buffer_image.h"
@@ -117,6 +122,89 @@ TEST(ImageTest, PixelAndPhysicalCoordinatesConvertAboutTheCentre) {
   EXPECT_EQ(info.centre_x, 0);
   EXPECT_FLOAT_EQ(info.nm_per_pixel_x, 1000.0f);
   EXPECT_FLOAT_EQ(info.lens, 40.0f);
+}
+
+TEST(ImageTest, PixelDimensionsAreCheckedAndComeWidthFirst) {
+  DrawnImage image({6, 4});
+  int32_t width = 0;
+  int32_t height = 0;
+  image.GetPixelDimensions(width, height);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(height, 4);
+
+  qvxRawBufferImage empty;
+  width = -1;
+  height = -1;
+  EXPECT_EQ(Failure([&] { empty.GetPixelDimensions(width, height); }),
+            (std::pair<uint32_t, std::string>{1029, "qvxRawBufferImage::GetPixelDimensions"}));
+  EXPECT_EQ(width, -1);  // nothing written on failure
+  EXPECT_EQ(height, -1);
+}
+
+// The smallest rectangle holding every pixel that is not black, and how many there are.
+std::pair<qvxRect, int> PaintedArea(const qvxRawBufferImage& image) {
+  qvxRect area{image.GetPixelWidth(), image.GetPixelHeight(), 0, 0};
+  int count = 0;
+  for (int y = 0; y < image.GetPixelHeight(); ++y) {
+    for (int x = 0; x < image.GetPixelWidth(); ++x) {
+      if (PixelAt(image, x, y) == std::vector<uint32_t>{0, 0, 0}) continue;
+      area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1),
+              std::max(area.bottom, y + 1)};
+      ++count;
+    }
+  }
+  return {area, count};
+}
+
+TEST(ImageTest, ImagesAreDrawnWhereTheirPhysicalBoundsFall) {
+  // The canvas: ten pixels of 1000 nm each way, its top-left corner at the origin.
+  const qvxRect canvas_bounds{0, 0, 10000, 10000};
+  const struct {
+    qvxSize size;
+    qvxRect bounds;
+    qvxRect painted;
+  } cases[] = {
+      {{2, 2}, {3000, 4000, 5000, 6000}, {3, 4, 5, 6}},
+      // Twice the pixels over the same ground: scaled down into the same place.
+      {{4, 4}, {3000, 4000, 5000, 6000}, {3, 4, 5, 6}},
+      {{1, 1}, {3000, 4000, 5000, 6000}, {3, 4, 5, 6}},
+      // Half-pixel edges round away from zero.
+      {{2, 1}, {2500, 0, 4500, 1000}, {3, 0, 5, 1}},
+      // Partly off the canvas: only the part on it is drawn.
+      {{3, 3}, {-1000, -1000, 2000, 2000}, {0, 0, 2, 2}},
+      {{3, 3}, {8000, 8000, 11000, 11000}, {8, 8, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    DrawnImage image(c.size);
+    image.SetPhysicalBounds(c.bounds);
+    qvxRawBufferImage canvas(10, 10);
+    canvas.SetPhysicalBounds(canvas_bounds);
+    image.CopyImageToImagePhysicalROI(canvas, {});
+    const auto [area, count] = PaintedArea(canvas);
+    EXPECT_EQ(area, c.painted) << c.bounds.left << " " << c.bounds.top;
+    EXPECT_EQ(count, c.painted.Width() * c.painted.Height()) << c.bounds.left;
+    EXPECT_EQ(PixelAt(canvas, c.painted.left, c.painted.top),
+              (std::vector<uint32_t>{220, 210, 200}));
+  }
+}
+
+TEST(ImageTest, DrawingByPhysicalBoundsNeedsBothImagesReady) {
+  DrawnImage image({2, 2});
+  image.SetPhysicalBounds({0, 0, 2000, 2000});
+  qvxRawBufferImage unready;
+  EXPECT_EQ(Failure([&] { image.CopyImageToImagePhysicalROI(unready, {}); }),
+            (std::pair<uint32_t, std::string>{8, "DrawnImage::CopyImageToImagePhysicalROI"}));
+  qvxRawBufferImage canvas(4, 4);
+  canvas.SetPhysicalBounds({0, 0, 4000, 4000});
+  EXPECT_EQ(
+      Failure([&] { unready.CopyImageToImagePhysicalROI(canvas, {}); }),
+      (std::pair<uint32_t, std::string>{1029, "qvxRawBufferImage::CopyImageToImagePhysicalROI"}));
+  // A canvas without physical bounds has no place for the image: refused, nothing drawn.
+  qvxRawBufferImage unplaced(4, 4);
+  EXPECT_EQ(Failure([&] { image.CopyImageToImagePhysicalROI(unplaced, {}); }),
+            (std::pair<uint32_t, std::string>{8, "PhysicalToPixel"}));
+  EXPECT_EQ(PaintedArea(unplaced).second, 0);
+  EXPECT_EQ(image.conversions, 0);
 }
 
 TEST(ImageTest, FocalPlanesAreSortedUniqueAndChosenByOption) {

@@ -26,6 +26,15 @@ TEST(RawBufferImageTest, InitLaysOutZeroedRowsAndRefusesEmptySizes) {
   EXPECT_EQ(image.GetPixelSize(), (qvxSize{101, 3}));
 }
 
+TEST(RawBufferImageTest, KitSizeIsTheCheckedPixelSize) {
+  const qvxPixelFormat grey16(16, 1, qvxPacking::kWholeBytes, 4, kGrey);
+  EXPECT_EQ(qvxRawBufferImage(101, 3).GetIPPImageSize(), (qvxSize{101, 3}));
+  EXPECT_EQ(qvxRawBufferImage({7, 250}, grey16).GetIPPImageSize(), (qvxSize{7, 250}));
+  qvxRawBufferImage empty;
+  EXPECT_EQ(Failure([&] { empty.GetIPPImageSize(); }),
+            (std::pair<uint32_t, std::string>{1029, "qvxRawBufferImage::GetIPPImageSize"}));
+}
+
 TEST(RawBufferImageTest, PixelAddressesAreCheckedOnRequest) {
   qvxRawBufferImage image(10, 4);
   const uint8_t* start = image.GetBuffer().GetPointer().Get();

@@ -54,6 +54,35 @@ TEST(FileAccessorTest, ChecksSeeksAndThirtyTwoBitSizes) {
   EXPECT_QVX_ERROR(accessor.ReadWideString(5), 7);  // the rest is checked before the limit
 }
 
+TEST(FileAccessorTest, ThirtyTwoBitPositionsEndAtTheLargestSignedValue) {
+  SizedFile huge(0x100000000LL);
+  qvxFileAccessor accessor = huge.OpenRead();
+  const struct {
+    int64_t position;
+    bool fits;
+  } cases[] = {{0, true},
+               {0x12345678, true},
+               {0x7FFFFFFF, true},
+               {0x80000000LL, false},
+               {0xFFFFFFFFLL, false},
+               {0x100000000LL, false}};
+  for (const auto& c : cases) {
+    accessor.Seek(c.position);
+    if (c.fits) {
+      EXPECT_EQ(accessor.TellInt(), c.position);
+    } else {
+      EXPECT_QVX_ERROR(accessor.TellInt(), 7, "sized");
+    }
+    EXPECT_EQ(accessor.Tell(), c.position);  // a refused tell moves nothing
+  }
+  try {
+    accessor.TellInt();
+    ADD_FAILURE() << "no exception from TellInt";
+  } catch (const qvxException& error) {
+    EXPECT_EQ(error.GetErrorText(), "File is too large");
+  }
+}
+
 TEST(LocalFileTest, ReadsWholeRangesAndStopsAtTheEnd) {
   TempFolder folder;
   qvxLocalFile file(folder.Write("data", "0123456789"));

@@ -155,6 +155,19 @@ TEST(JpegImage, ChecksItsCasts) {
   qvxRawBufferImage raw(4, 4);
   EXPECT_QVX_ERROR(AsJpegBufferImage(raw), 1031,
                    "attempt to cast between qvxRawBufferImage and qvxJpegBufferImage");
+  EXPECT_QVX_ERROR(AsJpegFileImage(raw), 1031,
+                   "attempt to cast between qvxRawBufferImage and qvxJpegFileImage");
+
+  // A JPEG image of the other kind is refused as well, and each kind casts to itself.
+  qvxJpegBufferImage buffer(raw, qvxEmptyOptions());
+  qvxJpegFileImage file(std::make_unique<MemoryFile>(BufferBytes(buffer)));
+  EXPECT_QVX_ERROR(AsJpegFileImage(buffer), 1031,
+                   "attempt to cast between qvxJpegBufferImage and qvxJpegFileImage");
+  EXPECT_QVX_ERROR(AsJpegBufferImage(file), 1031,
+                   "attempt to cast between qvxJpegFileImage and qvxJpegBufferImage");
+  qvxImage& image = file;
+  EXPECT_EQ(&AsJpegFileImage(image), &file);
+  EXPECT_EQ(&AsJpegBufferImage(buffer), &buffer);
 }
 
 }  // namespace
