@@ -50,10 +50,11 @@ void qvxQvxiImage::LoadQvxiFile(std::unique_ptr<qvxFile> file) {
     if (lens.IsEmpty()) continue;
     const float magnification = lens.ToFloat();
     if (magnification < 0) {
-      const auto kind = static_cast<int32_t>(std::trunc(magnification));
-      if (kind == kQvxiMapLens) {
+      // Compared as a float: a damaged lens need not fit an integer.
+      const float kind = std::trunc(magnification);
+      if (kind == static_cast<float>(kQvxiMapLens)) {
         AddSubImage(qvxImageKey::kBlobMap, std::move(image));
-      } else if (kind == kQvxiOverviewLens) {
+      } else if (kind == static_cast<float>(kQvxiOverviewLens)) {
         qvxSetLabelInLeftThird(*image);
         AddSubImage(qvxImageKey::kSlideImage, std::move(image));
       }

@@ -147,6 +147,8 @@ TEST(QvxiFileTest, FilesThatAreNoSlideAreRefused) {
       {"no index", false, true, 40, "does not appear to be a valid QVXi file"},
       {"no signature", true, false, 40, "required signature not found"},
       {"no level", true, true, -1, "The file is invalid"},
+      // Negative lenses mark associated pictures; one beyond any integer marks none.
+      {"a lens beyond any integer", true, true, -9e15f, "The file is invalid"},
   };
   for (const Case& c : cases) {
     QvxiDirectory d;
