@@ -17,6 +17,7 @@
 #include "support/czi_writer.h"
 #include "support/jpeg_fixture.h"
 #include "support/mrxs_writer.h"
+#include "support/optimisation_file_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
@@ -349,7 +350,7 @@ void SeedFileSets(Corpus& sets, Corpus& open) {
         "NoJpegRows=1\nSourceLens=20\nPhysicalWidth=64000\nPhysicalHeight=16000\n"
         "MapPhysicalWidth=64000\nMapPhysicalHeight=16000\nMacroImage=macro.jpg\n"
         "ImageFile=a.jpg\nImageFile(1,0)=b.jpg\nImageFile(1,0,0)=c.jpg\nImageFile(1,1,0)=d.jpg\n"
-        "MapFile=map.jpg\n";
+        "MapFile=map.jpg\nMapFile(1)=map.jpg\n";
     uint32_t seed = 20;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
       folder.Write(name, AsText(EncodeJpegFixture(TissuePicture(32, 16, 3, seed++))));
@@ -362,14 +363,16 @@ void SeedFileSets(Corpus& sets, Corpus& open) {
   {
     ScratchFolder folder;
     folder.Write("slide.vmu",
-                 "[Uncompressed Virtual Microscope Specimen]\nNoLayers=2\nLayerSpacing=500\n"
+                 "[Uncompressed Virtual Microscope Specimen]\nNoLayers=3\nLayerSpacing=500\n"
                  "BitsPerPixel=24\nPixelWidth=24\nPixelHeight=16\nImageFile(0)=middle.raw\n"
-                 "ImageFile(1)=above.raw\nMapFile=map.raw\nMapScale=4\nSourceLens=20\n"
+                 "ImageFile(1)=above.raw\nImageFile(-1)=below.raw\nMapFile=map.raw\nMapScale="
+                 "4\nSourceLens=20\n"
                  "PhysicalWidth=24000\nPhysicalHeight=16000\nNoFocusPoints=1\nFocusPoint1X=7\n"
                  "FocusPoint1Y=8\nFocusPoint1Z=-9\nBlobMapImage=blob.raw\nBlobMapWidth=4\n"
                  "BlobMapHeight=4\n");
     folder.Write("middle.raw", AsText(TissuePicture(24, 16, 3, 30).samples));
     folder.Write("above.raw", AsText(TissuePicture(24, 16, 3, 31).samples));
+    folder.Write("below.raw", AsText(TissuePicture(24, 16, 3, 29).samples));
     folder.Write("map.raw", AsText(TissuePicture(6, 4, 3, 32).samples));
     folder.Write("blob.raw", AsText(TissuePicture(4, 4, 1, 33).samples));
     sets.Add(PackFolder(1, folder.Path(), "slide.vmu"));
@@ -380,6 +383,33 @@ void SeedFileSets(Corpus& sets, Corpus& open) {
     folder.Write("grey.raw", AsText(TissuePicture(24, 16, 1, 34).samples));
     folder.Write("greymap.raw", AsText(TissuePicture(6, 4, 1, 35).samples));
     folder.Write("slide.qvxis", "[Set]\nNoImages=2\nImage0=slide.vmu\nImage1=grey.vmu\n");
+    sets.Add(PackFolder(2, folder.Path(), "slide.qvxis"));
+  }
+  {
+    // One tile whose MCU rows start restart intervals, with the optimisation file of them.
+    ScratchFolder folder;
+    const Bytes tile = EncodeJpegFixture(TissuePicture(32, 48, 3, 36), {90, 1});
+    folder.Write("tile.jpg", AsText(tile));
+    folder.Write("map.jpg", AsText(EncodeJpegFixture(TissuePicture(8, 12, 3, 37))));
+    folder.Write("slide.opt", AsText(OptimisationRecords(tile)));
+    folder.Write("slide.vms",
+                 "[Virtual Microscope Specimen]\nImageFile=tile.jpg\nMapFile=map.jpg\n"
+                 "OptimisationFile=slide.opt\n");
+    sets.Add(PackFolder(0, folder.Path(), "slide.vms"));
+  }
+  {
+    // A set whose members are a scanner slide and a pyramid TIFF.
+    ScratchFolder folder;
+    QvxiDirectory level;
+    level.picture = TissuePicture(48, 32, 3, 38);
+    WriteQvxiFixture(folder / "member.qvxi", {level});
+    const Picture full = TissuePicture(64, 64, 3, 39);
+    WriteSlideTiff(
+        folder / "member.svs",
+        {Directory(full, "Aperio Image Library|AppMag = 20|MPP = 0.5", 32,
+                   SlideCompression::kJpegStreams),
+         Directory(Shrink(full, 2), "Aperio Image Library", 32, SlideCompression::kJpegStreams)});
+    folder.Write("slide.qvxis", "[Set]\nNoImages=2\nImage0=member.qvxi\nImage1=member.svs\n");
     sets.Add(PackFolder(2, folder.Path(), "slide.qvxis"));
   }
   {
