@@ -13,6 +13,7 @@
 #include "image/property_keys.h"
 #include "image/raw_buffer_image.h"
 #include "image/writable_image.h"
+#include "jpeg/indexed/indexed_jpeg_image.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ void qvxQvxiImage::LoadQvxiFile(std::unique_ptr<qvxFile> file) {
       if (kind == static_cast<float>(kQvxiMapLens)) {
         AddSubImage(qvxImageKey::kBlobMap, std::move(image));
       } else if (kind == static_cast<float>(kQvxiOverviewLens)) {
+        // The stream's frame, not the directory's tags, gives the size the label is a third of.
+        if (auto* jpeg = dynamic_cast<qvxIndexedJpegImage*>(image.get())) jpeg->EnsureJpegIndex();
         qvxSetLabelInLeftThird(*image);
         AddSubImage(qvxImageKey::kSlideImage, std::move(image));
       }
