@@ -1,6 +1,7 @@
 // Any single-file format opened through the host's read callback: the first byte picks the
 // extension, and so the reader; the rest is the file. JPEG XR files stay out, since the codec
-// library that decodes them does not survive damaged streams.
+// library that decodes them does not survive damaged streams; JPEG XR tiles inside TIFF and CZI
+// files reach no further than the checks before it (no_jpeg_xr.cpp).
 
 #include <array>
 #include <cstddef>

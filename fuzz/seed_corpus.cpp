@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "formats/czi/czi_fixture.h"
 #include "fuzz/file_set.h"
 #include "jpeg/zdc/reference_codec.h"
+#include "support/czi_writer.h"
 #include "support/jpeg_fixture.h"
 #include "support/mrxs_writer.h"
+#include "support/optimisation_file_fixture.h"
 #include "support/picture.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slide_tiff_fixture.h"
 #include "support/tiff_fixture.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +126,18 @@ Bytes Png(const Picture& picture, bool interlaced) {
 }
 
 // The open fuzzer's extension bytes, as its table orders them.
-enum Extension : uint8_t { kJpg = 0, kTif = 1, kPng = 4, kBmp = 5, kNgr = 7, kMrxs = 8, kQvxi = 9 };
+enum Extension : uint8_t {
+  kJpg = 0,
+  kTif = 1,
+  kSvs = 2,
+  kScn = 3,
+  kPng = 4,
+  kBmp = 5,
+  kCzi = 6,
+  kNgr = 7,
+  kMrxs = 8,
+  kQvxi = 9
+};
 
 void SeedJpegStreams(Corpus& open, Corpus& codec) {
   const Picture tissue = TissuePicture(80, 56, 3, 3);
@@ -178,6 +193,144 @@ void SeedSingleFiles(Corpus& open) {
   fs::remove(path);
 }
 
+SlideDirectory Directory(const Picture& picture, const std::string& description, uint32_t tile,
+                         SlideCompression compression) {
+  SlideDirectory directory;
+  directory.picture = picture;
+  directory.description = description;
+  directory.tile = tile;
+  directory.compression = compression;
+  return directory;
+}
+
+Bytes SlideTiff(const std::vector<SlideDirectory>& directories) {
+  const std::string path = TemporaryPath("seed-slide.tif");
+  WriteSlideTiff(path, directories);
+  Bytes bytes = ReadFile(path);
+  fs::remove(path);
+  return bytes;
+}
+
+// Pyramids of two tiled levels with a thumbnail, a label and a macro picture, in each of the
+// tile codecs; the JPEG 2000 one also as a plain TIFF file.
+void SeedSvs(Corpus& open) {
+  const Picture full = TissuePicture(128, 96, 3, 40);
+  const std::string text =
+      "Aperio Image Library v10.0.51\r\n128x96 (64x64) JPEG/RGB Q=70|AppMag = 20|MPP = 0.5";
+  for (const SlideCompression compression :
+       {SlideCompression::kJpegStreams, SlideCompression::kJpeg, SlideCompression::kJpeg2000,
+        SlideCompression::kLzw}) {
+    const Bytes slide = SlideTiff(
+        {Directory(full, text, 64, compression),
+         Directory(Shrink(full, 4), "128x96 -> 32x24 - ;Aperio", 0, SlideCompression::kNone),
+         Directory(Shrink(full, 2), "Aperio Image Library|AppMag = 20", 32, compression),
+         Directory(NoisePicture(24, 16, 3, 41), "label 24x16", 0, SlideCompression::kLzw),
+         Directory(TissuePicture(40, 16, 3, 42), "macro 40x16", 0, SlideCompression::kJpeg)});
+    open.Add(kSvs, slide);
+    if (compression == SlideCompression::kJpeg2000) open.Add(kTif, slide);
+  }
+  // Strips of YCbCr JPEG at full chroma resolution, a single level.
+  SlideDirectory strips =
+      Directory(full, "Aperio Image Library|MPP = 0.25", 0, SlideCompression::kJpeg);
+  strips.rows_per_strip = 32;
+  open.Add(kSvs, SlideTiff({strips}));
+}
+
+// An overview and one brightfield region of two levels with the label last, and a region of
+// two fluorescence channels.
+void SeedScn(Corpus& open) {
+  const std::string head =
+      "<?xml version=\"1.0\"?><scn xmlns=\"http://www.leica-microsystems.com/scn/2010/10/01\">"
+      "<collection name=\"SCN_1\" uuid=\"x\" sizeX=\"20000000\" sizeY=\"10000000\">"
+      "<barcode>BC-7</barcode><image><creationDate>2012-01-02T03:04:05Z</creationDate>"
+      "<device model=\"Leica SCN400\" version=\"1.4\"/><view sizeX=\"20000000\" "
+      "sizeY=\"10000000\" offsetX=\"0\" offsetY=\"0\" spacingZ=\"0\"/><scanSettings>"
+      "<objectiveSettings><objective>0.5</objective></objectiveSettings></scanSettings><pixels>"
+      "<dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" c=\"0\" z=\"0\" ifd=\"0\"/></pixels></image>"
+      "<image><view sizeX=\"64000\" sizeY=\"48000\" offsetX=\"2000000\" offsetY=\"3000000\" "
+      "spacingZ=\"0\"/><scanSettings><objectiveSettings><objective>20</objective>"
+      "</objectiveSettings>";
+  const std::string brightfield =
+      head +
+      "</scanSettings><pixels><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" c=\"0\" z=\"0\" "
+      "ifd=\"1\"/><dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" c=\"0\" z=\"0\" ifd=\"2\"/>"
+      "</pixels></image></collection></scn>";
+  const std::string fluorescence =
+      head +
+      "<illuminationSettings><illuminationSource>fluorescence</illuminationSource>"
+      "</illuminationSettings><channelSettings><channel index=\"0\" rgb=\"#0000ff\">"
+      "<ccdGain>3</ccdGain><exposureTime>100</exposureTime><fluorescenceCube><name>DAPI</name>"
+      "<suppressionFilter>BP460/50</suppressionFilter></fluorescenceCube></channel>"
+      "<channel index=\"1\" rgb=\"#00ff00\"><fluorescenceCube><name>FITC</name>"
+      "<suppressionFilter>525/50</suppressionFilter></fluorescenceCube></channel>"
+      "</channelSettings></scanSettings><pixels>"
+      "<dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" c=\"0\" z=\"0\" ifd=\"1\"/>"
+      "<dimension sizeX=\"1\" sizeY=\"1\" r=\"0\" c=\"1\" z=\"0\" ifd=\"2\"/>"
+      "</pixels></image></collection></scn>";
+  const Picture region = TissuePicture(128, 96, 3, 43);
+  open.Add(
+      kScn,
+      SlideTiff({Directory(TissuePicture(40, 20, 3, 44), brightfield, 0, SlideCompression::kNone),
+                 Directory(region, "", 64, SlideCompression::kJpeg),
+                 Directory(Shrink(region, 2), "", 32, SlideCompression::kJpeg),
+                 Directory(NoisePicture(24, 16, 3, 45), "", 0, SlideCompression::kNone)}));
+  open.Add(
+      kScn,
+      SlideTiff({Directory(TissuePicture(40, 20, 3, 46), fluorescence, 0, SlideCompression::kNone),
+                 Directory(TissuePicture(128, 96, 1, 47), "", 64, SlideCompression::kLzw),
+                 Directory(TissuePicture(128, 96, 1, 48), "", 64, SlideCompression::kLzw)}));
+}
+
+// A mosaic of JPEG sub-blocks on level 1 and raw ones on level 2, with a label and a preview;
+// two grey channels on two planes; and a mosaic whose sub-blocks overlap and one is deleted.
+void SeedCzi(Corpus& open) {
+  const Picture full = TissuePicture(64, 64, 3, 50);
+  CziFixture mosaic;
+  mosaic.sub_blocks = RawMosaic(full, 32, 1);
+  for (CziSubBlock& block : mosaic.sub_blocks) {
+    block.compression = 1;
+    block.data = EncodeJpegFixture(Crop(full, block.x, block.y, 32, 32));
+  }
+  for (CziSubBlock& block : RawMosaic(Shrink(full, 2), 32, 2)) {
+    mosaic.sub_blocks.push_back(std::move(block));
+  }
+  auto attachment = [](const std::string& name, const Picture& picture) {
+    CziFixture inner;
+    inner.sub_blocks = RawMosaic(picture, picture.width, 1);
+    inner.sub_blocks.resize(1);
+    inner.sub_blocks[0].height = inner.sub_blocks[0].stored_height = picture.height;
+    inner.sub_blocks[0].data = CziRawPixels(picture);
+    return CziAttachment{name, WriteCzi(inner)};
+  };
+  mosaic.attachments = {
+      attachment("Label", TissuePicture(20, 10, 3, 51)),
+      attachment("SlidePreview", TissuePicture(12, 24, 3, 52)),
+      CziAttachment{"Thumbnail", EncodeJpegFixture(TissuePicture(16, 16, 3, 53))}};
+  open.Add(kCzi, WriteCzi(mosaic));
+
+  CziFixture channels;
+  channels.channels = {CziChannel{"DAPI", "Fluorescence", 8, 461, 0},
+                       CziChannel{"FITC", "Fluorescence", 16, 0, 520}};
+  for (int32_t z = 0; z < 2; ++z) {
+    for (CziSubBlock& block : RawMosaic(TissuePicture(32, 32, 1, 54 + z), 32, 1, 0, z)) {
+      channels.sub_blocks.push_back(std::move(block));
+    }
+    CziSubBlock wide = RawMosaic(TissuePicture(32, 64, 1, 56 + z), 32, 1, 1, z)[0];
+    wide.pixel_type = 1;
+    wide.data.resize(wide.data.size() * 2, 0x40);
+    channels.sub_blocks.push_back(std::move(wide));
+  }
+  open.Add(kCzi, WriteCzi(channels));
+
+  CziFixture overlapping;
+  overlapping.sub_blocks = RawMosaic(TissuePicture(48, 48, 3, 58), 24, 1);
+  overlapping.sub_blocks[1].x -= 8;
+  overlapping.sub_blocks[2].deleted = true;
+  overlapping.scrambled_ids = true;
+  overlapping.short_attachment_directory = true;
+  open.Add(kCzi, WriteCzi(overlapping));
+}
+
 // Every file of the folder, the key file first.
 Bytes PackFolder(uint8_t format, const fs::path& folder, const std::string& key_file) {
   Bytes seed{format};
@@ -197,7 +350,7 @@ void SeedFileSets(Corpus& sets, Corpus& open) {
         "NoJpegRows=1\nSourceLens=20\nPhysicalWidth=64000\nPhysicalHeight=16000\n"
         "MapPhysicalWidth=64000\nMapPhysicalHeight=16000\nMacroImage=macro.jpg\n"
         "ImageFile=a.jpg\nImageFile(1,0)=b.jpg\nImageFile(1,0,0)=c.jpg\nImageFile(1,1,0)=d.jpg\n"
-        "MapFile=map.jpg\n";
+        "MapFile=map.jpg\nMapFile(1)=map.jpg\n";
     uint32_t seed = 20;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
       folder.Write(name, AsText(EncodeJpegFixture(TissuePicture(32, 16, 3, seed++))));
@@ -210,14 +363,16 @@ void SeedFileSets(Corpus& sets, Corpus& open) {
   {
     ScratchFolder folder;
     folder.Write("slide.vmu",
-                 "[Uncompressed Virtual Microscope Specimen]\nNoLayers=2\nLayerSpacing=500\n"
+                 "[Uncompressed Virtual Microscope Specimen]\nNoLayers=3\nLayerSpacing=500\n"
                  "BitsPerPixel=24\nPixelWidth=24\nPixelHeight=16\nImageFile(0)=middle.raw\n"
-                 "ImageFile(1)=above.raw\nMapFile=map.raw\nMapScale=4\nSourceLens=20\n"
+                 "ImageFile(1)=above.raw\nImageFile(-1)=below.raw\nMapFile=map.raw\nMapScale="
+                 "4\nSourceLens=20\n"
                  "PhysicalWidth=24000\nPhysicalHeight=16000\nNoFocusPoints=1\nFocusPoint1X=7\n"
                  "FocusPoint1Y=8\nFocusPoint1Z=-9\nBlobMapImage=blob.raw\nBlobMapWidth=4\n"
                  "BlobMapHeight=4\n");
     folder.Write("middle.raw", AsText(TissuePicture(24, 16, 3, 30).samples));
     folder.Write("above.raw", AsText(TissuePicture(24, 16, 3, 31).samples));
+    folder.Write("below.raw", AsText(TissuePicture(24, 16, 3, 29).samples));
     folder.Write("map.raw", AsText(TissuePicture(6, 4, 3, 32).samples));
     folder.Write("blob.raw", AsText(TissuePicture(4, 4, 1, 33).samples));
     sets.Add(PackFolder(1, folder.Path(), "slide.vmu"));
@@ -228,6 +383,33 @@ void SeedFileSets(Corpus& sets, Corpus& open) {
     folder.Write("grey.raw", AsText(TissuePicture(24, 16, 1, 34).samples));
     folder.Write("greymap.raw", AsText(TissuePicture(6, 4, 1, 35).samples));
     folder.Write("slide.qvxis", "[Set]\nNoImages=2\nImage0=slide.vmu\nImage1=grey.vmu\n");
+    sets.Add(PackFolder(2, folder.Path(), "slide.qvxis"));
+  }
+  {
+    // One tile whose MCU rows start restart intervals, with the optimisation file of them.
+    ScratchFolder folder;
+    const Bytes tile = EncodeJpegFixture(TissuePicture(32, 48, 3, 36), {90, 1});
+    folder.Write("tile.jpg", AsText(tile));
+    folder.Write("map.jpg", AsText(EncodeJpegFixture(TissuePicture(8, 12, 3, 37))));
+    folder.Write("slide.opt", AsText(OptimisationRecords(tile)));
+    folder.Write("slide.vms",
+                 "[Virtual Microscope Specimen]\nImageFile=tile.jpg\nMapFile=map.jpg\n"
+                 "OptimisationFile=slide.opt\n");
+    sets.Add(PackFolder(0, folder.Path(), "slide.vms"));
+  }
+  {
+    // A set whose members are a scanner slide and a pyramid TIFF.
+    ScratchFolder folder;
+    QvxiDirectory level;
+    level.picture = TissuePicture(48, 32, 3, 38);
+    WriteQvxiFixture(folder / "member.qvxi", {level});
+    const Picture full = TissuePicture(64, 64, 3, 39);
+    WriteSlideTiff(
+        folder / "member.svs",
+        {Directory(full, "Aperio Image Library|AppMag = 20|MPP = 0.5", 32,
+                   SlideCompression::kJpegStreams),
+         Directory(Shrink(full, 2), "Aperio Image Library", 32, SlideCompression::kJpegStreams)});
+    folder.Write("slide.qvxis", "[Set]\nNoImages=2\nImage0=member.qvxi\nImage1=member.svs\n");
     sets.Add(PackFolder(2, folder.Path(), "slide.qvxis"));
   }
   {
@@ -282,6 +464,9 @@ int main(int argc, char** argv) {
   Corpus side(root / "side_file");
   SeedJpegStreams(open, codec);
   SeedSingleFiles(open);
+  SeedSvs(open);
+  SeedScn(open);
+  SeedCzi(open);
   SeedFileSets(sets, open);
   SeedSideFiles(side);
   return 0;

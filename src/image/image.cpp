@@ -1,5 +1,8 @@
 #include "image/image.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "foundation/exception.h"
@@ -251,8 +254,17 @@ qvxPoint qvxImage::PixelToPhysical(qvxPoint pixel) const {
   // Initialised images have a size, but a tile grid may come up empty.
   const double dx = w > 0 ? (pixel.x - w * 0.5) * static_cast<double>(b.Width()) / w : 0;
   const double dy = h > 0 ? (pixel.y - h * 0.5) * static_cast<double>(b.Height()) / h : 0;
+  // A pixel far outside bounds that span most of the range has no physical point; a saturated
+  // one would move what is drawn.
+  constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+  auto fail = [] { throw qvxImageException(qvxErrorCode::kInvalidParameter, "PixelToPhysical"); };
+  if (!(std::abs(dx) < kHigh) || !(std::abs(dy) < kHigh)) fail();
   const qvxPoint centre = qvxRectCentre(b);
-  return {centre.x + qvxRound(dx), centre.y + qvxRound(dy)};
+  const int64_t x = int64_t{centre.x} + qvxRound(dx);
+  const int64_t y = int64_t{centre.y} + qvxRound(dy);
+  if (x < kLow || x > kHigh || y < kLow || y > kHigh) fail();
+  return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
 qvxSize qvxImage::PixelToPhysicalSize(qvxSize size) const {

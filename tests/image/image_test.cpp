@@ -207,6 +207,24 @@ TEST(ImageTest, DrawingByPhysicalBoundsNeedsBothImagesReady) {
   EXPECT_EQ(image.conversions, 0);
 }
 
+// Bounds that span most of the physical range, as a damaged file can give: a pixel whose point
+// lies beyond the range fails rather than saturating, which would move the drawn picture.
+TEST(ImageTest, PixelsWithoutAPhysicalPointFail) {
+  DrawnImage image({1000, 1000});
+  image.SetPhysicalBounds({-2000000000, -2000000000, 2000000000, 2000000000});
+  EXPECT_EQ(image.PixelToPhysical({1000, 1000}), (qvxPoint{2000000000, 2000000000}));
+  for (const qvxPoint pixel : {qvxPoint{1100, 500}, qvxPoint{500, -100}, qvxPoint{-2000000, 0}}) {
+    EXPECT_EQ(Failure([&] { image.PixelToPhysical(pixel); }).first, qvxErrorCode::kInvalidParameter)
+        << pixel.x << "," << pixel.y;
+  }
+  // The offset alone overflows, though the sum would fit: no saturated answer either.
+  image.SetPhysicalBounds({-2147483000, 0, -2000000000, 10});
+  EXPECT_EQ(Failure([&] {
+              image.PixelToPhysical({20000, 0});
+            }).first,
+            qvxErrorCode::kInvalidParameter);
+}
+
 TEST(ImageTest, FocalPlanesAreSortedUniqueAndChosenByOption) {
   DrawnImage image({1, 1});
   for (int z : {3000, -1000, 1000, 1000, 0, 5000, 2000}) image.AddPlane(z);

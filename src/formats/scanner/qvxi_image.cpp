@@ -13,6 +13,7 @@
 #include "image/property_keys.h"
 #include "image/raw_buffer_image.h"
 #include "image/writable_image.h"
+#include "jpeg/indexed/indexed_jpeg_image.h"
 
 namespace {
 
@@ -50,10 +51,13 @@ void qvxQvxiImage::LoadQvxiFile(std::unique_ptr<qvxFile> file) {
     if (lens.IsEmpty()) continue;
     const float magnification = lens.ToFloat();
     if (magnification < 0) {
-      const auto kind = static_cast<int32_t>(std::trunc(magnification));
-      if (kind == kQvxiMapLens) {
+      // Compared as a float: a damaged lens need not fit an integer.
+      const float kind = std::trunc(magnification);
+      if (kind == static_cast<float>(kQvxiMapLens)) {
         AddSubImage(qvxImageKey::kBlobMap, std::move(image));
-      } else if (kind == kQvxiOverviewLens) {
+      } else if (kind == static_cast<float>(kQvxiOverviewLens)) {
+        // The stream's frame, not the directory's tags, gives the size the label is a third of.
+        if (auto* jpeg = dynamic_cast<qvxIndexedJpegImage*>(image.get())) jpeg->EnsureJpegIndex();
         qvxSetLabelInLeftThird(*image);
         AddSubImage(qvxImageKey::kSlideImage, std::move(image));
       }

@@ -249,6 +249,26 @@ TEST(QvxiFileTest, ALevelWiderThanTheFrameHeaderCanSayReadsToItsFarEnd) {
   ExpectClose(slide.Region(32700, 0, 136, 16, 136, 16), Crop(reference, 32700, 0, 136, 16));
 }
 
+// The overview's stream is the picture; tags that claim a far wider one must not make the label,
+// its left third, a mostly empty buffer of that width.
+TEST(QvxiFileTest, TheLabelIsAThirdOfTheOverviewsStreamNotOfItsTags) {
+  ScratchFolder folder;
+  std::vector<QvxiDirectory> directories(2);
+  directories[0].picture = TissuePicture(64, 32, 3, 1);
+  directories[1].picture = Picture(300000, 1, 3);
+  directories[1].lens = -1;
+  directories[1].indexed = false;
+  const Picture overview = TissuePicture(48, 16, 3, 2);
+  directories[1].stream = EncodeJpegFixture(overview, {90, 1, true});
+  WriteQvxiFixture(folder / "slide.qvxi", directories);
+
+  Slide slide(folder / "slide.qvxi");
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  const Picture decoded = DecodeJpegFixture(directories[1].stream);
+  ExpectClose(slide.Associated("qvxImage.SlideImage"), decoded);
+  ExpectClose(slide.Associated("qvxImage.LabelImage"), Crop(decoded, 0, 0, 16, 16));
+}
+
 TEST(QvxiFileTest, FilesThatAreNoSlideAreRefused) {
   ScratchFolder folder;
   struct Case {
@@ -261,6 +281,8 @@ TEST(QvxiFileTest, FilesThatAreNoSlideAreRefused) {
       {"no index", false, true, 40, "does not appear to be a valid QVXi file"},
       {"no signature", true, false, 40, "required signature not found"},
       {"no level", true, true, -1, "The file is invalid"},
+      // Negative lenses mark associated pictures; one beyond any integer marks none.
+      {"a lens beyond any integer", true, true, -9e15f, "The file is invalid"},
   };
   for (const Case& c : cases) {
     QvxiDirectory d;
