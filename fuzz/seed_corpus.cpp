@@ -13,7 +13,6 @@
 
 #include "formats/czi/czi_fixture.h"
 #include "fuzz/file_set.h"
-#include "jpeg/zdc/reference_codec.h"
 #include "support/czi_writer.h"
 #include "support/jpeg_fixture.h"
 #include "support/mrxs_writer.h"
@@ -150,12 +149,10 @@ void SeedJpegStreams(Corpus& open, Corpus& codec) {
   }
   codec.Add(EncodeJpegFixture(TissuePicture(40, 24, 1, 4)));
   for (const bool progressive : {false, true}) {
-    reference::Settings settings;
-    settings.h = 2;
-    settings.v = 1;
-    settings.progressive = progressive;
-    settings.restart_interval = progressive ? 0 : 2;
-    codec.Add(reference::Encode(TissuePicture(48, 40, 3, 5), settings));
+    codec.Add(EncodeJpegFixture(TissuePicture(48, 40, 3, 5), {.restart_mcus = progressive ? 0 : 2,
+                                                              .luma_h = 2,
+                                                              .luma_v = 1,
+                                                              .progressive = progressive}));
   }
 }
 
