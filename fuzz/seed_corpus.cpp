@@ -283,25 +283,10 @@ void SeedScn(Corpus& open) {
 void SeedCzi(Corpus& open) {
   const Picture full = TissuePicture(64, 64, 3, 50);
   CziFixture mosaic;
-  mosaic.sub_blocks = RawMosaic(full, 32, 1);
-  for (CziSubBlock& block : mosaic.sub_blocks) {
-    block.compression = 1;
-    block.data = EncodeJpegFixture(Crop(full, block.x, block.y, 32, 32));
-  }
-  for (CziSubBlock& block : RawMosaic(Shrink(full, 2), 32, 2)) {
-    mosaic.sub_blocks.push_back(std::move(block));
-  }
-  auto attachment = [](const std::string& name, const Picture& picture) {
-    CziFixture inner;
-    inner.sub_blocks = RawMosaic(picture, picture.width, 1);
-    inner.sub_blocks.resize(1);
-    inner.sub_blocks[0].height = inner.sub_blocks[0].stored_height = picture.height;
-    inner.sub_blocks[0].data = CziRawPixels(picture);
-    return CziAttachment{name, WriteCzi(inner)};
-  };
+  mosaic.sub_blocks = JpegAndRawMosaic(full, 32);
   mosaic.attachments = {
-      attachment("Label", TissuePicture(20, 10, 3, 51)),
-      attachment("SlidePreview", TissuePicture(12, 24, 3, 52)),
+      CziPicture("Label", TissuePicture(20, 10, 3, 51)),
+      CziPicture("SlidePreview", TissuePicture(12, 24, 3, 52)),
       CziAttachment{"Thumbnail", EncodeJpegFixture(TissuePicture(16, 16, 3, 53))}};
   open.Add(kCzi, WriteCzi(mosaic));
 

@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "annotations/annotation_state.h"
-#include "annotations/circle_annotation.h"
 #include "foundation/exception.h"
 #include "foundation/io/local_file.h"
 #include "image/file_image.h"
@@ -39,17 +38,6 @@ struct Folder {
   fs::path path;
   std::string slide;
 };
-
-qvxAnnotationState Circle(const qvxAnnotationTransform& transform, float x) {
-  qvxAnnotationState state(transform);
-  state.title = "fuzz";
-  auto circle = std::make_unique<qvxCircleAnnotation>(transform);
-  circle->BeginCreate({x, 20}, qvxColor(0, 128, 255, 8), false);
-  circle->DragCreate({x + 4, 20}, true, 0, 1);
-  circle->EndCreate();
-  state.annotation = std::move(circle);
-  return state;
-}
 
 template <typename Step>
 void Try(Step step) {
@@ -83,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       state->annotation->GetLengthLabel();
     }
   }
-  Try([&] { image.SaveAnnotation(Circle(transform, 10)); });
+  Try([&] { image.SaveAnnotation(CircleState("fuzz", 10, transform)); });
   if (!listed.empty()) {
     Try([&] {
-      qvxAnnotationState changed = Circle(transform, 30);
+      qvxAnnotationState changed = CircleState("fuzz", 30, transform);
       changed.id = listed.front()->id;
       image.SaveAnnotation(changed);
     });

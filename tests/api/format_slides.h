@@ -273,24 +273,9 @@ inline std::string Mrxs(const ScratchFolder& folder) {
 inline std::string Czi(const ScratchFolder& folder) {
   const Picture full = TissuePicture(128, 128, 3, 67);
   CziFixture fixture;
-  fixture.sub_blocks = RawMosaic(full, 64, 1);
-  for (CziSubBlock& block : fixture.sub_blocks) {
-    block.compression = 1;
-    block.data = EncodeJpegFixture(Crop(full, block.x, block.y, 64, 64));
-  }
-  for (CziSubBlock& block : RawMosaic(Shrink(full, 2), 64, 2)) {
-    fixture.sub_blocks.push_back(std::move(block));
-  }
-  auto attachment = [](const std::string& name, const Picture& picture) {
-    CziFixture inner;
-    inner.sub_blocks = RawMosaic(picture, picture.width, 1);
-    inner.sub_blocks.resize(1);
-    inner.sub_blocks[0].height = inner.sub_blocks[0].stored_height = picture.height;
-    inner.sub_blocks[0].data = CziRawPixels(picture);
-    return CziAttachment{name, WriteCzi(inner)};
-  };
-  fixture.attachments = {attachment("Label", TissuePicture(60, 30, 3, 68)),
-                         attachment("SlidePreview", TissuePicture(40, 90, 3, 69))};
+  fixture.sub_blocks = JpegAndRawMosaic(full, 64);
+  fixture.attachments = {CziPicture("Label", TissuePicture(60, 30, 3, 68)),
+                         CziPicture("SlidePreview", TissuePicture(40, 90, 3, 69))};
   return WriteFile(folder, "slide.czi", WriteCzi(fixture));
 }
 

@@ -11,6 +11,7 @@
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
 #include "support/czi_writer.h"
+#include "support/jpeg_fixture.h"
 #include "support/tiff_fixture.h"
 
 inline constexpr qvxPixelFormat kRgbFormat{8, 3, qvxPacking::kWholeBytes, 0, qvxChannelOrder::kRgb};
@@ -72,4 +73,26 @@ inline std::vector<CziSubBlock> RawMosaic(const Picture& stored, int tile, int z
     }
   }
   return blocks;
+}
+
+// A mosaic of `tile` pixel squares over the picture: JPEG sub-blocks on level 1 and raw ones on
+// level 2.
+inline std::vector<CziSubBlock> JpegAndRawMosaic(const Picture& full, int tile) {
+  std::vector<CziSubBlock> blocks = RawMosaic(full, tile, 1);
+  for (CziSubBlock& block : blocks) {
+    block.compression = 1;
+    block.data = EncodeJpegFixture(Crop(full, block.x, block.y, tile, tile));
+  }
+  for (CziSubBlock& block : RawMosaic(Shrink(full, 2), tile, 2)) blocks.push_back(std::move(block));
+  return blocks;
+}
+
+// An attachment that is itself a CZI file of one raw sub-block, as labels and previews are.
+inline CziAttachment CziPicture(const std::string& name, const Picture& picture) {
+  CziFixture inner;
+  inner.sub_blocks = RawMosaic(picture, picture.width, 1);
+  inner.sub_blocks.resize(1);
+  inner.sub_blocks[0].height = inner.sub_blocks[0].stored_height = picture.height;
+  inner.sub_blocks[0].data = CziRawPixels(picture);
+  return {name, WriteCzi(inner)};
 }

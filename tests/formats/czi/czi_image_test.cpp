@@ -129,15 +129,6 @@ TEST(CziImage, CombinesFluorescenceChannels) {
   EXPECT_EQ(image.GetMetadata(qvxImageKey::kNoSubImages, {}).ToInt(), 2);
 }
 
-CziAttachment CziPicture(const std::string& name, const Picture& picture) {
-  CziFixture inner;
-  inner.sub_blocks = RawMosaic(picture, picture.width, 1);
-  for (CziSubBlock& b : inner.sub_blocks) b.height = b.stored_height = picture.height;
-  inner.sub_blocks.resize(1);
-  inner.sub_blocks[0].data = CziRawPixels(picture);
-  return {name, WriteCzi(inner)};
-}
-
 TEST(CziImage, TurnsLabelAndPreviewIntoAssociatedImages) {
   const Picture label = TissuePicture(60, 30, 3, 8);
   const Picture preview = TissuePicture(40, 90, 3, 9);
