@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "kit/dispatch.h"
 #include "kit/pixel_kernels.h"
@@ -64,18 +66,21 @@ int32_t SharpenSample(Load load, const uint8_t* above, const uint8_t* row, const
   return (16 * load(row, i) - around + 4) >> 3;
 }
 
-void SharpenRow8(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
-                 int channels, uint8_t* out) {
+// One row of 8- or 16-bit samples. The vector path widens to the next signed width, in which
+// 16 * max + 4 and -8 * max fit, and narrows again with saturation.
+template <typename Sample>
+void SharpenRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
+                int channels, uint8_t* out) {
   const size_t step = channels;
   const size_t end = static_cast<size_t>(width - 1) * step;
   size_t i = step;
 #if HWY_TARGET != HWY_SCALAR
-  // 16 * 255 + 4 and -8 * 255 fit in 16-bit words.
-  const hn::ScalableTag<int16_t> d16;
-  const hn::Rebind<uint8_t, decltype(d16)> d8;
-  const size_t lanes = hn::Lanes(d16);
+  using Wide = std::conditional_t<sizeof(Sample) == 1, int16_t, int32_t>;
+  const hn::ScalableTag<Wide> dw;
+  const hn::Rebind<Sample, decltype(dw)> ds;
+  const size_t lanes = hn::Lanes(dw);
   const auto at = [&](const uint8_t* p, size_t k) {
-    return hn::PromoteTo(d16, hn::LoadU(d8, p + k));
+    return hn::PromoteTo(dw, hn::LoadU(ds, reinterpret_cast<const Sample*>(p) + k));
   };
   for (; i + lanes <= end; i += lanes) {
     const auto around = hn::Add(hn::Add(hn::Add(at(above, i - step), at(above, i)),
@@ -83,49 +88,31 @@ void SharpenRow8(const uint8_t* above, const uint8_t* row, const uint8_t* below,
                                 hn::Add(hn::Add(at(row, i + step), at(below, i - step)),
                                         hn::Add(at(below, i), at(below, i + step))));
     const auto sharp =
-        hn::ShiftRight<3>(hn::Add(hn::Sub(hn::ShiftLeft<4>(at(row, i)), around), hn::Set(d16, 4)));
-    hn::StoreU(hn::DemoteTo(d8, sharp), d8, out + i);
+        hn::ShiftRight<3>(hn::Add(hn::Sub(hn::ShiftLeft<4>(at(row, i)), around), hn::Set(dw, 4)));
+    hn::StoreU(hn::DemoteTo(ds, sharp), ds, reinterpret_cast<Sample*>(out) + i);
   }
 #endif
-  const auto load = [](const uint8_t* p, size_t k) { return static_cast<int32_t>(p[k]); };
+  const auto load = [](const uint8_t* p, size_t k) {
+    Sample v;
+    std::memcpy(&v, p + sizeof(Sample) * k, sizeof(v));
+    return static_cast<int32_t>(v);
+  };
+  constexpr int32_t kMax = std::numeric_limits<Sample>::max();
   for (; i < end; ++i) {
-    out[i] =
-        static_cast<uint8_t>(std::clamp(SharpenSample(load, above, row, below, i, step), 0, 255));
+    const auto v =
+        static_cast<Sample>(std::clamp(SharpenSample(load, above, row, below, i, step), 0, kMax));
+    std::memcpy(out + sizeof(Sample) * i, &v, sizeof(v));
   }
+}
+
+void SharpenRow8(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
+                 int channels, uint8_t* out) {
+  SharpenRow<uint8_t>(above, row, below, width, channels, out);
 }
 
 void SharpenRow16(const uint8_t* above, const uint8_t* row, const uint8_t* below, int width,
                   int channels, uint8_t* out) {
-  const size_t step = channels;
-  const size_t end = static_cast<size_t>(width - 1) * step;
-  size_t i = step;
-#if HWY_TARGET != HWY_SCALAR
-  const hn::ScalableTag<int32_t> d32;
-  const hn::Rebind<uint16_t, decltype(d32)> d16;
-  const size_t lanes = hn::Lanes(d32);
-  const auto at = [&](const uint8_t* p, size_t k) {
-    return hn::PromoteTo(d32, hn::LoadU(d16, reinterpret_cast<const uint16_t*>(p) + k));
-  };
-  for (; i + lanes <= end; i += lanes) {
-    const auto around = hn::Add(hn::Add(hn::Add(at(above, i - step), at(above, i)),
-                                        hn::Add(at(above, i + step), at(row, i - step))),
-                                hn::Add(hn::Add(at(row, i + step), at(below, i - step)),
-                                        hn::Add(at(below, i), at(below, i + step))));
-    const auto sharp =
-        hn::ShiftRight<3>(hn::Add(hn::Sub(hn::ShiftLeft<4>(at(row, i)), around), hn::Set(d32, 4)));
-    hn::StoreU(hn::DemoteTo(d16, sharp), d16, reinterpret_cast<uint16_t*>(out) + i);
-  }
-#endif
-  const auto load = [](const uint8_t* p, size_t k) {
-    uint16_t v;
-    std::memcpy(&v, p + 2 * k, sizeof(v));
-    return static_cast<int32_t>(v);
-  };
-  for (; i < end; ++i) {
-    const auto v = static_cast<uint16_t>(
-        std::clamp(SharpenSample(load, above, row, below, i, step), 0, 65535));
-    std::memcpy(out + 2 * i, &v, sizeof(v));
-  }
+  SharpenRow<uint16_t>(above, row, below, width, channels, out);
 }
 
 }  // namespace HWY_NAMESPACE
