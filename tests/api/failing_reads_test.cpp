@@ -7,8 +7,6 @@
 // check; images left in use, images registered by a failed open and files left open are checked
 // here.
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,20 +126,6 @@ Bytes Qvxi() {
   return bytes;
 }
 
-Bytes Png(const Picture& picture) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, picture.samples.data(), 0, nullptr);
-  Bytes bytes(size);
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.samples.data(), 0, nullptr);
-  bytes.resize(size);
-  return bytes;
-}
-
 // Bottom-up rows of 24 bits, padded to four bytes.
 Bytes Bitmap(const Picture& picture) {
   const size_t stride = (picture.Stride() + 3) / 4 * 4;
@@ -230,7 +214,8 @@ const FormatCase kFormats[] = {
             [] {
               return Tiff(TissuePicture(24, 20, 1, 6), {true, false, 10, 0, 0, 5});
             }),
-    OneFile("png", "slide.png", [] { return Png(TissuePicture(30, 20, 3, 7)); }),
+    OneFile("png", "slide.png",
+            [] { return format_slides::PngBytes(TissuePicture(30, 20, 3, 7)); }),
     OneFile("bmp", "slide.bmp", [] { return Bitmap(TissuePicture(30, 20, 3, 8)); }),
     OneFile("ngr", "slide.ngr", [] { return Ngr(TissuePicture(48, 12, 3, 9)); }),
     OneFile("qvxi", "slide.qvxi", Qvxi),

@@ -243,8 +243,8 @@ inline std::string Jpeg2000Tiff(const ScratchFolder& folder) {
   return WriteFile(folder, "jpeg2000.tif", file);
 }
 
-inline std::string Png(const ScratchFolder& folder) {
-  const Picture picture = TissuePicture(90, 60, 3, 65);
+// An 8-bit RGB PNG of the picture, written by libpng.
+inline Bytes PngBytes(const Picture& picture) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);
@@ -255,7 +255,11 @@ inline std::string Png(const ScratchFolder& folder) {
   Bytes bytes(size);
   png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.samples.data(), 0, nullptr);
   bytes.resize(size);
-  return WriteFile(folder, "picture.png", bytes);
+  return bytes;
+}
+
+inline std::string Png(const ScratchFolder& folder) {
+  return WriteFile(folder, "picture.png", PngBytes(TissuePicture(90, 60, 3, 65)));
 }
 
 inline std::string JpegXr(const ScratchFolder& folder) {
