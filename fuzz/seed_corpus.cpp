@@ -2,8 +2,6 @@
 //   qvx_fuzz_seeds FOLDER
 // gives FOLDER/open_callback, FOLDER/multi_file, FOLDER/codec and FOLDER/side_file.
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "support/mrxs_writer.h"
 #include "support/optimisation_file_fixture.h"
 #include "support/picture.h"
+#include "support/plain_files.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/slide_tiff_fixture.h"
@@ -54,75 +53,6 @@ Bytes ReadFile(const fs::path& path) {
 
 Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-void Put(Bytes& bytes, size_t at, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// A bottom-up 24-bit bitmap.
-Bytes Bitmap(const Picture& bgr) {
-  const size_t stride = (bgr.Stride() + 3) / 4 * 4;
-  Bytes file(54 + stride * bgr.height, 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  Put(file, 2, static_cast<uint32_t>(file.size()), 4);
-  Put(file, 10, 54, 4);
-  Put(file, 14, 40, 4);
-  Put(file, 18, static_cast<uint32_t>(bgr.width), 4);
-  Put(file, 22, static_cast<uint32_t>(bgr.height), 4);
-  Put(file, 26, 1, 2);
-  Put(file, 28, 24, 2);
-  for (int y = 0; y < bgr.height; ++y) {
-    std::copy(bgr.At(0, y), bgr.At(0, y) + bgr.Stride(),
-              file.begin() + static_cast<std::ptrdiff_t>(54 + (bgr.height - 1 - y) * stride));
-  }
-  return file;
-}
-
-// The picture in columns of `column` pixels after a 64-byte header.
-Bytes NgrFile(const Picture& picture, uint32_t column) {
-  Bytes bytes(64, 0);
-  Put(bytes, 4, static_cast<uint32_t>(picture.width), 4);
-  Put(bytes, 8, static_cast<uint32_t>(picture.height), 4);
-  Put(bytes, 12, column, 4);
-  Put(bytes, 24, 64, 4);
-  Put(bytes, 36, picture.channels == 3 ? 4 : 1, 2);
-  Put(bytes, 38, picture.channels == 3 ? 24 : 8, 2);
-  for (uint32_t left = 0; left + column <= static_cast<uint32_t>(picture.width); left += column) {
-    for (int y = 0; y < picture.height; ++y) {
-      const uint8_t* row = picture.At(static_cast<int>(left), y);
-      bytes.insert(bytes.end(), row, row + column * picture.channels);
-    }
-  }
-  return bytes;
-}
-
-void AppendPng(png_structp png, png_bytep data, size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-Bytes Png(const Picture& picture, bool interlaced) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(png, &out, AppendPng, nullptr);
-  png_set_IHDR(png, info, picture.width, picture.height, 8,
-               picture.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_bytep> rows;
-  for (int y = 0; y < picture.height; ++y) rows.push_back(const_cast<uint8_t*>(picture.At(0, y)));
-  png_write_image(png, rows.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
 
 // The open fuzzer's extension bytes, as its table orders them.
 enum Extension : uint8_t {
@@ -170,9 +100,9 @@ void SeedSingleFiles(Corpus& open) {
     if (!bytes.empty()) open.Add(kTif, bytes);
     fs::remove(path);
   }
-  open.Add(kPng, Png(tissue, false));
-  open.Add(kPng, Png(grey, true));
-  open.Add(kBmp, Bitmap(tissue));
+  open.Add(kPng, PngFile(tissue));
+  open.Add(kPng, PngFile(grey, true));
+  open.Add(kBmp, BitmapFile(tissue));
   open.Add(kNgr, NgrFile(TissuePicture(100, 20, 3, 8), 32));
 
   std::vector<QvxiDirectory> directories(3);

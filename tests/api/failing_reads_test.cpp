@@ -26,6 +26,7 @@
 #include "foundation/io/local_file.h"
 #include "support/jpeg_fixture.h"
 #include "support/picture.h"
+#include "support/plain_files.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/tiff_fixture.h"
@@ -101,10 +102,6 @@ size_t OpenFiles() {
   return count;
 }
 
-void Put(Bytes& bytes, size_t at, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 Bytes Tiff(const Picture& picture, const TiffLayout& layout) {
   const std::string path = TemporaryPath("failing_reads.tif");
   WriteTiffFixture(path, picture, layout);
@@ -123,42 +120,6 @@ Bytes Qvxi() {
   WriteQvxiFixture(path, directories);
   Bytes bytes = ReadFile(path);
   std::filesystem::remove(path);
-  return bytes;
-}
-
-// Bottom-up rows of 24 bits, padded to four bytes.
-Bytes Bitmap(const Picture& picture) {
-  const size_t stride = (picture.Stride() + 3) / 4 * 4;
-  Bytes file(54 + stride * picture.height, 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  Put(file, 2, static_cast<uint32_t>(file.size()), 4);
-  Put(file, 10, 54, 4);
-  Put(file, 14, 40, 4);
-  Put(file, 18, static_cast<uint32_t>(picture.width), 4);
-  Put(file, 22, static_cast<uint32_t>(picture.height), 4);
-  Put(file, 26, 1, 2);
-  Put(file, 28, 24, 2);
-  for (int y = 0; y < picture.height; ++y) {
-    std::memcpy(&file[54 + (picture.height - 1 - y) * stride], picture.At(0, y), picture.Stride());
-  }
-  return file;
-}
-
-// Columns of 16 pixels after a 64-byte header.
-Bytes Ngr(const Picture& picture) {
-  Bytes bytes(64, 0);
-  Put(bytes, 4, static_cast<uint32_t>(picture.width), 4);
-  Put(bytes, 8, static_cast<uint32_t>(picture.height), 4);
-  Put(bytes, 12, 16, 4);
-  Put(bytes, 24, 64, 4);
-  Put(bytes, 36, 4, 2);
-  Put(bytes, 38, 24, 2);
-  for (int left = 0; left + 16 <= picture.width; left += 16) {
-    for (int y = 0; y < picture.height; ++y) {
-      bytes.insert(bytes.end(), picture.At(left, y), picture.At(left, y) + 16 * 3);
-    }
-  }
   return bytes;
 }
 
@@ -214,10 +175,9 @@ const FormatCase kFormats[] = {
             [] {
               return Tiff(TissuePicture(24, 20, 1, 6), {true, false, 10, 0, 0, 5});
             }),
-    OneFile("png", "slide.png",
-            [] { return format_slides::PngBytes(TissuePicture(30, 20, 3, 7)); }),
-    OneFile("bmp", "slide.bmp", [] { return Bitmap(TissuePicture(30, 20, 3, 8)); }),
-    OneFile("ngr", "slide.ngr", [] { return Ngr(TissuePicture(48, 12, 3, 9)); }),
+    OneFile("png", "slide.png", [] { return PngFile(TissuePicture(30, 20, 3, 7)); }),
+    OneFile("bmp", "slide.bmp", [] { return BitmapFile(TissuePicture(30, 20, 3, 8)); }),
+    OneFile("ngr", "slide.ngr", [] { return NgrFile(TissuePicture(48, 12, 3, 9), 16); }),
     OneFile("qvxi", "slide.qvxi", Qvxi),
     Shared("tiff lzw tiles"),
     Shared("tiff jpeg tiles"),

@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include <png.h>
 #include <tiffio.h>
 
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "support/mrxs_writer.h"
 #include "support/optimisation_file_fixture.h"
 #include "support/picture.h"
+#include "support/plain_files.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/slide_tiff_fixture.h"
@@ -158,23 +158,7 @@ inline std::string Jpeg(const ScratchFolder& folder) {
 }
 
 inline std::string Bmp(const ScratchFolder& folder) {
-  const Picture bgr = TissuePicture(75, 50, 3, 61);
-  const size_t stride = (bgr.Stride() + 3) / 4 * 4;
-  Bytes file{'B', 'M'};
-  Put(file, static_cast<uint32_t>(54 + stride * bgr.height), 4);
-  Put(file, 0, 4);
-  Put(file, 54, 4);
-  Put(file, 40, 4);
-  Put(file, static_cast<uint32_t>(bgr.width), 4);
-  Put(file, static_cast<uint32_t>(bgr.height), 4);
-  Put(file, 1, 2);
-  Put(file, 24, 2);
-  file.resize(54, 0);
-  for (int y = bgr.height - 1; y >= 0; --y) {
-    file.insert(file.end(), bgr.At(0, y), bgr.At(0, y) + bgr.Stride());
-    file.resize(file.size() + stride - bgr.Stride(), 0);
-  }
-  return WriteFile(folder, "picture.bmp", file);
+  return WriteFile(folder, "picture.bmp", BitmapFile(TissuePicture(75, 50, 3, 61)));
 }
 
 inline std::string Tiff(const ScratchFolder& folder, const std::string& name,
@@ -243,23 +227,8 @@ inline std::string Jpeg2000Tiff(const ScratchFolder& folder) {
   return WriteFile(folder, "jpeg2000.tif", file);
 }
 
-// An 8-bit RGB PNG of the picture, written by libpng.
-inline Bytes PngBytes(const Picture& picture) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, picture.samples.data(), 0, nullptr);
-  Bytes bytes(size);
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.samples.data(), 0, nullptr);
-  bytes.resize(size);
-  return bytes;
-}
-
 inline std::string Png(const ScratchFolder& folder) {
-  return WriteFile(folder, "picture.png", PngBytes(TissuePicture(90, 60, 3, 65)));
+  return WriteFile(folder, "picture.png", PngFile(TissuePicture(90, 60, 3, 65)));
 }
 
 inline std::string JpegXr(const ScratchFolder& folder) {

@@ -3,7 +3,6 @@
 // rows, within the loss of the default quality, and it is one complete stream, encoded once.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csetjmp>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "support/jpeg_fixture.h"
 #include "support/mrxs_writer.h"
 #include "support/optimisation_file_fixture.h"
+#include "support/plain_files.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/slide_tiff_fixture.h"
@@ -56,59 +56,6 @@ Picture Tissue(int width, int height, uint32_t seed, int channels = 3) {
     }
   }
   return out;
-}
-
-void AppendPng(png_structp png, png_bytep data, size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void FlushPng(png_structp) {}
-
-// An 8-bit RGB PNG written by libpng.
-Bytes WriteRgbPng(const Picture& picture) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("libpng write failed");
-  }
-  png_set_write_fn(png, &out, AppendPng, FlushPng);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(picture.At(0, y)));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-void Put(Bytes& bytes, size_t at, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i)
-    bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// A raw tile file: a 64-byte header, then the picture cut into columns of `column` pixels.
-Bytes NgrFile(const Picture& picture, uint32_t column) {
-  constexpr uint32_t kData = 64;
-  Bytes bytes(kData, 0);
-  Put(bytes, 4, static_cast<uint32_t>(picture.width), 4);
-  Put(bytes, 8, static_cast<uint32_t>(picture.height), 4);
-  Put(bytes, 12, column, 4);
-  Put(bytes, 24, kData, 4);
-  Put(bytes, 36, 4, 2);
-  Put(bytes, 38, 24, 2);
-  for (uint32_t left = 0; left + column <= static_cast<uint32_t>(picture.width); left += column) {
-    for (int y = 0; y < picture.height; ++y) {
-      const uint8_t* row = picture.At(static_cast<int>(left), y);
-      bytes.insert(bytes.end(), row, row + column * 3);
-    }
-  }
-  return bytes;
 }
 
 SlideDirectory Directory(const Picture& picture, const std::string& description,
@@ -273,9 +220,7 @@ const FormatCase kFormats[] = {
        return ByCallback("picture.jpg", EncodeJpegFixture(Tissue(300, 200, 80)));
      }},
     {"png",
-     [](const ScratchFolder&) {
-       return ByCallback("picture.png", WriteRgbPng(Tissue(300, 200, 81)));
-     }},
+     [](const ScratchFolder&) { return ByCallback("picture.png", PngFile(Tissue(300, 200, 81))); }},
     {"jpeg_xr",
      [](const ScratchFolder&) {
        const Picture picture = Tissue(200, 150, 82);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "support/plain_files.h"
 #include "support/slide_host.h"
 
 namespace {
@@ -15,27 +16,9 @@ void Put(Bytes& bytes, size_t at, uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// The picture cut into columns of `column` pixels after a 64-byte header and `gap` bytes.
-Bytes NgrFile(const Picture& picture, uint32_t column, uint32_t gap = 16) {
-  Bytes bytes(64 + gap, 0);
-  Put(bytes, 4, static_cast<uint32_t>(picture.width), 4);
-  Put(bytes, 8, static_cast<uint32_t>(picture.height), 4);
-  Put(bytes, 12, column, 4);
-  Put(bytes, 24, 64 + gap, 4);
-  Put(bytes, 36, picture.channels == 3 ? 4 : 1, 2);
-  Put(bytes, 38, picture.channels == 3 ? 24 : 8, 2);
-  for (uint32_t left = 0; left + column <= static_cast<uint32_t>(picture.width); left += column) {
-    for (int y = 0; y < picture.height; ++y) {
-      const uint8_t* row = picture.At(static_cast<int>(left), y);
-      bytes.insert(bytes.end(), row, row + column * picture.channels);
-    }
-  }
-  return bytes;
-}
-
 TEST(NgrTest, ColumnsFormThePictureWithoutTheRemainder) {
   const Picture picture = TissuePicture(200, 50, 3, 40);
-  Slide slide("slide.ngr", NgrFile(picture, 64));
+  Slide slide("slide.ngr", NgrFile(picture, 64, 16));
   ASSERT_GT(slide.Id(), 0) << slide.Error();
   EXPECT_EQ(slide.Info("width"), 192);
   EXPECT_EQ(slide.Whole(), Crop(picture, 0, 0, 192, 50));
@@ -58,7 +41,7 @@ TEST(NgrTest, HeadersThatDescribeNoPictureAreRefused) {
                         {"column wider than image", 12, 65, 4},
                         {"zero bits", 38, 0, 2}};
   for (const Case& c : cases) {
-    Bytes bytes = NgrFile(picture, 64);
+    Bytes bytes = NgrFile(picture, 64, 16);
     Put(bytes, c.at, c.value, c.size);
     Slide slide("bad.ngr", bytes);
     EXPECT_LT(slide.Id(), 1) << c.name;
@@ -71,12 +54,12 @@ TEST(NgrTest, HeadersThatDescribeNoPictureAreRefused) {
 
 TEST(NgrTest, ColumnsBeyondTheFileAreRefused) {
   // A height that puts the columns gigabytes past the end, which a region would try to read.
-  Bytes bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32);
+  Bytes bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32, 16);
   Put(bytes, 8, 0x02000000, 4);
   Slide huge("huge.ngr", bytes);
   EXPECT_LT(huge.Id(), 1);
   EXPECT_NE(huge.Error().find("The file is invalid"), std::string::npos) << huge.Error();
-  bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32);
+  bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32, 16);
   bytes.pop_back();
   Slide cut("cut.ngr", bytes);
   EXPECT_LT(cut.Id(), 1);
