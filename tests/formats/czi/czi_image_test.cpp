@@ -87,6 +87,36 @@ TEST(CziImage, PlacesScenesAndFillsTheGapWithTheBackground) {
   EXPECT_EQ(gap[2], background.GetBlue8());
 }
 
+// A raw mosaic of two levels and a second scene beyond a gap: windows of odd and even sides at
+// odd and even offsets, across tile seams, scene edges and the gap, are the same crops of the
+// whole picture.
+TEST(CziImage, WindowsOfEveryParityAndOffsetAreCropsOfTheWhole) {
+  const Picture mosaic = TissuePicture(512, 384, 3, 4);
+  CziFixture fixture;
+  fixture.sub_blocks = RawMosaic(mosaic, 128, 1);
+  for (CziSubBlock& b : RawMosaic(Shrink(mosaic, 2), 128, 2)) {
+    fixture.sub_blocks.push_back(std::move(b));
+  }
+  for (CziSubBlock& b : RawMosaic(TissuePicture(128, 128, 3, 5), 128, 1, 0, 0, 1, 640, 64)) {
+    fixture.sub_blocks.push_back(std::move(b));
+  }
+  OpenedCzi czi(WriteCzi(fixture));
+  qvxImage& image = *czi.image;
+  ASSERT_EQ(image.GetPixelSize(), (qvxSize{768, 384}));
+  const Picture whole = RenderCzi(image, image.GetBounds(), image.GetPixelSize());
+  EXPECT_EQ(Interior(Crop(whole, 0, 0, 512, 384)), Interior(mosaic));
+  for (const qvxSize size : {qvxSize{333, 211}, qvxSize{64, 64}, qvxSize{65, 64}, qvxSize{64, 65},
+                             qvxSize{1, 1}, qvxSize{2, 3}, qvxSize{127, 129}}) {
+    for (const qvxPoint at : {qvxPoint{301, 117}, qvxPoint{0, 0}, qvxPoint{1, 1},
+                              qvxPoint{127, 172}, qvxPoint{435, 63}, qvxPoint{435, 173}}) {
+      SCOPED_TRACE(testing::Message()
+                   << size.width << " x " << size.height << " at (" << at.x << ", " << at.y << ")");
+      const qvxRect window{at.x, at.y, at.x + size.width, at.y + size.height};
+      EXPECT_EQ(RenderCzi(image, window, size), Crop(whole, at.x, at.y, size.width, size.height));
+    }
+  }
+}
+
 TEST(CziImage, NamesFocalPlanesByIndexAndPicksTheNearest) {
   CziFixture fixture;
   std::vector<Picture> planes;
