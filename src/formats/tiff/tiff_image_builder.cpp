@@ -186,7 +186,7 @@ qvxTiffJpegTileInfo ReadJpegInfo(qvxTiffReader& reader, qvxSize tile) {
   info.size = tile;
   const qvxTiffTagEntry* tables = reader.FindTag(qvxTiffTag::kJpegTables);
   if (!tables) return info;
-  const TileLocation location{tables->FullValue(), tables->count};
+  const TileLocation location{reader.ValuesPosition(*tables), tables->count};
   info.tables = qvxReadTiffJpegTables(MakeRegion(reader, location), tile);
   const qvxVariant photometric = reader.GetTagValue(qvxTiffTag::kPhotometric);
   if (photometric.HasValue()) {
