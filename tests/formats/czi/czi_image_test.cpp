@@ -311,6 +311,7 @@ struct FaultCase {
   const char* name;
   void (*change)(CziFixture&);
   uint32_t code;
+  const char* info = nullptr;  // checked when given
 };
 
 void Mosaic(CziFixture& f) { f.sub_blocks = RawMosaic(TissuePicture(kTile, kTile), kTile / 2, 1); }
@@ -334,6 +335,10 @@ const FaultCase kFaults[] = {
        for (CziSubBlock& b : f.sub_blocks) b.width = b.height = 64;
      },
      qvxImageErrorCode::kInvalidFile},
+    {"sub-block of no width", [](CziFixture& f) { Mosaic(f), f.sub_blocks[1].width = 0; },
+     qvxErrorCode::kInvalidParameter, "all images in a case view must contain physical size data"},
+    {"sub-block of no height", [](CziFixture& f) { Mosaic(f), f.sub_blocks[2].height = 0; },
+     qvxErrorCode::kInvalidParameter, "all images in a case view must contain physical size data"},
     {"coordinates beyond 32 bits", [](CziFixture& f) { Mosaic(f), f.sub_blocks[0].x = 2000000000; },
      qvxImageErrorCode::kInvalidFile},
     {"no sub-blocks", [](CziFixture&) {}, qvxImageErrorCode::kInvalidFile},
@@ -357,19 +362,51 @@ TEST(CziImage, RefusesDamagedAndUnsupportedFiles) {
     CziFixture fixture;
     fault.change(fixture);
     SCOPED_TRACE(fault.name);
-    EXPECT_QVX_ERROR(OpenCziBytes(WriteCzi(fixture)), fault.code);
+    if (fault.info) {
+      EXPECT_QVX_ERROR(OpenCziBytes(WriteCzi(fixture)), fault.code, fault.info);
+    } else {
+      EXPECT_QVX_ERROR(OpenCziBytes(WriteCzi(fixture)), fault.code);
+    }
   }
+}
+
+// The code and info of what opening the bytes throws.
+std::pair<uint32_t, std::string> OpenFailure(const Bytes& bytes) {
+  try {
+    OpenCziBytes(bytes);
+  } catch (const qvxException& e) {
+    return {e.GetCode(), e.GetInfo()};
+  }
+  return {0, "nothing thrown"};
 }
 
 TEST(CziImage, ShortFilesAndShortPixelDataFail) {
   CziFixture fixture;
   Mosaic(fixture);
+  fixture.no_attachment_directory = true;
   const Bytes whole = WriteCzi(fixture);
-  for (size_t size : {size_t{10}, size_t{200}, size_t{700}, whole.size() / 2}) {
+  // The sub-block directory comes last; its position stands at byte 84.
+  size_t directory = 0;
+  for (int i = 7; i >= 0; --i) directory = directory << 8 | whole[84 + static_cast<size_t>(i)];
+  // A file cut inside its header, metadata or directory is a failed read naming what was read.
+  const std::pair<size_t, const char*> cuts[] = {
+      {10, "CziFileSegmentHeader"},
+      {100, "CziFileSegment"},
+      {200, "CziMetadataSegmentHeader"},
+      {560, "CziMetadataSegmentHeader"},
+      {700, "rapidxml::XmlDocument::XmlDocument(qvxFileAccessor, const unsigned int)"},
+      {directory + 20, "CziSubBlockDirectorySegmentHeader"},
+      {directory + 100, "CziSubBlockDirectorySegment"},
+      {whole.size() - 10, "DirectoryEntryBuffer"},
+  };
+  for (const auto& [size, context] : cuts) {
     SCOPED_TRACE(size);
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-    EXPECT_THROW(OpenCziBytes(cut), qvxException);
+    const auto [code, info] = OpenFailure(cut);
+    EXPECT_EQ(code, qvxErrorCode::kFileRead) << info;
+    EXPECT_NE(info.find(std::string("#") + context + " failed"), std::string::npos) << info;
   }
+  EXPECT_THROW(OpenCziBytes(Bytes(whole.begin(), whole.begin() + whole.size() / 2)), qvxException);
   // Pixel data shorter than its rows: a failed read, wherever it is met first.
   fixture.sub_blocks[1].data.resize(100);
   const auto open_and_draw = [](const Bytes& bytes) {
