@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 #include "foundation/format.h"
 #include "foundation/module_path.h"
@@ -24,8 +25,21 @@ bool start_line_pending = true;
 
 }  // namespace
 
+std::string qvxLogFileTitle(const std::string& module_name) {
+  // A shared object's version follows ".so" ("libQVXread2.so.2.0"); without it the log keeps
+  // one name across releases.
+  for (size_t at = module_name.find(".so"); at != std::string::npos;
+       at = module_name.find(".so", at + 1)) {
+    const std::string_view rest = std::string_view(module_name).substr(at + 3);
+    if (rest.find_first_not_of("0123456789.") != std::string_view::npos) continue;
+    if (!rest.empty() && rest.front() != '.') continue;
+    return qvxFilename(module_name.substr(0, at + 3)).GetTitle();
+  }
+  return qvxFilename(module_name).GetTitle();
+}
+
 std::string qvxLogFilePath() {
-  return qvxPathCombine(qvxGetTempPath(), qvxGetModulePath().GetTitle() + ".log");
+  return qvxPathCombine(qvxGetTempPath(), qvxLogFileTitle(qvxGetModulePath().GetName()) + ".log");
 }
 
 std::string qvxFormatLogLine(const qvxOsLocalTime& time, const std::string& text) {

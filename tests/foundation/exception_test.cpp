@@ -12,6 +12,7 @@
 
 #include "foundation/io/temp_files.h"
 #include "foundation/log.h"
+#include "foundation/module_path.h"
 #include "platform/local_time.h"
 
 namespace {
@@ -68,6 +69,20 @@ TEST(ExceptionTest, XmlFormHoldsCodeTextAndInfoInOrder) {
     EXPECT_STREQ(child->Value(), names[i]);
     EXPECT_STREQ(child->GetText(), texts[i]);
   }
+}
+
+// The log keeps its name across releases: a shared object's version is no part of it.
+TEST(LogTest, TheFileIsNamedAfterTheUnversionedModule) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"libQVXread2.so.2.0", "libQVXread2"},
+      {"libQVXread2.so.2.0.0", "libQVXread2"},
+      {"libQVXread2.so", "libQVXread2"},
+      {"QVXread2.dll", "QVXread2"},
+      {"qvx_tests", "qvx_tests"},
+      {"libso.sound.so.1", "libso.sound"},
+  };
+  for (const auto& [module, title] : cases) EXPECT_EQ(qvxLogFileTitle(module), title) << module;
+  EXPECT_TRUE(qvxLogFilePath().ends_with(qvxLogFileTitle(qvxGetModulePath().GetName()) + ".log"));
 }
 
 TEST(LogTest, LinesAreStampedWithTheLocalTime) {

@@ -18,21 +18,32 @@
 
 namespace {
 
-// The file's size and an accessor on it.
+// The file's size and an accessor on it. A structure that the file's end cuts is a failed read
+// naming what was being read, found before any byte past the end is asked for.
 struct CziReader {
   qvxFileAccessor& accessor;
   int64_t size;
 
-  // Seeks to a segment that must lie in the file with at least `count` bytes.
-  void SeekSegment(int64_t position, int64_t count, const char* what) const {
-    if (position < 0 || position > size || count > size - position) {
-      qvxCziFail(qvxFormat("CZI %s segment outside the file", what));
-    }
+  // Whether `count` bytes from the position lie in the file.
+  bool Holds(int64_t position, int64_t count) const {
+    return position >= 0 && position <= size && count <= size - position;
+  }
+
+  [[noreturn]] void FailShort(const std::string& context) const {
+    throw qvxException(qvxErrorCode::kFileRead,
+                       qvxFormat("Reading %s#%s failed: the data lies beyond the end of the file",
+                                 accessor.GetName().c_str(), context.c_str()));
+  }
+
+  // A position before the file's start is no place at all.
+  void SeekSegment(int64_t position, const char* what) const {
+    if (position < 0) qvxCziFail(qvxFormat("CZI %s segment outside the file", what));
     accessor.Seek(position);
   }
 
   template <size_t N>
   std::array<uint8_t, N> Read(const std::string& context) const {
+    if (!Holds(accessor.Tell(), N)) FailShort(context);
     std::array<uint8_t, N> bytes{};
     accessor.ReadExact(bytes, context);
     return bytes;
@@ -44,13 +55,12 @@ struct CziReader {
     return qvxReadCziSegmentHeader(cursor);
   }
 
-  // Up to `count` bytes from the position, never past the file's end.
-  qvxBuffer ReadUpTo(int64_t count, const std::string& name) const {
-    const int64_t rest = size - accessor.Tell();
-    count = std::min(count, rest);
+  // `count` bytes from the position, or a failed read when the file ends first.
+  qvxBuffer ReadAll(int64_t count, const std::string& name) const {
     if (count < 0 || count > std::numeric_limits<int32_t>::max()) {
       qvxCziFail(qvxFormat("CZI %s too large", name.c_str()));
     }
+    if (!Holds(accessor.Tell(), count)) FailShort(name);
     qvxBuffer buffer(static_cast<uint64_t>(count), name);
     if (count > 0) accessor.ReadExact(buffer.Bytes(), name);
     return buffer;
@@ -58,7 +68,7 @@ struct CziReader {
 };
 
 qvxCziFileHeader ReadHeader(const CziReader& reader) {
-  reader.SeekSegment(0, kCziSegmentHeaderSize + kCziFileHeaderSize, "file header");
+  reader.SeekSegment(0, "file header");
   reader.ReadSegmentHeader("CziFileSegmentHeader");
   const auto data = reader.Read<kCziFileHeaderSize>("CziFileSegment");
   qvxByteCursor cursor(data, qvxByteOrder::kLittle, qvxCziFail);
@@ -68,26 +78,29 @@ qvxCziFileHeader ReadHeader(const CziReader& reader) {
 std::unique_ptr<rapidxml::XmlDocument> ReadMetadata(const CziReader& reader, int64_t position) {
   // Segment header, XmlSize, AttachmentSize and 248 bytes up to the text.
   constexpr int64_t kTextOffset = kCziSegmentHeaderSize + 256;
-  reader.SeekSegment(position, kTextOffset, "metadata");
+  constexpr const char* kTextContext =
+      "rapidxml::XmlDocument::XmlDocument(qvxFileAccessor, const unsigned int)";
+  reader.SeekSegment(position, "metadata");
   reader.ReadSegmentHeader("CziMetadataSegmentHeader");
   const auto sizes = reader.Read<8>("CziMetadataSegment");
   qvxByteCursor cursor(sizes, qvxByteOrder::kLittle, qvxCziFail);
   const int32_t xml_size = cursor.ReadI32();
-  if (xml_size < 0 || xml_size > reader.size - (position + kTextOffset)) {
-    qvxCziFail("CZI metadata runs past the file");
-  }
+  if (xml_size < 0) qvxCziFail("CZI metadata of a negative size");
+  if (!reader.Holds(position + kTextOffset, xml_size)) reader.FailShort(kTextContext);
   reader.accessor.Seek(position + kTextOffset);
   return std::make_unique<rapidxml::XmlDocument>(reader.accessor, static_cast<uint32_t>(xml_size));
 }
 
 qvxCziSubBlockIndex ReadDirectory(const CziReader& reader, int64_t position) {
-  reader.SeekSegment(position, kCziSegmentHeaderSize + kCziDirectoryHeaderSize, "directory");
+  reader.SeekSegment(position, "directory");
   const qvxCziSegmentHeader header = reader.ReadSegmentHeader("CziSubBlockDirectorySegmentHeader");
   const auto data = reader.Read<kCziDirectoryHeaderSize>("CziSubBlockDirectorySegment");
   qvxByteCursor cursor(data, qvxByteOrder::kLittle, qvxCziFail);
   const int32_t count = cursor.ReadI32();
+  // The segment's size counts its 128-byte header; the entries follow it.
   const int64_t size = header.used_size != 0 ? header.used_size : header.allocated_size;
-  const qvxBuffer entries = reader.ReadUpTo(std::max<int64_t>(size, 0), "DirectoryEntryBuffer");
+  const int64_t rest = std::max<int64_t>(size - int64_t{kCziDirectoryHeaderSize}, 0);
+  const qvxBuffer entries = reader.ReadAll(rest, "DirectoryEntryBuffer");
   return qvxBuildCziSubBlockIndex(entries.Bytes(), count);
 }
 
@@ -95,7 +108,7 @@ std::vector<qvxCziAttachmentEntry> ReadAttachmentDirectory(const CziReader& read
                                                            int64_t position) {
   std::vector<qvxCziAttachmentEntry> entries;
   if (position == 0) return entries;  // no attachments
-  reader.SeekSegment(position, kCziSegmentHeaderSize + 4, "attachment directory");
+  reader.SeekSegment(position, "attachment directory");
   reader.ReadSegmentHeader("CziAttachmentSegmentHeader");
   const auto count_bytes = reader.Read<4>("qvxCziAttachmentDirectory nEntryCount");
   qvxByteCursor count_cursor(count_bytes, qvxByteOrder::kLittle, qvxCziFail);
@@ -105,9 +118,15 @@ std::vector<qvxCziAttachmentEntry> ReadAttachmentDirectory(const CziReader& read
   }
   if (count == 0) return entries;
   reader.accessor.Seek(position + static_cast<int64_t>(kCziSegmentHeaderSize));
-  const qvxBuffer data = reader.ReadUpTo(
-      int64_t{kCziAttachmentDirectoryHeaderSize} + int64_t{count} * kCziAttachmentEntrySize,
-      "AttachmentEntryBuffer");
+  // The entries follow a header of 252 bytes or, in some writers' files, 124: the longer form
+  // may run past a file that ends with the shorter one's last entry.
+  const int64_t wanted =
+      int64_t{kCziAttachmentDirectoryHeaderSize} + int64_t{count} * kCziAttachmentEntrySize;
+  const int64_t least =
+      int64_t{kCziShortAttachmentDirectoryHeaderSize} + int64_t{count} * kCziAttachmentEntrySize;
+  const int64_t rest = reader.size - reader.accessor.Tell();
+  if (rest < least) reader.FailShort("AttachmentEntryBuffer");
+  const qvxBuffer data = reader.ReadAll(std::min(wanted, rest), "AttachmentEntryBuffer");
   qvxByteCursor cursor(data.Bytes(), qvxByteOrder::kLittle, qvxCziFail);
   cursor.Seek(std::min(qvxCziAttachmentEntriesOffset(data.Bytes()), cursor.Size()));
   for (int32_t i = 0; i < count; ++i) entries.push_back(qvxReadCziAttachmentEntry(cursor));
@@ -123,8 +142,13 @@ int32_t NanometresPerPixel(double metres) {
 // An embedded CZI file (preview or label), or null when its segment is deleted.
 std::unique_ptr<qvxImage> LoadAttachment(const CziReader& reader, qvxFile* file,
                                          const qvxCziAttachmentEntry& entry) {
-  reader.SeekSegment(entry.file_position, kCziSegmentHeaderSize + kCziAttachmentSegmentHeaderSize,
-                     "attachment");
+  // An attachment that the file cannot hold is passed by with a warning, like any other that
+  // cannot be read.
+  if (!reader.Holds(entry.file_position,
+                    int64_t{kCziSegmentHeaderSize} + kCziAttachmentSegmentHeaderSize)) {
+    qvxCziFail("CZI attachment segment outside the file");
+  }
+  reader.SeekSegment(entry.file_position, "attachment");
   if (reader.ReadSegmentHeader("").IsDeleted()) return nullptr;
   const auto size_bytes = reader.Read<8>("qvxCziAttachmentSegment nDataSize");
   qvxByteCursor cursor(size_bytes, qvxByteOrder::kLittle, qvxCziFail);
@@ -192,7 +216,12 @@ void qvxCziImage::LoadCziFile(std::unique_ptr<qvxFile> file) {
       if (!image) continue;
       image->SetMetadata(qvxImageKey::kDefaultGamma, gamma);
       AddSubImage(preview ? qvxImageKey::kSlideImage : qvxImageKey::kLabelImage, std::move(image));
-    } catch (const qvxImageException&) {
+    } catch (const qvxException& error) {
+      // An embedded file that is damaged or cut short leaves the slide without that picture;
+      // other failures (of the file, of the network) end the load.
+      const bool unreadable = dynamic_cast<const qvxImageException*>(&error) != nullptr ||
+                              error.GetCode() == qvxErrorCode::kFileRead;
+      if (!unreadable) throw;
       qvxLog("Attachment '%s' could not be read while loading Zeiss CZI file", entry.name.c_str());
     }
   }

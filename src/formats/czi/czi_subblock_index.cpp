@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "foundation/format.h"
+#include "image/image_exception.h"
 
 namespace {
 
@@ -14,9 +15,12 @@ bool FitsInt32(int64_t value) {
 const qvxCziDimensionEntry& RequireDimension(const qvxCziDirectoryEntry& entry, char letter) {
   const qvxCziDimensionEntry* dimension = entry.Find(letter);
   if (!dimension) qvxCziFail(qvxFormat("CZI sub-block without a %c dimension", letter));
-  if (dimension->size < 1 || dimension->stored_size < 1) {
-    qvxCziFail(qvxFormat("CZI sub-block of no %c extent", letter));
+  // A sub-block without extent has no physical size to be placed by in its case view.
+  if (dimension->size < 1) {
+    throw qvxImageException(qvxErrorCode::kInvalidParameter,
+                            "all images in a case view must contain physical size data");
   }
+  if (dimension->stored_size < 1) qvxCziFail(qvxFormat("CZI sub-block of no stored %c", letter));
   if (!FitsInt32(int64_t{dimension->start} + dimension->size)) {
     qvxCziFail(qvxFormat("CZI sub-block beyond the %c range", letter));
   }

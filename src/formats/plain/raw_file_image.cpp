@@ -1,5 +1,6 @@
 #include "formats/plain/raw_file_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -121,7 +122,7 @@ void qvxRawFileImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect s
   const ChannelWalk walk = ChooseChannelWalk(format_, out_format);
 
   qvxFileAccessor accessor = file_->OpenRead(bottom_up_ ? 0 : qvxFileMode::kRandomAccess);
-  const int64_t file_size = accessor.GetSize();
+  const int64_t file_size = std::min(accessor.GetSize(), data_limit_);
   const int64_t stride = format_.GetBytesPerLine(width_);
   const int64_t row_bytes = int64_t{bytes_per_pixel} * sw;
   const auto beyond_end = [&](int64_t source_row) {

@@ -47,6 +47,9 @@ class qvxRawFileImage : public qvxFileImage, public qvxRawImage {
   void Paste(qvxImage& source, qvxRect rect, const qvxOptions& options) override;
 
   bool IsBottomUp() const { return bottom_up_; }
+  // Only the first `bytes` of the file are there (a file cut short): rows beyond them fail with
+  // code 4 when they are asked for, as rows beyond the file's end do, without being read.
+  void LimitData(int64_t bytes) { data_limit_ = bytes; }
 
  protected:
   // For subclasses that read their layout before calling Init.
@@ -54,4 +57,5 @@ class qvxRawFileImage : public qvxFileImage, public qvxRawImage {
 
  private:
   bool bottom_up_ = false;
+  int64_t data_limit_ = INT64_MAX;
 };

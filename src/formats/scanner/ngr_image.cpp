@@ -1,10 +1,13 @@
 #include "formats/scanner/ngr_image.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
 #include "formats/plain/raw_file_image.h"
 #include "foundation/byte_cursor.h"
+#include "foundation/exception.h"
+#include "foundation/format.h"
 #include "foundation/io/file_region.h"
 #include "image/file_types.h"
 #include "image/image_exception.h"
@@ -73,8 +76,16 @@ void qvxNgrImage::LoadNgrFile(std::unique_ptr<qvxFile> file) {
   int64_t file_size = 0;
   {
     qvxFileAccessor reader = file->OpenRead();
-    reader.ReadExact(bytes, "");
     file_size = reader.GetSize();
+    // A host may refuse bytes past the file's end, so a short header is never asked for.
+    if (file_size < static_cast<int64_t>(kHeaderSize)) {
+      throw qvxException(
+          qvxErrorCode::kFileRead,
+          qvxFormat("Reading %s failed: %lld of %zu bytes", file->GetName().c_str(),
+                    static_cast<long long>(std::max<int64_t>(file_size, 0)), kHeaderSize),
+          true);
+    }
+    reader.ReadExact(bytes, "");
   }
   const NgrHeader header = ParseHeader(bytes);
   const qvxPixelFormat format = FormatOf(header);
@@ -90,20 +101,21 @@ void qvxNgrImage::LoadNgrFile(std::unique_ptr<qvxFile> file) {
       static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / columns - header.first_column) {
     throw qvxImageException(qvxImageErrorCode::kInvalidFile, file->GetName());
   }
-  // The columns' readers trust their lengths, so every column must lie in the file.
-  if (header.first_column + columns * column_size > static_cast<uint64_t>(file_size)) {
-    throw qvxImageException(qvxImageErrorCode::kInvalidFile, file->GetName());
-  }
-
   qvxTileGrid grid(1);
   for (uint64_t i = 0; i < columns; ++i) {
-    auto region = std::make_unique<qvxFileRegion>(
-        file.get(), static_cast<int64_t>(header.first_column + i * column_size),
-        static_cast<int64_t>(column_size));
-    grid[0].push_back(std::make_unique<qvxRawFileImage>(
+    const uint64_t offset = header.first_column + i * column_size;
+    auto region = std::make_unique<qvxFileRegion>(file.get(), static_cast<int64_t>(offset),
+                                                  static_cast<int64_t>(column_size));
+    auto column = std::make_unique<qvxRawFileImage>(
         std::move(region),
         qvxSize{static_cast<int32_t>(header.column_width), static_cast<int32_t>(header.height)},
-        format));
+        format);
+    // A file cut short keeps its intact columns and rows; the missing ones fail when asked for.
+    const auto size = static_cast<uint64_t>(file_size);
+    if (offset + column_size > size) {
+      column->LimitData(static_cast<int64_t>(offset < size ? size - offset : 0));
+    }
+    grid[0].push_back(std::move(column));
   }
   // Setting the tiles closes the image, and with it any file it held: the file comes after.
   SetTiles(std::move(grid), {0, 0});

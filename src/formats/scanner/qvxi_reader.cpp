@@ -101,7 +101,7 @@ void qvxQvxiReader::ApplyPrivateTags(qvxImage& image) {
   if (wavelength.HasValue()) image.SetWavelength(wavelength.ToFloat());
   if (const qvxTiffTagEntry* points = FindTag(qvxQvxiTag::kFocusPoints)) {
     image.SetMetadata(qvxQvxiImageKey::kFocusPointsOffset,
-                      static_cast<int64_t>(points->FullValue()));
+                      static_cast<int64_t>(ValuesPosition(*points)));
     image.SetMetadata(qvxImageKey::kNoFocusPoints, int64_t{points->count / 3});
   }
 }
@@ -109,8 +109,8 @@ void qvxQvxiReader::ApplyPrivateTags(qvxImage& image) {
 std::unique_ptr<qvxFileRegion> qvxQvxiReader::IndexRegion(uint16_t tag) {
   const qvxTiffTagEntry* entry = FindTag(tag);
   if (!entry) return nullptr;
-  return std::make_unique<qvxFileRegion>(&GetFile(), static_cast<int64_t>(entry->FullValue()),
-                                         int64_t{entry->count} * kIndexWordSize);
+  // An index of one interval (a small level, a thumbnail) keeps its one offset in the entry.
+  return ValuesRegion(*entry, uint64_t{entry->count} * kIndexWordSize);
 }
 
 std::unique_ptr<qvxRstMarkerIndex> qvxQvxiReader::CreateRstMarkerIndex(qvxFile* stream) {
@@ -135,7 +135,7 @@ void qvxQvxiReader::RepairByteCount(qvxFileRegion& region) {
   const auto last_word = [this](uint16_t tag) -> uint64_t {
     const qvxTiffTagEntry* entry = FindTag(tag);
     if (!entry || entry->count == 0) return 0;
-    const uint64_t at = entry->FullValue() + uint64_t{entry->count - 1} * kIndexWordSize;
+    const uint64_t at = ValuesPosition(*entry) + uint64_t{entry->count - 1} * kIndexWordSize;
     const std::vector<uint8_t> bytes = ReadAt(at, kIndexWordSize, "Restart Index");
     // The index arrays are little-endian whatever the file's order.
     return qvxByteCursor(bytes, qvxByteOrder::kLittle).ReadU32();

@@ -18,11 +18,12 @@ namespace {
 constexpr float kDefaultGamma = 1.8f;
 
 // The objective that a pixel spacing (micrometres) stands for, when the description names none:
-// 0 for spacings of neither the 20x nor the 40x scanners.
+// 0 for spacings of neither the 20x nor the 40x scanners. Both ranges include their ends, so the
+// bounds are compared in the spacing's own single precision: 0.27 read as a float lies above the
+// double 0.27.
 float ObjectiveFromSpacing(float mpp) {
-  const double spacing = mpp;
-  if (spacing >= 0.4 && spacing <= 0.54) return 20.0f;
-  if (spacing >= 0.2 && spacing <= 0.27) return 40.0f;
+  if (mpp >= 0.4f && mpp <= 0.54f) return 20.0f;
+  if (mpp >= 0.2f && mpp <= 0.27f) return 40.0f;
   return 0.0f;
 }
 

@@ -19,6 +19,8 @@ struct qvxTiffTagEntry {
   uint32_t value = 0;
   uint32_t high = 0;
   std::array<uint8_t, 8> field{};
+  // Where the value field lies in the file: where the values are when they fit in it.
+  uint64_t field_position = 0;
 
   uint64_t FullValue() const { return (uint64_t{high} << 32) | value; }
 };

@@ -186,7 +186,16 @@ qvxTiffJpegTileInfo ReadJpegInfo(qvxTiffReader& reader, qvxSize tile) {
   info.size = tile;
   const qvxTiffTagEntry* tables = reader.FindTag(qvxTiffTag::kJpegTables);
   if (!tables) return info;
-  const TileLocation location{tables->FullValue(), tables->count};
+  const TileLocation location{reader.ValuesPosition(*tables), tables->count};
+  // Tables that the file cannot hold are a failed read, found before any byte past its end is
+  // asked for.
+  const auto file_size = static_cast<uint64_t>(reader.GetFileSize());
+  if (location.offset > file_size || location.byte_count > file_size - location.offset) {
+    throw qvxException(qvxErrorCode::kFileRead,
+                       qvxFormat("Reading %s#JPEGTables failed: the data lies beyond the end of "
+                                 "the file",
+                                 reader.GetFile().GetName().c_str()));
+  }
   info.tables = qvxReadTiffJpegTables(MakeRegion(reader, location), tile);
   const qvxVariant photometric = reader.GetTagValue(qvxTiffTag::kPhotometric);
   if (photometric.HasValue()) {

@@ -135,7 +135,13 @@ uint64_t qvxTiffReader::ReadIFD() {
 
   ifd_.Init(static_cast<uint16_t>(count));
   qvxByteCursor entries(block, order);
-  for (uint64_t i = 0; i < count; ++i) ifd_.Append(ParseEntry(entries));
+  // The value field closes each entry.
+  const uint64_t field_at = ifd_offset_ + count_size + entry_size - FieldSize();
+  for (uint64_t i = 0; i < count; ++i) {
+    qvxTiffTagEntry entry = ParseEntry(entries);
+    entry.field_position = field_at + i * entry_size;
+    ifd_.Append(entry);
+  }
   uint64_t next = big_tiff_ ? qvxByteCursor(next_bytes, order).ReadU64()
                             : qvxByteCursor(next_bytes, order).ReadU32();
   if (extension) {
@@ -245,6 +251,23 @@ qvxVariant qvxTiffReader::GetTagValue(uint16_t tag) {
     default:
       FailTiff("unrecognised datatype");
   }
+}
+
+bool qvxTiffReader::ValuesInEntry(const qvxTiffTagEntry& entry) const {
+  // A type the reader does not know counts as 32 bits, as in ReadTagArray.
+  uint32_t width = qvxTiffTypeSize(entry.type);
+  if (width == 0) width = 4;
+  return uint64_t{entry.count} * width <= FieldSize();
+}
+
+uint64_t qvxTiffReader::ValuesPosition(const qvxTiffTagEntry& entry) const {
+  return ValuesInEntry(entry) ? entry.field_position : entry.FullValue();
+}
+
+std::unique_ptr<qvxFileRegion> qvxTiffReader::ValuesRegion(const qvxTiffTagEntry& entry,
+                                                           uint64_t length) const {
+  return std::make_unique<qvxFileRegion>(&file_, static_cast<int64_t>(ValuesPosition(entry)),
+                                         static_cast<int64_t>(length));
 }
 
 std::vector<uint64_t> qvxTiffReader::ReadTagArray(uint16_t tag, bool required,

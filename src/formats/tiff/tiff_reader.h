@@ -61,6 +61,15 @@ class qvxTiffReader {
   // when required; a count other than a non-zero `expected_count` is 1033.
   std::vector<uint64_t> ReadTagArray(uint16_t tag, bool required, uint32_t expected_count);
 
+  // Whether the tag's values fit in its entry's value field (TIFF 6.0 section 2: 4 bytes, 8 in
+  // BigTIFF), where they then lie instead of an offset.
+  bool ValuesInEntry(const qvxTiffTagEntry& entry) const;
+  // Where the tag's values begin in the file: the value field itself when they fit in it, else
+  // the offset that the field holds.
+  uint64_t ValuesPosition(const qvxTiffTagEntry& entry) const;
+  // `length` bytes of the file from the tag's values on, wherever they lie.
+  std::unique_ptr<qvxFileRegion> ValuesRegion(const qvxTiffTagEntry& entry, uint64_t length) const;
+
   const qvxTiffIfd& GetIFD() const { return ifd_; }
   const qvxTiffTagEntry* FindTag(uint16_t tag, bool required = false) const {
     return ifd_.FindTag(tag, required);

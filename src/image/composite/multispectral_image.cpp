@@ -6,6 +6,7 @@
 #include "foundation/buffer.h"
 #include "foundation/format.h"
 #include "foundation/text_list.h"
+#include "image/composite/frame_mapping.h"
 #include "image/composite/scaling_clip.h"
 #include "image/image_exception.h"
 #include "image/property_keys.h"
@@ -138,23 +139,16 @@ void qvxMultiSpectralImage::ScaleFromROIToROI(qvxWritableImage& destination, qvx
   }
   if (selected.empty()) accumulator->Cls(qvxColor());
   const qvxRect bounds = GetPhysicalBounds();
-  const qvxPoint centre = qvxRectCentre(bounds);
   std::unique_ptr<qvxRawBufferImage> overlay;
   bool first_direct = true;
   for (const auto& [i, weight] : selected) {
     qvxImage& image = *sub_images_[i];
-    // A channel placed elsewhere is shifted onto this image; one without physical extent has no
-    // place to compare, and neither has this image without one.
-    const qvxRect image_bounds = image.GetPhysicalBounds();
-    qvxPoint shift;
-    if (!bounds.IsEmpty() && !image_bounds.IsEmpty()) {
-      const qvxPoint image_centre = qvxRectCentre(image_bounds);
-      shift = {qvxRound(static_cast<double>(width_) * (double(centre.x) - image_centre.x) /
-                        static_cast<double>(bounds.Width())),
-               qvxRound(static_cast<double>(height_) * (double(centre.y) - image_centre.y) /
-                        static_cast<double>(bounds.Height()))};
-    }
-    const qvxRect shifted = qvxMoveRect(source, shift.x, shift.y);
+    // A channel placed elsewhere, or at another resolution, is asked for the part of its own
+    // pixels that lies under the source's edges; one without physical extent has no place to
+    // compare, and neither has this image without one, so it is asked for the source as it is.
+    const qvxFrameMapping mapping(bounds, GetPixelSize(), image.GetPhysicalBounds(),
+                                  image.GetPixelSize());
+    const qvxRect shifted = mapping.Map(source);
     const bool direct = !any_base || InBaseGroup(i);
     qvxRawBufferImage* target = nullptr;
     qvxRawBufferImage* partner = nullptr;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 
 #include "foundation/format.h"
 #include "foundation/no_case.h"
+#include "image/composite/frame_mapping.h"
 #include "image/composite/scaling_clip.h"
 #include "image/composite/uncovered_area.h"
 #include "image/composite/whole_image.h"
@@ -18,20 +18,8 @@ namespace {
 
 constexpr std::string_view kSubImage = "SubImage";
 
-int32_t Narrow(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 bool Overlaps(const qvxRect& a, const qvxRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// A rectangle of `width` x `height` centred on `centre`, as the view has always placed one.
-qvxRect Centred(qvxPoint centre, int32_t width, int32_t height) {
-  const int32_t left = qvxRound(centre.x - width * 0.5);
-  const int32_t top = qvxRound(centre.y - height * 0.5);
-  return {left, top, Narrow(int64_t{left} + width), Narrow(int64_t{top} + height)};
 }
 
 // The number after `prefix` when the rest of the key is one.
@@ -200,9 +188,9 @@ void qvxSparseImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect so
                                        qvxRect destination_rect, const qvxOptions& options) {
   CheckInitialised("ScaleFromROIToROI", destination.IsInitialised());
   FirstImage("ScaleFromROIToROI");
-  const qvxPoint centre = PixelToPhysical(qvxRectCentre(source));
-  const qvxRect request =
-      Centred(centre, qvxRound(source.Width() * finest_x_), qvxRound(source.Height() * finest_y_));
+  // Each image is asked for the part of its own pixels that lies under the source's edges, so
+  // that windows of every size and offset come out as crops of the whole view.
+  const qvxRect request = qvxFrameMapping::PhysicalExtent(source, physical_bounds_, GetPixelSize());
   qvxRawRegion region =
       destination.GetRawRegion(destination.GetCompatiblePixelFormats(), destination.GetBounds(),
                                destination.GetColourManager(), destination.GetPixelSize(), options);
@@ -216,18 +204,29 @@ void qvxSparseImage::ScaleFromROIToROI(qvxWritableImage& destination, qvxRect so
     qvxRect destination;
   };
   std::vector<Draw> draws;
-  cells_.ForEach(request, [&](uint32_t index) {
-    const Record& record = records_[index];
-    if (!Overlaps(record.bounds, request)) return;
-    qvxImage& image = *record.image;
-    const int32_t width = qvxRound(source.Width() * finest_x_ / record.x_resolution);
-    const int32_t height = qvxRound(source.Height() * finest_y_ / record.y_resolution);
-    qvxRect image_source =
-        Centred(PhysicalToPixel(centre, record.bounds, image.GetPixelSize()), width, height);
-    qvxRect image_destination = destination_rect;
-    if (!qvxClipScaling(image_source, image.GetBounds(), image_destination, target_bounds)) return;
-    draws.push_back({&image, image_source, image_destination});
-  });
+  if (!source.IsEmpty()) {
+    cells_.ForEach(request, [&](uint32_t index) {
+      const Record& record = records_[index];
+      if (!Overlaps(record.bounds, request)) return;
+      qvxImage& image = *record.image;
+      // The request is first cut to the image in the view's pixels, so that the edge where one
+      // image ends and the next begins falls on the same destination pixel in every window;
+      // then what remains is found in the image's own pixels.
+      const qvxRect placed =
+          qvxFrameMapping(record.bounds, image.GetPixelSize(), physical_bounds_, GetPixelSize())
+              .Map(image.GetBounds());
+      qvxRect view_source = source;
+      qvxRect image_destination = destination_rect;
+      if (!qvxClipScaling(view_source, placed, image_destination, target_bounds)) return;
+      qvxRect image_source =
+          qvxFrameMapping(physical_bounds_, GetPixelSize(), record.bounds, image.GetPixelSize())
+              .Map(view_source);
+      if (!qvxClipScaling(image_source, image.GetBounds(), image_destination, target_bounds)) {
+        return;
+      }
+      draws.push_back({&image, image_source, image_destination});
+    });
+  }
   // The background goes only where no image paints whole, and the images then draw in order.
   std::vector<qvxRect> painted;
   for (const Draw& draw : draws) {

@@ -87,6 +87,36 @@ TEST(CziImage, PlacesScenesAndFillsTheGapWithTheBackground) {
   EXPECT_EQ(gap[2], background.GetBlue8());
 }
 
+// A raw mosaic of two levels and a second scene beyond a gap: windows of odd and even sides at
+// odd and even offsets, across tile seams, scene edges and the gap, are the same crops of the
+// whole picture.
+TEST(CziImage, WindowsOfEveryParityAndOffsetAreCropsOfTheWhole) {
+  const Picture mosaic = TissuePicture(512, 384, 3, 4);
+  CziFixture fixture;
+  fixture.sub_blocks = RawMosaic(mosaic, 128, 1);
+  for (CziSubBlock& b : RawMosaic(Shrink(mosaic, 2), 128, 2)) {
+    fixture.sub_blocks.push_back(std::move(b));
+  }
+  for (CziSubBlock& b : RawMosaic(TissuePicture(128, 128, 3, 5), 128, 1, 0, 0, 1, 640, 64)) {
+    fixture.sub_blocks.push_back(std::move(b));
+  }
+  OpenedCzi czi(WriteCzi(fixture));
+  qvxImage& image = *czi.image;
+  ASSERT_EQ(image.GetPixelSize(), (qvxSize{768, 384}));
+  const Picture whole = RenderCzi(image, image.GetBounds(), image.GetPixelSize());
+  EXPECT_EQ(Interior(Crop(whole, 0, 0, 512, 384)), Interior(mosaic));
+  for (const qvxSize size : {qvxSize{333, 211}, qvxSize{64, 64}, qvxSize{65, 64}, qvxSize{64, 65},
+                             qvxSize{1, 1}, qvxSize{2, 3}, qvxSize{127, 129}}) {
+    for (const qvxPoint at : {qvxPoint{301, 117}, qvxPoint{0, 0}, qvxPoint{1, 1},
+                              qvxPoint{127, 172}, qvxPoint{435, 63}, qvxPoint{435, 173}}) {
+      SCOPED_TRACE(testing::Message()
+                   << size.width << " x " << size.height << " at (" << at.x << ", " << at.y << ")");
+      const qvxRect window{at.x, at.y, at.x + size.width, at.y + size.height};
+      EXPECT_EQ(RenderCzi(image, window, size), Crop(whole, at.x, at.y, size.width, size.height));
+    }
+  }
+}
+
 TEST(CziImage, NamesFocalPlanesByIndexAndPicksTheNearest) {
   CziFixture fixture;
   std::vector<Picture> planes;
@@ -281,6 +311,7 @@ struct FaultCase {
   const char* name;
   void (*change)(CziFixture&);
   uint32_t code;
+  const char* info = nullptr;  // checked when given
 };
 
 void Mosaic(CziFixture& f) { f.sub_blocks = RawMosaic(TissuePicture(kTile, kTile), kTile / 2, 1); }
@@ -304,6 +335,10 @@ const FaultCase kFaults[] = {
        for (CziSubBlock& b : f.sub_blocks) b.width = b.height = 64;
      },
      qvxImageErrorCode::kInvalidFile},
+    {"sub-block of no width", [](CziFixture& f) { Mosaic(f), f.sub_blocks[1].width = 0; },
+     qvxErrorCode::kInvalidParameter, "all images in a case view must contain physical size data"},
+    {"sub-block of no height", [](CziFixture& f) { Mosaic(f), f.sub_blocks[2].height = 0; },
+     qvxErrorCode::kInvalidParameter, "all images in a case view must contain physical size data"},
     {"coordinates beyond 32 bits", [](CziFixture& f) { Mosaic(f), f.sub_blocks[0].x = 2000000000; },
      qvxImageErrorCode::kInvalidFile},
     {"no sub-blocks", [](CziFixture&) {}, qvxImageErrorCode::kInvalidFile},
@@ -327,19 +362,51 @@ TEST(CziImage, RefusesDamagedAndUnsupportedFiles) {
     CziFixture fixture;
     fault.change(fixture);
     SCOPED_TRACE(fault.name);
-    EXPECT_QVX_ERROR(OpenCziBytes(WriteCzi(fixture)), fault.code);
+    if (fault.info) {
+      EXPECT_QVX_ERROR(OpenCziBytes(WriteCzi(fixture)), fault.code, fault.info);
+    } else {
+      EXPECT_QVX_ERROR(OpenCziBytes(WriteCzi(fixture)), fault.code);
+    }
   }
+}
+
+// The code and info of what opening the bytes throws.
+std::pair<uint32_t, std::string> OpenFailure(const Bytes& bytes) {
+  try {
+    OpenCziBytes(bytes);
+  } catch (const qvxException& e) {
+    return {e.GetCode(), e.GetInfo()};
+  }
+  return {0, "nothing thrown"};
 }
 
 TEST(CziImage, ShortFilesAndShortPixelDataFail) {
   CziFixture fixture;
   Mosaic(fixture);
+  fixture.no_attachment_directory = true;
   const Bytes whole = WriteCzi(fixture);
-  for (size_t size : {size_t{10}, size_t{200}, size_t{700}, whole.size() / 2}) {
+  // The sub-block directory comes last; its position stands at byte 84.
+  size_t directory = 0;
+  for (int i = 7; i >= 0; --i) directory = directory << 8 | whole[84 + static_cast<size_t>(i)];
+  // A file cut inside its header, metadata or directory is a failed read naming what was read.
+  const std::pair<size_t, const char*> cuts[] = {
+      {10, "CziFileSegmentHeader"},
+      {100, "CziFileSegment"},
+      {200, "CziMetadataSegmentHeader"},
+      {560, "CziMetadataSegmentHeader"},
+      {700, "rapidxml::XmlDocument::XmlDocument(qvxFileAccessor, const unsigned int)"},
+      {directory + 20, "CziSubBlockDirectorySegmentHeader"},
+      {directory + 100, "CziSubBlockDirectorySegment"},
+      {whole.size() - 10, "DirectoryEntryBuffer"},
+  };
+  for (const auto& [size, context] : cuts) {
     SCOPED_TRACE(size);
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-    EXPECT_THROW(OpenCziBytes(cut), qvxException);
+    const auto [code, info] = OpenFailure(cut);
+    EXPECT_EQ(code, qvxErrorCode::kFileRead) << info;
+    EXPECT_NE(info.find(std::string("#") + context + " failed"), std::string::npos) << info;
   }
+  EXPECT_THROW(OpenCziBytes(Bytes(whole.begin(), whole.begin() + whole.size() / 2)), qvxException);
   // Pixel data shorter than its rows: a failed read, wherever it is met first.
   fixture.sub_blocks[1].data.resize(100);
   const auto open_and_draw = [](const Bytes& bytes) {

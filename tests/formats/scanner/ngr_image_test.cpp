@@ -48,21 +48,60 @@ TEST(NgrTest, HeadersThatDescribeNoPictureAreRefused) {
     EXPECT_NE(slide.Error().find("The file is invalid"), std::string::npos)
         << c.name << ": " << slide.Error();
   }
-  Slide short_file("short.ngr", Bytes(40, 0));
-  EXPECT_LT(short_file.Id(), 1);
 }
 
-TEST(NgrTest, ColumnsBeyondTheFileAreRefused) {
-  // A height that puts the columns gigabytes past the end, which a region would try to read.
-  Bytes bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32, 16);
+// The text of a region request that is expected to fail with a read error, or what went wrong.
+std::string ReadErrorOf(const Slide& slide, int32_t left, int32_t top, int32_t width,
+                        int32_t height) {
+  Request region(QVXR_REQUEST_REGION);
+  region.Set("ImageID", slide.Id())
+      .Set("left", left)
+      .Set("top", top)
+      .Set("sourcewidth", width)
+      .Set("sourceheight", height)
+      .Set("width", width)
+      .Set("height", height)
+      .Set("format", "RGB");
+  if (region.Execute() != QVXR_ERROR_EXCEPTION) return "no failure: " + region.LastText();
+  const std::string text = region.LastText();
+  return text.find("An error occurred while reading from a file") != std::string::npos
+             ? "read error"
+             : text;
+}
+
+// A file cut short opens: its intact columns and rows read, and the missing rows fail with a
+// read error when they are asked for, without the host being asked for bytes it does not have.
+TEST(NgrTest, AFileCutShortKeepsWhatItHolds) {
+  const Picture picture = TissuePicture(64, 8, 3, 42);
+  Bytes bytes = NgrFile(picture, 32, 16);
+  // Five rows of the second column remain.
+  bytes.resize(bytes.size() - 3 * 32 * 3 - 1);
+  Slide cut("cut.ngr", bytes);
+  ASSERT_GT(cut.Id(), 0) << cut.Error();
+  EXPECT_EQ(cut.Region(0, 0, 32, 8, 32, 8), Crop(picture, 0, 0, 32, 8));
+  EXPECT_EQ(cut.Region(32, 0, 32, 4, 32, 4), Crop(picture, 32, 0, 32, 4));
+  EXPECT_EQ(ReadErrorOf(cut, 32, 0, 32, 8), "read error");
+  EXPECT_EQ(ReadErrorOf(cut, 0, 0, 64, 8), "read error");
+
+  // A height that puts the second column gigabytes past the end: the first one's rows read.
+  bytes = NgrFile(picture, 32, 16);
   Put(bytes, 8, 0x02000000, 4);
   Slide huge("huge.ngr", bytes);
-  EXPECT_LT(huge.Id(), 1);
-  EXPECT_NE(huge.Error().find("The file is invalid"), std::string::npos) << huge.Error();
-  bytes = NgrFile(TissuePicture(64, 8, 3, 42), 32, 16);
-  bytes.pop_back();
-  Slide cut("cut.ngr", bytes);
-  EXPECT_LT(cut.Id(), 1);
+  ASSERT_GT(huge.Id(), 0) << huge.Error();
+  EXPECT_EQ(huge.Region(0, 0, 32, 1, 32, 1), Crop(picture, 0, 0, 32, 1));
+  EXPECT_EQ(ReadErrorOf(huge, 32, 0, 8, 8), "read error");
+  EXPECT_EQ(ReadErrorOf(huge, 0, 100, 8, 8), "read error");
+  EXPECT_EQ(cut.Refused() + huge.Refused(), 0);
+
+  // Shorter than its header.
+  for (size_t size : {size_t{0}, size_t{40}, size_t{63}}) {
+    Slide short_file("short.ngr", Bytes(size, 0));
+    EXPECT_LT(short_file.Id(), 1) << size;
+    EXPECT_NE(short_file.Error().find("An error occurred while reading from a file"),
+              std::string::npos)
+        << short_file.Error();
+    EXPECT_EQ(short_file.Refused(), 0) << size;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/slide_host.h"
+#include "support/tiff_handle.h"
 
 namespace {
 
@@ -267,6 +268,88 @@ TEST(QvxiFileTest, TheLabelIsAThirdOfTheOverviewsStreamNotOfItsTags) {
   const Picture decoded = DecodeJpegFixture(directories[1].stream);
   ExpectClose(slide.Associated("qvxImage.SlideImage"), decoded);
   ExpectClose(slide.Associated("qvxImage.LabelImage"), Crop(decoded, 0, 0, 16, 16));
+}
+
+// A level of the scanner's slide file as libtiff writes it, which decides for itself which values
+// fit in their entries.
+struct LibtiffLevel {
+  Picture picture;
+  float lens = 40;
+  uint32_t nm_per_pixel = 250;
+  JpegFixtureSettings jpeg;
+  Bytes stream;  // filled by the writer
+};
+
+void WriteQvxiWithLibtiff(const std::string& path, std::vector<LibtiffLevel>& levels) {
+  static const TIFFFieldInfo kPrivateTags[] = {
+      {65421, 1, 1, TIFF_FLOAT, FIELD_CUSTOM, 1, 0, const_cast<char*>("Lens")},
+      {65426, -1, -1, TIFF_LONG, FIELD_CUSTOM, 1, 1, const_cast<char*>("RestartOffsets")},
+      {65428, 1, 1, TIFF_LONG, FIELD_CUSTOM, 1, 0, const_cast<char*>("Signature")},
+  };
+  TiffHandle tiff(TIFFOpen(path.c_str(), "wl"));
+  RequireLibtiff(tiff != nullptr, "open for writing");
+  TIFF* t = tiff.get();
+  for (LibtiffLevel& level : levels) {
+    // Each new directory starts from the standard tags.
+    RequireLibtiff(TIFFMergeFieldInfo(t, kPrivateTags, 3) == 0, "private tags");
+    const Picture& p = level.picture;
+    level.stream = EncodeJpegFixture(p, level.jpeg);
+    std::vector<uint32_t> offsets;
+    for (uint64_t offset : FindRestartOffsets(level.stream)) {
+      offsets.push_back(static_cast<uint32_t>(offset));
+    }
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.height));
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 1e7 / level.nm_per_pixel);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 1e7 / level.nm_per_pixel);
+    TIFFSetField(t, 65421, static_cast<double>(level.lens));
+    TIFFSetField(t, 65426, static_cast<int>(offsets.size()), offsets.data());
+    TIFFSetField(t, 65428, uint32_t{0x5eed5eed});
+    RequireLibtiff(TIFFWriteRawStrip(t, 0, level.stream.data(),
+                                     static_cast<tmsize_t>(level.stream.size())) >= 0,
+                   "strip");
+    RequireLibtiff(TIFFWriteDirectory(t) == 1, "directory");
+  }
+}
+
+// A level of one restart interval keeps its one offset inside its entry: it reads at every scale,
+// and so does the background that a region leaving the slide asks of it.
+TEST(QvxiFileTest, ALevelOfOneRestartIntervalReadsItsOffsetFromItsEntry) {
+  ScratchFolder folder;
+  const Picture full = TissuePicture(128, 128, 3, 31);
+  std::vector<LibtiffLevel> levels(3);
+  levels[0] = {full, 40, 250, {.quality = 90, .restart_rows = 1}, {}};
+  levels[1] = {Shrink(full, 2), 20, 500, {.quality = 90, .restart_rows = 2}, {}};
+  levels[2] = {Shrink(full, 4), 10, 1000, {.quality = 90, .restart_rows = 2}, {}};
+  const std::string path = folder / "small.qvxi";
+  WriteQvxiWithLibtiff(path, levels);
+  ASSERT_EQ(FindRestartOffsets(levels[2].stream).size(), 1u);
+  ASSERT_EQ(FindRestartOffsets(levels[1].stream).size(), 2u);
+
+  Slide slide(path);
+  ASSERT_GT(slide.Id(), 0) << slide.Error();
+  ExpectClose(slide.Whole(), DecodeJpegFixture(levels[0].stream));
+  ExpectClose(slide.Region(0, 0, 128, 128, 64, 64), DecodeJpegFixture(levels[1].stream));
+  ExpectClose(slide.Region(0, 0, 128, 128, 32, 32), DecodeJpegFixture(levels[2].stream));
+  ExpectClose(slide.Region(0, 0, 128, 128, 16, 16), DecodeJpegFixture(levels[2].stream, 2));
+  ExpectClose(slide.Region(0, 0, 128, 128, 4, 4), DecodeJpegFixture(levels[2].stream, 8));
+  EXPECT_EQ(slide.Region(0, 0, 128, 128, 1, 1).width, 1) << slide.Error();
+  // Partly and wholly outside: the background comes from the smallest level.
+  const Picture outside = slide.Region(-32, -32, 192, 192, 192, 192);
+  ASSERT_EQ(outside.width, 192) << slide.Error();
+  ExpectClose(Crop(outside, 32, 32, 128, 128), DecodeJpegFixture(levels[0].stream));
+  const Picture beyond = slide.Region(500, 500, 64, 64, 32, 32);
+  ASSERT_EQ(beyond.width, 32) << slide.Error();
+  EXPECT_EQ(std::memcmp(beyond.At(0, 0), outside.At(0, 0), 3), 0);
 }
 
 TEST(QvxiFileTest, FilesThatAreNoSlideAreRefused) {

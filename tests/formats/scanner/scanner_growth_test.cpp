@@ -163,16 +163,19 @@ Bytes Little(uint64_t value, int size) {
 }
 
 // A classic file with the high-word extension whose one JPEG level stores a byte count that lost
-// its high bits: the restart index says how far the stream really reaches.
-uint64_t RepairedLength(uint64_t file_size, uint64_t byte_count, uint64_t last_restart) {
+// its high bits: the restart index says how far the stream really reaches. An index of one
+// interval keeps its words in the entries.
+uint64_t RepairedLength(uint64_t file_size, uint64_t byte_count, uint64_t last_restart,
+                        bool one_interval = false) {
   constexpr uint64_t kIfd = 0x100, kStream = 0x1000, kLow = 0x2000, kHigh = 0x3000;
   SparseFile file(file_size);
   file.Put(0, {'I', 'I', 42, 0, static_cast<uint8_t>(kIfd), static_cast<uint8_t>(kIfd >> 8), 0, 0,
                0, 0, 0, 0});
-  const struct {
+  struct Entry {
     uint16_t tag, type;
     uint32_t count, value;
-  } entries[] = {
+  };
+  const Entry entries[] = {
       {256, 4, 1, 64},
       {257, 4, 1, 16},
       {259, 3, 1, 7},
@@ -181,9 +184,11 @@ uint64_t RepairedLength(uint64_t file_size, uint64_t byte_count, uint64_t last_r
       {278, 4, 1, 16},
       {279, 4, 1, static_cast<uint32_t>(byte_count)},
       {65421, 9, 1, 40},
-      {65426, 4, 2, kLow},
+      one_interval ? Entry{65426, 4, 1, static_cast<uint32_t>(last_restart)}
+                   : Entry{65426, 4, 2, kLow},
       {65428, 4, 1, 0x5eed5eed},
-      {65432, 4, 2, kHigh},
+      one_interval ? Entry{65432, 4, 1, static_cast<uint32_t>(last_restart >> 32)}
+                   : Entry{65432, 4, 2, kHigh},
   };
   Bytes ifd = Little(std::size(entries), 2);
   for (const auto& e : entries) {
@@ -233,6 +238,7 @@ TEST(ScannerGrowth, AStreamAbove4GiBRegainsTheByteCountThatLostItsHighBits) {
   for (const auto& c : cases) {
     EXPECT_EQ(RepairedLength(c.file_size, c.byte_count, c.last_restart), c.length) << c.name;
   }
+  EXPECT_EQ(RepairedLength(12 * kGiB, kGiB, 4 * kGiB + kGiB / 2, true), kGiB + kStep);
 }
 
 // A tile that is not being drawn costs at most 128 bytes: decoder state lives only while it is

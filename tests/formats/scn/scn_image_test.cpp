@@ -152,21 +152,34 @@ TEST(ScnDescription, RefusesNestingBeyondTheParsersReach) {
   }
 }
 
+// Two brightfield regions at 500 nm a pixel, B 1024 pixels right of A, each of two levels, with
+// an overview and a label.
+struct Brightfield {
+  Picture overview = TissuePicture(200, 100, 3, 1);
+  Picture a = TissuePicture(512, 384, 3, 2);
+  Picture b = TissuePicture(256, 192, 3, 3);
+  Picture label = NoisePicture(60, 40, 3, 4);
+
+  void Write(const std::string& path) const {
+    const std::string text = Description(
+        {{{0, 0, 20000000, 10000000}, 0.5f, {{0, 0, 0}}, ""},
+         {{2000000, 3000000, 2256000, 3192000}, 20, {{1, 0, 0}, {2, 0, 0}}, ""},
+         {{2512000, 3000000, 2640000, 3096000}, 20, {{3, 0, 0}, {4, 0, 0}, {9, 0, 0}}, ""}},
+        kCollection);
+    // The label is the last directory of the chain.
+    WriteSlideTiff(path, {Directory(overview, text), Directory(a), Directory(Shrink(a, 2)),
+                          Directory(b), Directory(Shrink(b, 2)), Directory(label)});
+  }
+};
+
 TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
   TemporaryFile file("brightfield.scn");
-  const Picture overview = TissuePicture(200, 100, 3, 1);
-  const Picture a = TissuePicture(512, 384, 3, 2);
-  const Picture b = TissuePicture(256, 192, 3, 3);
-  const Picture label = NoisePicture(60, 40, 3, 4);
-  // 500 nm a pixel in both regions; B lies 1024 pixels right of A.
-  const std::string text = Description(
-      {{{0, 0, 20000000, 10000000}, 0.5f, {{0, 0, 0}}, ""},
-       {{2000000, 3000000, 2256000, 3192000}, 20, {{1, 0, 0}, {2, 0, 0}}, ""},
-       {{2512000, 3000000, 2640000, 3096000}, 20, {{3, 0, 0}, {4, 0, 0}, {9, 0, 0}}, ""}},
-      kCollection);
-  // The label is the last directory of the chain.
-  WriteSlideTiff(file.path, {Directory(overview, text), Directory(a), Directory(Shrink(a, 2)),
-                             Directory(b), Directory(Shrink(b, 2)), Directory(label)});
+  const Brightfield fixture;
+  fixture.Write(file.path);
+  const Picture& overview = fixture.overview;
+  const Picture& a = fixture.a;
+  const Picture& b = fixture.b;
+  const Picture& label = fixture.label;
 
   slide_host::Slide slide("slide.SCN", ReadFileBytes(file.path));
   ASSERT_GT(slide.Id(), 0) << slide.Error();
@@ -187,6 +200,24 @@ TEST(ScnSlide, BrightfieldRegionsArePlacedByTheirViews) {
   EXPECT_EQ(image->GetPixelSize(), (qvxSize{1280, 384}));
   EXPECT_EQ(image->GetPhysicalBounds(), (qvxRect{2000000, 3000000, 2640000, 3192000}));
   EXPECT_FLOAT_EQ(Metadata(*image, qvxImageKey::kLens).ToFloat(), 20);
+}
+
+// Windows of odd and even sides at odd and even offsets, inside a region, across its edge and
+// over the gap between the regions, are the same crops of the whole picture.
+TEST(ScnSlide, WindowsOfEveryParityAndOffsetAreCropsOfTheWhole) {
+  TemporaryFile file("windows.scn");
+  Brightfield().Write(file.path);
+  std::unique_ptr<qvxImage> image = Open(file.path);
+  const Picture whole = Render(*image, image->GetBounds(), image->GetPixelSize());
+  for (const qvxSize size : {qvxSize{333, 211}, qvxSize{64, 64}, qvxSize{65, 64}, qvxSize{64, 65},
+                             qvxSize{1, 1}, qvxSize{2, 3}, qvxSize{127, 129}}) {
+    for (const qvxPoint at : {qvxPoint{301, 117}, qvxPoint{0, 0}, qvxPoint{1, 1},
+                              qvxPoint{511, 172}, qvxPoint{945, 63}, qvxPoint{947, 173}}) {
+      SCOPED_TRACE(qvxFormat("%d x %d at (%d, %d)", size.width, size.height, at.x, at.y));
+      const qvxRect window{at.x, at.y, at.x + size.width, at.y + size.height};
+      EXPECT_EQ(Render(*image, window, size), Crop(whole, at.x, at.y, size.width, size.height));
+    }
+  }
 }
 
 TEST(ScnSlide, FluorescenceChannelsBecomeOneImageEachByWavelength) {

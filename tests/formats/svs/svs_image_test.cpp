@@ -208,7 +208,10 @@ TEST(SvsSpacing, ObjectiveFollowsFromTheSpacingWhenNoneIsNamed) {
   };
   const Picture full = TissuePicture(128, 96, 3, 1);
   const Picture half = Shrink(full, 2);
-  for (const Case& c : {Case{"0.252", 40}, Case{"0.499", 20}, Case{"0.30", 0}}) {
+  // Both ranges include their ends, however the spacing is written.
+  for (const Case& c : {Case{"0.252", 40}, Case{"0.499", 20}, Case{"0.30", 0}, Case{"0.2", 40},
+                        Case{"0.27", 40}, Case{"0.2700", 40}, Case{"0.4", 20}, Case{"0.54", 20},
+                        Case{"0.5400", 20}, Case{"0.19", 0}, Case{"0.55", 0}}) {
     TemporaryFile file("spacing.svs");
     WriteSlideTiff(file.path, {Level(full, std::string("Library|MPP = ") + c.mpp),
                                Level(half, "Library|AppMag = 40")});

@@ -7,7 +7,9 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "foundation/error_matchers.h"
 #include "foundation/io/local_file.h"
+#include "image/image_exception.h"
 #include "image/image_factory.h"
 #include "image/image_fixtures.h"
 #include "image/raw_buffer_image.h"
@@ -200,6 +202,80 @@ TEST(JpegTiffColour, StreamsWithoutColourSpaceFollowThePhotometricInterpretation
   const Picture expected = ReadDirectoryWithLibtiff(file.path, 0);
   std::unique_ptr<qvxImage> image = CreateImageFromFile(InMemory("rgb.tif", renumbered), true);
   ExpectClose(Draw(*image, image->GetBounds(), image->GetPixelSize()), expected, "RGB");
+}
+
+// Where the first directory's JPEGTables lie in a little-endian classic file: the entry's value
+// field and the tables' offset.
+struct TablesPlace {
+  size_t field = 0;
+  size_t at = 0;
+  size_t size = 0;
+};
+
+TablesPlace FindJpegTables(const Bytes& file) {
+  const auto word = [&](size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | file.at(at + static_cast<size_t>(i));
+    return value;
+  };
+  const size_t ifd = word(4, 4);
+  for (uint32_t i = 0, count = word(ifd, 2); i < count; ++i) {
+    const size_t entry = ifd + 2 + 12 * static_cast<size_t>(i);
+    if (word(entry, 2) == TIFFTAG_JPEGTABLES)
+      return {entry + 8, word(entry + 8, 4), word(entry + 4, 4)};
+  }
+  throw std::runtime_error("no JPEGTables");
+}
+
+// The first marker segment of the tables with the code, from its 0xFF.
+size_t FindSegment(const Bytes& file, const TablesPlace& tables, uint8_t code) {
+  for (size_t at = tables.at; at + 1 < tables.at + tables.size; ++at) {
+    if (file[at] == 0xFF && file[at + 1] == code) return at;
+  }
+  throw std::runtime_error("no such segment");
+}
+
+// Damaged shared tables fail the open: they are read as the header of every tile.
+TEST(JpegTiffTables, DamagedTablesFailTheOpen) {
+  TemporaryFile file("damaged_tables.tif");
+  WriteJpegTiff(file.path, TissuePicture(100, 70, 3, 9), Tiles(32, true));
+  const Bytes intact = ReadFileBytes(file.path);
+  const TablesPlace tables = FindJpegTables(intact);
+  ASSERT_NO_THROW(CreateImageFromFile(InMemory("intact.tif", intact), true));
+  const struct {
+    const char* name;
+    void (*damage)(Bytes&, const TablesPlace&);
+    uint32_t code;
+  } cases[] = {
+      {"no start of image", [](Bytes& b, const TablesPlace& t) { b[t.at + 1] = 0x00; },
+       qvxImageErrorCode::kJpeg},
+      {"no end of image", [](Bytes& b, const TablesPlace& t) { b[t.at + t.size - 1] = 0x00; },
+       qvxImageErrorCode::kJpeg},
+      {"a quantisation table longer than the tables",
+       [](Bytes& b, const TablesPlace& t) {
+         const size_t dqt = FindSegment(b, t, 0xDB);
+         b[dqt + 2] = b[dqt + 3] = 0xFF;
+       },
+       qvxImageErrorCode::kJpeg},
+      {"Huffman codes that overflow their lengths",
+       [](Bytes& b, const TablesPlace& t) {
+         const size_t dht = FindSegment(b, t, 0xC4);
+         b[dht + 5] = 3;  // three codes of one bit
+       },
+       qvxImageErrorCode::kJpeg},
+      {"tables beyond the end of the file",
+       [](Bytes& b, const TablesPlace& t) {
+         const uint32_t beyond = static_cast<uint32_t>(b.size()) - 4;
+         for (int i = 0; i < 4; ++i) b[t.field + i] = static_cast<uint8_t>(beyond >> (8 * i));
+       },
+       qvxErrorCode::kFileRead},
+  };
+  for (const auto& c : cases) {
+    Bytes damaged = intact;
+    c.damage(damaged, tables);
+    SCOPED_TRACE(c.name);
+    EXPECT_QVX_ERROR(CreateImageFromFile(InMemory("damaged.tif", damaged), true), c.code);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/composite/single_wavelength_image.h"
 #include "image/composite/solid_tile.h"
 #include "image/image_fixtures.h"
@@ -105,6 +107,47 @@ TEST(MultiSpectralImageTest, ShiftsChannelsByTheirPhysicalCentre) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].source, (qvxRect{48, 20, 98, 70}));
   EXPECT_EQ(log[1].source, (qvxRect{50, 20, 100, 70}));
+}
+
+// A channel larger than the view and placed 3 pixels left of and 2 above it is read where its
+// physical bounds put it; windows of every parity and offset are then crops of the whole.
+TEST(MultiSpectralImageTest, WindowsOfEveryParityAndOffsetAreCropsOfTheWhole) {
+  const Picture first = TissuePicture(200, 100, 3, 21);
+  const Picture second = TissuePicture(210, 104, 3, 22);
+  std::vector<std::unique_ptr<qvxImage>> channels;
+  auto placed = [&channels](const Picture& picture, qvxRect bounds) {
+    auto image = std::make_unique<qvxRawBufferImage>(ImageOf(picture));
+    image->SetPhysicalBounds(bounds);
+    channels.push_back(std::move(image));
+  };
+  placed(first, kSlide);
+  placed(second, {kSlide.left - 1500, kSlide.top - 1000, kSlide.left - 1500 + 210 * 500,
+                  kSlide.top - 1000 + 104 * 500});
+  ChannelSet set(std::move(channels));
+  const auto render = [&set](qvxRect source) {
+    qvxRawBufferImage out(
+        {static_cast<int32_t>(source.Width()), static_cast<int32_t>(source.Height())},
+        kDefaultPixelFormat);
+    set.ScaleFromROIToROI(out, source, out.GetBounds(), {});
+    return PictureOf(out);
+  };
+  const Picture whole = render(set.GetBounds());
+  Picture expected = first;
+  const Picture under = Crop(second, 3, 2, 200, 100);
+  for (size_t i = 0; i < expected.samples.size(); ++i) {
+    expected.samples[i] = std::max(expected.samples[i], under.samples[i]);
+  }
+  EXPECT_EQ(whole, expected);
+  for (const qvxSize size :
+       {qvxSize{61, 37}, qvxSize{64, 64}, qvxSize{65, 64}, qvxSize{1, 1}, qvxSize{2, 3}}) {
+    for (const qvxPoint at :
+         {qvxPoint{0, 0}, qvxPoint{1, 1}, qvxPoint{31, 17}, qvxPoint{135, 36}}) {
+      SCOPED_TRACE(testing::Message()
+                   << size.width << " x " << size.height << " at (" << at.x << ", " << at.y << ")");
+      EXPECT_EQ(render({at.x, at.y, at.x + size.width, at.y + size.height}),
+                Crop(whole, at.x, at.y, size.width, size.height));
+    }
+  }
 }
 
 TEST(MultiSpectralImageTest, EachChannelReceivesItsWavelength) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -52,6 +53,42 @@ TEST(SparseImageTest, AGapShowsTheBackgroundAndLaterImagesLieOnTop) {
   EXPECT_EQ(PixelAt(destination, 2, 5)[0], 100u);
   EXPECT_EQ(PixelAt(destination, 7, 5)[0], 200u);
   EXPECT_EQ(PixelAt(destination, 35, 5)[0], 50u);
+}
+
+// Windows of odd sides laid side by side at two thirds of full scale, over an image of the view's
+// resolution and one of half of it: in each image the windows ask for rectangles that meet, and
+// in each window the images paint rectangles that meet and fill it.
+TEST(SparseImageTest, ScaledNeighboursMeetWithoutGapOrOverlap) {
+  TileLog log;
+  std::vector<std::unique_ptr<qvxImage>> images;
+  images.push_back(Placed({400, 400}, {0, 0, 100000, 100000}, 10, 0, &log));
+  images.push_back(Placed({200, 200}, {100000, 0, 200000, 100000}, 20, 1, &log));
+  qvxSparseImage view(std::move(images));
+  ASSERT_EQ(view.GetPixelSize(), (qvxSize{800, 400}));
+  constexpr int kSource = 129;
+  constexpr int kOut = 86;
+  std::vector<std::optional<qvxRect>> last(2);
+  for (int k = 0; (k + 1) * kSource <= 800; ++k) {
+    SCOPED_TRACE(k);
+    log.clear();
+    qvxRawBufferImage destination(kOut, kOut);
+    view.ScaleFromROIToROI(destination, {k * kSource, 7, (k + 1) * kSource, 7 + kSource},
+                           destination.GetBounds(), {});
+    std::sort(log.begin(), log.end(), [](const TileCall& a, const TileCall& b) {
+      return a.destination.left < b.destination.left;
+    });
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().destination.left, 0);
+    EXPECT_EQ(log.back().destination.right, kOut);
+    for (size_t i = 0; i < log.size(); ++i) {
+      EXPECT_EQ(log[i].destination.top, 0);
+      EXPECT_EQ(log[i].destination.bottom, kOut);
+      if (i > 0) EXPECT_EQ(log[i - 1].destination.right, log[i].destination.left);
+      std::optional<qvxRect>& previous = last[static_cast<size_t>(log[i].id)];
+      if (previous) EXPECT_EQ(previous->right, log[i].source.left);
+      previous = log[i].source;
+    }
+  }
 }
 
 TEST(SparseImageTest, TranslatesFocalPlanesAndNumberedChannels) {
