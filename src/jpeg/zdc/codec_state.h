@@ -97,6 +97,12 @@ struct ZdcCodecState {
   bool output_done = false;
   int output_row = -1;  // The next MCU row of an interrupted pass from coefficients to pixels.
 
+  // What a read reports to the caller when it ends with status 0.
+  uint32_t color_conversion = 1;
+  uint32_t upsampling = 1;
+  uint32_t thumbnail_width = 0;
+  uint32_t thumbnail_height = 0;
+
   // Decoding.
   ZdcColor stream_color = ZdcColor::kYCbCr;
   bool jfif_seen = false;

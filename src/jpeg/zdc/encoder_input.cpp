@@ -69,11 +69,12 @@ void ZdcEncoderInput::Gather(int row) {
       const int sx = std::min(x, width_ - 1);
       const size_t at = static_cast<size_t>(j) * padded_width_ + x;
       if (kind_ == Kind::kPacked422) {
-        const uint8_t* pair = line + (sx & ~1) * 2;
-        const int luma = pair[(sx & 1) * 2];
-        full_[0][at] = luma;
-        full_[1][at] = pair[1];
-        full_[2][at] = pair[3];
+        // The row is padded as bytes: its last byte stands for every Y, Cb and Cr past its end.
+        const int last = 2 * width_ - 1;
+        const int pair = (x & ~1) * 2;
+        full_[0][at] = line[std::min(pair + (x & 1) * 2, last)];
+        full_[1][at] = line[std::min(pair + 1, last)];
+        full_[2][at] = line[std::min(pair + 3, last)];
         continue;
       }
       const uint8_t* pixel = line + static_cast<size_t>(sx) * channels_;
