@@ -154,6 +154,16 @@ void TakeOver(ZdcKeptBuffersPtr kept, ZdcCodecState& state) {
   state.row_entries = std::move(kept->row_entries);
 }
 
+ZdcReadTarget TargetOf(const JPEG_PROPERTIES& properties, ZdcIOType type) {
+  return {type,
+          properties.image_buffer,
+          properties.image_width,
+          properties.image_height,
+          properties.image_pad_bytes,
+          properties.image_channels,
+          properties.image_color};
+}
+
 // What a read that ends with status 0 reports of the stream into the caller's description.
 void ReportStream(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
   properties.color_conversion = state.color_conversion;
@@ -173,6 +183,7 @@ void ReportStream(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
 ZdcStatus EndRead(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcStatus status) {
   if (status == ZdcStatus::kInterruptSuccess) {
     ReportInterrupt(properties, state);
+    state.interrupted = TargetOf(properties, state.io_type);
     return status;
   }
   if (status == ZdcStatus::kSuccess) ReportStream(properties, state);
@@ -193,10 +204,12 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
     return static_cast<ZdcStatus>(status);
   }
   // Continuing a scan, or the pixels of a multi-scan stream, where status 1 stopped; only a call
-  // without the interrupt flag whose region is all zero starts afresh.
+  // without the interrupt flag whose region is all zero starts afresh, and so does one that reads
+  // into other pixels.
   const bool resumes_scan = state.scan && state.scan->started;
   const bool kept = resumes_scan || state.output_row >= 0;
-  if (kept && !(properties.resume_scan == 0 && properties.roi.Empty()) && state.input.IsOpen()) {
+  if (kept && !(properties.resume_scan == 0 && properties.roi.Empty()) &&
+      state.interrupted == TargetOf(properties, type) && state.input.IsOpen()) {
     ZdcStatus status = ZdcStatus::kSuccess;
     if (resumes_scan) {
       status = zdcDecodeScan(properties, state);

@@ -123,6 +123,17 @@ TEST_P(ResumedRead, TheNextCallFinishesTheKeptScan) {
   EXPECT_EQ(zdcRead(record.properties, c.type), whole_status);
   EXPECT_EQ(parts, whole);
 
+  // A call into other pixels starts afresh.
+  Picture first(width, height, 3);
+  Picture second(width, height, 3);
+  Record moved;
+  moved.properties.resume_scan = 1;
+  ASSERT_EQ(read(first, moved), 1);
+  moved.properties.resume_scan = 1;
+  ASSERT_EQ(read(second, moved), 1);
+  EXPECT_EQ(zdcRead(moved.properties, c.type), whole_status);
+  EXPECT_EQ(second, whole);
+
   // A kept scan is dropped by a call without `resume_scan` whose region is all zero.
   if (c.region.Empty()) {
     Picture again(width, height, 3);
