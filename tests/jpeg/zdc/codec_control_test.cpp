@@ -599,4 +599,31 @@ TEST(Writer, ComponentIdentifiersByLayout) {
   }
 }
 
+// A frame header holds 16-bit sizes: 65535 is written as it is, anything larger is refused.
+TEST(Writer, FrameSizesBeyondTheHeaderAreRefused) {
+  const Picture picture = TissuePicture(16, 8, 3, 1);
+  const std::array<std::pair<uint32_t, uint32_t>, 3> sizes = {
+      {{65535, 8}, {65536, 8}, {16, 70000}}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    Bytes out(1 << 20);
+    Record record;
+    record.Write(picture, ZdcColor::kRgb, out);
+    record.properties.jpeg_width = width;
+    record.properties.jpeg_height = height;
+    record.properties.jpeg_subsampling = 0;
+    const bool fits = width <= 65535 && height <= 65535;
+    ASSERT_EQ(zdcWrite(record.properties, ZdcIOType::kWriteMemory), fits ? 0 : -29);
+    if (fits) {
+      out.resize(record.properties.jpeg_buffer_size);
+      Picture probe(1, 1, 3);
+      Record reader;
+      reader.Stream(out);
+      reader.Image(probe, ZdcColor::kRgb);
+      ASSERT_EQ(zdcRead(reader.properties, ZdcIOType::kReadParamsMemory), 0);
+      EXPECT_EQ(reader.properties.jpeg_width, width);
+    }
+  }
+}
+
 }  // namespace
