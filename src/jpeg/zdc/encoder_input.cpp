@@ -15,8 +15,9 @@ ZdcStatus ZdcEncoderInput::Prepare(const JPEG_PROPERTIES& properties, const ZdcF
   const ZdcColor stream = properties.jpeg_color;
   bgr_ = image == kBgr;
   const bool packed = properties.image_subsampling == 2 && image == kYCbCr;
-  int64_t stride =
-      static_cast<int64_t>(width_) * (packed ? 2 : channels_) + properties.image_pad_bytes;
+  // Rows of the caller's buffer, whatever width the frame has.
+  int64_t stride = static_cast<int64_t>(properties.image_width) * (packed ? 2 : channels_) +
+                   properties.image_pad_bytes;
   image_ = properties.image_buffer;
   line_bytes_ = stride;
   if (properties.image_height < 0) {

@@ -599,6 +599,29 @@ TEST(Writer, ComponentIdentifiersByLayout) {
   }
 }
 
+// A frame wider or taller than the caller's image repeats the image's last column and row: the
+// rows are read at the image's own stride.
+TEST(Writer, AFrameBeyondTheImageRepeatsItsEdges) {
+  const Picture picture = TissuePicture(16, 12, 3, 4);
+  Picture padded(29, 20, 3);
+  for (int y = 0; y < padded.height; ++y) {
+    for (int x = 0; x < padded.width; ++x) {
+      std::copy_n(picture.At(std::min(x, 15), std::min(y, 11)), 3, padded.At(x, y));
+    }
+  }
+  auto write = [](const Picture& pixels) {
+    Bytes out(65536);
+    Record record;
+    record.Write(pixels, ZdcColor::kRgb, out);
+    record.properties.jpeg_width = 29;
+    record.properties.jpeg_height = 20;
+    EXPECT_EQ(zdcWrite(record.properties, ZdcIOType::kWriteMemory), 0);
+    out.resize(record.properties.jpeg_buffer_size);
+    return out;
+  };
+  EXPECT_EQ(write(picture), write(padded));
+}
+
 // A frame header holds 16-bit sizes: 65535 is written as it is, anything larger is refused.
 TEST(Writer, FrameSizesBeyondTheHeaderAreRefused) {
   const Picture picture = TissuePicture(16, 8, 3, 1);
