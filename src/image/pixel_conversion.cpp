@@ -1,5 +1,5 @@
 // Pasting between raw buffer formats: channels are mapped at the source's depth, then the depth
-// is changed through one table per paste.
+// is changed through one table per paste; a change of channel order alone keeps the samples.
 
 #include <cstring>
 #include <vector>
@@ -21,11 +21,6 @@ namespace {
 
 // Raw buffers hold up to three channels; four-channel pixels pass through as they are.
 constexpr int kMaxChannels = 4;
-
-bool IsColourPair(uint32_t a, uint32_t b) {
-  return (a == qvxChannelOrder::kRgb && b == qvxChannelOrder::kBgr) ||
-         (a == qvxChannelOrder::kBgr && b == qvxChannelOrder::kRgb);
-}
 
 // entry i = floor(i x 2^to / 2^from) for the values of the source depth, 0 above it.
 std::vector<uint32_t> DepthTable(int source_bytes, uint32_t from_bits, uint32_t to_bits) {
@@ -50,14 +45,21 @@ void qvxRawBufferImage::ConvertPixels(const qvxRawBufferImage& source, qvxRect r
       to_channels > kMaxChannels) {
     throw qvxImageException(qvxErrorCode::kInvalidParameter, "qvxRawBufferImage::Paste");
   }
-  const bool swap =
-      from_channels == 3 && to_channels == 3 && IsColourPair(from.channel_order, to.channel_order);
+  // Another order with as many channels exchanges the first and third (RGB and BGR).
+  const bool reorder = from.channel_order != to.channel_order;
+  const bool swap = reorder && from_channels == to_channels && from_channels >= 3;
+  const bool same_depth = from.bits_per_channel == to.bits_per_channel;
+  // Only a change of order alone leaves the samples as they are; any other paste, one between
+  // equal formats too, maps them through the depth table, which puts 0 for samples above the
+  // declared depth.
+  const bool through_table = !(reorder && same_depth);
+  const bool identity_table = same_depth && to.bits_per_channel == 8u * uint32_t(to_bytes);
   const int64_t columns = rect.Width();
   const size_t from_step = size_t(from_bytes) * from_channels;
   const size_t to_step = size_t(to_bytes) * to_channels;
 
-  if (from.bits_per_channel == to.bits_per_channel && from_bytes == to_bytes &&
-      from_channels == to_channels && !swap) {
+  if (same_depth && from_bytes == to_bytes && from_channels == to_channels && !swap &&
+      (!through_table || identity_table)) {
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
       std::memcpy(GetPixelAddress({rect.left, y}), source.GetPixelAddress({rect.left, y}),
                   size_t(columns) * to_step);
@@ -66,7 +68,8 @@ void qvxRawBufferImage::ConvertPixels(const qvxRawBufferImage& source, qvxRect r
   }
 
   const std::vector<uint32_t> depth =
-      DepthTable(from_bytes, from.bits_per_channel, to.bits_per_channel);
+      through_table ? DepthTable(from_bytes, from.bits_per_channel, to.bits_per_channel)
+                    : std::vector<uint32_t>{};
   uint32_t in[kMaxChannels] = {};
   uint32_t out[kMaxChannels] = {};
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
@@ -77,7 +80,8 @@ void qvxRawBufferImage::ConvertPixels(const qvxRawBufferImage& source, qvxRect r
       if (to_channels == from_channels) {
         for (int c = 0; c < to_channels; ++c) out[c] = in[c];
         if (swap) std::swap(out[0], out[2]);
-      } else if (from_channels == 1) {
+      } else if (from_channels < to_channels) {
+        // Grey into colour: the first sample in every channel, two-channel sources too.
         for (int c = 0; c < to_channels; ++c) out[c] = in[0];
       } else if (to_channels == 1 && from_channels == 3) {
         // The grey weights apply to the memory channels whatever their order says.
@@ -86,11 +90,11 @@ void qvxRawBufferImage::ConvertPixels(const qvxRawBufferImage& source, qvxRect r
         grey += 0.3f * static_cast<float>(in[2]);
         out[0] = static_cast<uint32_t>(grey);
       } else {
-        // Two- and four-channel pixels: the channels they share, the rest dark.
-        for (int c = 0; c < to_channels; ++c) out[c] = c < from_channels ? in[c] : 0;
+        // Into fewer channels otherwise: the channels they share.
+        for (int c = 0; c < to_channels; ++c) out[c] = in[c];
       }
       for (int c = 0; c < to_channels; ++c) {
-        const uint32_t value = out[c] < depth.size() ? depth[out[c]] : 0;
+        const uint32_t value = !through_table ? out[c] : out[c] < depth.size() ? depth[out[c]] : 0;
         qvxWriteSample(d + c * to_bytes, to_bytes, value);
       }
     }

@@ -120,12 +120,6 @@ void qvxRawRegion::Finish() {
   owner_->Paste(*temporary, rect_, qvxEmptyOptions());
 }
 
-qvxRawRegion::~qvxRawRegion() {
-  if (!temporary_) return;
-  try {
-    owner_->Paste(*temporary_, rect_, qvxEmptyOptions());
-  } catch (...) {
-    // Only reached while unwinding (or when Finish was skipped): the first failure is the one
-    // that travels.
-  }
-}
+// Reached with a temporary only while a failure unwinds (every drawing ends with Finish): what
+// was drawn is dropped, so that the failure travels and the owner stays as it was.
+qvxRawRegion::~qvxRawRegion() = default;

@@ -58,9 +58,9 @@ class qvxWritableImage : public virtual qvxImage {
   virtual void Paste(qvxImage& source, qvxRect rect, const qvxOptions& options) = 0;
 };
 
-// Draw into Buffer() in the owner's own coordinates, then Finish(), which reports a failed
-// write-back. A region destroyed without Finish (while an exception unwinds) still writes back
-// and swallows what that write-back throws.
+// Draw into Buffer() in the owner's own coordinates, then Finish(), which writes a temporary back
+// and reports a failed write-back. A region destroyed without Finish (while an exception unwinds)
+// writes nothing back: a failed drawing leaves the owner as it was.
 class qvxRawRegion {
  public:
   // Direct access: the owner itself, which needs no write-back.

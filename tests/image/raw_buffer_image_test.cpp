@@ -9,6 +9,7 @@ namespace {
 constexpr uint32_t kRgb = qvxChannelOrder::kRgb;
 constexpr uint32_t kBgr = qvxChannelOrder::kBgr;
 constexpr uint32_t kGrey = qvxChannelOrder::kGrey;
+constexpr uint32_t kOther = qvxChannelOrder::kOther;
 
 TEST(RawBufferImageTest, InitLaysOutZeroedRowsAndRefusesEmptySizes) {
   qvxRawBufferImage image(101, 3);
@@ -70,6 +71,19 @@ TEST(RawBufferImageTest, PasteConvertsEveryDepthChannelCountAndOrder) {
       {{16, 3, 2, 0, kBgr}, {8, 1, 2, 0, kGrey}, {2560, 5120, 7680}, {22}},
       {{16, 3, 1, 0, kRgb}, {12, 3, 2, 8, kRgb}, {65535, 16, 4096}, {4095, 1, 256}},
       {{4, 1, 2, 0, kGrey}, {8, 3, 2, 0, kRgb}, {15}, {240, 240, 240}},
+      // Equal formats go through the depth table too; a change of order alone does not.
+      {{12, 1, 2, 0, kGrey}, {12, 1, 2, 4, kGrey}, {5000}, {0}},
+      {{12, 1, 2, 0, kGrey}, {12, 1, 2, 4, kGrey}, {4095}, {4095}},
+      {{12, 3, 2, 0, kRgb}, {12, 3, 2, 0, kRgb}, {5000, 20, 4095}, {0, 20, 4095}},
+      {{12, 3, 2, 0, kRgb}, {12, 3, 2, 0, kBgr}, {5000, 20, 4095}, {4095, 20, 5000}},
+      {{12, 1, 2, 0, kGrey}, {12, 3, 2, 0, kRgb}, {5000}, {5000, 5000, 5000}},
+      {{12, 3, 2, 0, kRgb}, {8, 3, 2, 0, kBgr}, {5000, 32, 4095}, {255, 2, 0}},
+      // Equal channel counts in other orders exchange the first and third channels; fewer
+      // channels give their first one to all.
+      {{8, 3, 2, 0, kRgb}, {8, 3, 2, 0, kOther}, {10, 20, 30}, {30, 20, 10}},
+      {{8, 3, 2, 0, kOther}, {8, 3, 2, 0, kBgr}, {10, 20, 30}, {30, 20, 10}},
+      {{8, 2, 2, 0, kOther}, {8, 3, 2, 0, kRgb}, {10, 20}, {10, 10, 10}},
+      {{8, 2, 2, 0, kOther}, {16, 3, 2, 0, kBgr}, {10, 20}, {2560, 2560, 2560}},
   };
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from.bits_per_channel << "/" << c.from.channels << " -> "
@@ -170,7 +184,7 @@ class RefusingImage : public qvxRawBufferImage {
   bool refuse = false;
 };
 
-TEST(RawBufferImageTest, WriteBackFailureIsReportedByFinishAndSwallowedWhileUnwinding) {
+TEST(RawBufferImageTest, WriteBackFailureIsReportedByFinishAndNoneIsMadeWhileUnwinding) {
   RefusingImage image({4, 4}, kRgb24PixelFormat);
   {
     qvxRawRegion region =
@@ -179,13 +193,17 @@ TEST(RawBufferImageTest, WriteBackFailureIsReportedByFinishAndSwallowedWhileUnwi
     EXPECT_EQ(Failure([&] { region.Finish(); }), (std::pair<uint32_t, std::string>{5, "refused"}));
   }
   image.refuse = false;
-  EXPECT_EQ(Failure([&] {
-              qvxRawRegion region = image.GetRawRegion(qvxExactFormat(kDefaultPixelFormat),
-                                                       {0, 0, 2, 2}, nullptr, {}, {});
-              image.refuse = true;
-              throw qvxException(1, "drawing failed");
-            }),
-            (std::pair<uint32_t, std::string>{1, "drawing failed"}));
+  // The drawing's own failure travels, and what it drew stays out of the image.
+  for (const qvxRect& rect : {qvxRect{0, 0, 2, 2}, qvxRect{0, 0, 4, 4}}) {
+    EXPECT_EQ(Failure([&] {
+                qvxRawRegion region =
+                    image.GetRawRegion(qvxExactFormat(kDefaultPixelFormat), rect, nullptr, {}, {});
+                SetPixel(region.Buffer(), 1, 1, {9, 9, 9});
+                throw qvxException(1, "drawing failed");
+              }),
+              (std::pair<uint32_t, std::string>{1, "drawing failed"}));
+    EXPECT_EQ(PixelAt(image, 1, 1), (std::vector<uint32_t>{0, 0, 0}));
+  }
 }
 
 }  // namespace

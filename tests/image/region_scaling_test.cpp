@@ -80,6 +80,38 @@ TEST(RegionScalingTest, ResizeCopiesPhysicalBoundsAndRotateTurnsAboutTheCentre) 
   EXPECT_EQ(PixelAt(turned, 10, 3), (std::vector<uint32_t>{0, 0, 0}));
 }
 
+// A resize or rotation that fails (here on an interpolation that the kit does not know) reports
+// it and leaves the destination as it was, whether it draws into the destination's own memory or
+// into a temporary of the source's format.
+TEST(RegionScalingTest, FailedResizeOrRotateLeavesTheDestination) {
+  const qvxRawBufferImage source = ImageOf(TissuePicture(40, 30, 3, 2));
+  const Picture before = TissuePicture(24, 20, 3, 7);
+  for (const qvxPixelFormat& format : {kDefaultPixelFormat, kRgb24PixelFormat,
+                                       qvxPixelFormat(16, 3, qvxPacking::kWholeBytes, 4, 1)}) {
+    for (bool rotate : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << (rotate ? "Rotate" : "Resize") << " into " << format.bits_per_channel
+                   << "-bit order " << format.channel_order);
+      qvxRawBufferImage destination({24, 20}, format);
+      const qvxRawBufferImage picture = ImageOf(before);
+      destination.Paste(const_cast<qvxRawBufferImage&>(picture), qvxEmptyOptions());
+      const std::vector<uint8_t> pixels(destination.GetBuffer().Bytes().begin(),
+                                        destination.GetBuffer().Bytes().end());
+      auto& from = const_cast<qvxRawBufferImage&>(source);
+      const uint32_t code = Failure([&] {
+                              if (rotate) {
+                                from.Rotate(destination, 30.0, Interpolation(3));
+                              } else {
+                                from.Resize(destination, Interpolation(3));
+                              }
+                            }).first;
+      EXPECT_EQ(code, 1030u);
+      EXPECT_TRUE(
+          std::equal(pixels.begin(), pixels.end(), destination.GetBuffer().Bytes().begin()));
+    }
+  }
+}
+
 TEST(RegionScalingTest, CopyROIToROICopiesOneToOneAndColoursByWavelength) {
   const Picture tissue = TissuePicture(20, 20);
   qvxRawBufferImage source = ImageOf(tissue);

@@ -93,6 +93,9 @@ ZdcRect NormaliseRegion(ZdcRect roi) {
   return roi;
 }
 
+// The checks that a read or write makes of its record (below).
+int32_t CheckRecord(JPEG_PROPERTIES& p, ZdcIOType type);
+
 // Tables that the caller hands over, as from a JPEGTables stream read elsewhere.
 ZdcStatus InstallGivenTables(const JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   if (properties.use_given_quant_tables != 0) {
@@ -132,14 +135,14 @@ ZdcStatus InstallGivenTables(const JPEG_PROPERTIES& properties, ZdcCodecState& s
   return ZdcStatus::kSuccess;
 }
 
-// After status 1 the region's right and bottom give the pixels reached, the MCU's far edges.
+// After status 1 the region's right and bottom give the pixels reached, the MCU's far edges, in
+// pixels of the full-scale image at every scale. The flag is cleared: the next call goes on to
+// the end unless the caller sets it again.
 void ReportInterrupt(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
-  const int width = (state.frame.width + state.scale - 1) / state.scale;
-  const int height = (state.frame.height + state.scale - 1) / state.scale;
-  const int mcu_width = 8 * state.frame.max_h / state.scale;
-  const int mcu_height = 8 * state.frame.max_v / state.scale;
-  properties.roi.right = std::min((properties.roi.right + 1) * mcu_width, width);
-  properties.roi.bottom = std::min((properties.roi.bottom + 1) * mcu_height, height);
+  const ZdcFrame& frame = state.frame;
+  properties.roi.right = std::min((properties.roi.right + 1) * 8 * frame.max_h, frame.width);
+  properties.roi.bottom = std::min((properties.roi.bottom + 1) * 8 * frame.max_v, frame.height);
+  properties.resume_scan = 0;
 }
 
 void TakeOver(ZdcKeptBuffersPtr kept, ZdcCodecState& state) {
@@ -151,16 +154,40 @@ void TakeOver(ZdcKeptBuffersPtr kept, ZdcCodecState& state) {
   state.row_entries = std::move(kept->row_entries);
 }
 
+ZdcReadTarget TargetOf(const JPEG_PROPERTIES& properties, ZdcIOType type) {
+  return {type,
+          properties.image_buffer,
+          properties.image_width,
+          properties.image_height,
+          properties.image_pad_bytes,
+          properties.image_channels,
+          properties.image_color};
+}
+
+// What a read that ends with status 0 reports of the stream into the caller's description.
+void ReportStream(JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
+  properties.color_conversion = state.color_conversion;
+  properties.upsampling = state.upsampling;
+  properties.thumbnail_width = state.thumbnail_width;
+  properties.thumbnail_height = state.thumbnail_height;
+  if (state.no_frame_yet) return;
+  properties.jpeg_width = static_cast<uint32_t>(state.frame.width);
+  properties.jpeg_height = static_cast<uint32_t>(state.frame.height);
+  properties.jpeg_channels = static_cast<uint32_t>(state.frame.components.size());
+  properties.jpeg_color = zdcStreamColor(properties, state, properties.jpeg_color);
+  properties.jpeg_subsampling = SamplingCode(state.frame);
+}
+
 // Status 1 keeps the stream open for the next call; any other closes it, and success reports
 // what the stream holds.
 ZdcStatus EndRead(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcStatus status) {
   if (status == ZdcStatus::kInterruptSuccess) {
     ReportInterrupt(properties, state);
+    state.interrupted = TargetOf(properties, state.io_type);
     return status;
   }
+  if (status == ZdcStatus::kSuccess) ReportStream(properties, state);
   if ((status == ZdcStatus::kSuccess || status == ZdcStatus::kRoiSuccess) && !state.no_frame_yet) {
-    properties.jpeg_color = zdcStreamColor(properties, state, properties.jpeg_color);
-    properties.jpeg_subsampling = SamplingCode(state.frame);
     properties.restart_interval = static_cast<uint32_t>(state.restart_interval);
   }
   state.scan.reset();
@@ -173,13 +200,16 @@ ZdcStatus EndRead(JPEG_PROPERTIES& properties, ZdcCodecState& state, ZdcStatus s
 ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   ZdcCodecState& state = *properties.state;
   state.io_type = type;
-  if (int32_t status = zdcValidateProperties(properties, type); status != 0) {
+  if (int32_t status = CheckRecord(properties, type); status != 0) {
     return static_cast<ZdcStatus>(status);
   }
-  // Continuing a scan, or the pixels of a multi-scan stream, where status 1 stopped.
+  // Continuing a scan, or the pixels of a multi-scan stream, where status 1 stopped; only a call
+  // without the interrupt flag whose region is all zero starts afresh, and so does one that reads
+  // into other pixels.
   const bool resumes_scan = state.scan && state.scan->started;
-  if ((resumes_scan || state.output_row >= 0) && properties.resume_scan != 0 &&
-      state.input.IsOpen()) {
+  const bool kept = resumes_scan || state.output_row >= 0;
+  if (kept && !(properties.resume_scan == 0 && properties.roi.Empty()) &&
+      state.interrupted == TargetOf(properties, type) && state.input.IsOpen()) {
     ZdcStatus status = ZdcStatus::kSuccess;
     if (resumes_scan) {
       status = zdcDecodeScan(properties, state);
@@ -213,9 +243,11 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   state.coefficients.clear();
   state.output_done = false;
   state.restart_interval = 0;
+  state.color_conversion = properties.color_conversion;
+  state.upsampling = properties.upsampling;
+  state.thumbnail_width = state.thumbnail_height = 0;
   properties.jfif_seen = 0;
   properties.adobe_seen = 0;
-  properties.thumbnail_width = properties.thumbnail_height = 0;
 
   // The stream: memory, a source of the caller's, or a file by name.
   ZdcByteSource* source = nullptr;
@@ -263,19 +295,25 @@ int32_t zdcInit(JPEG_PROPERTIES& properties) {
   });
 }
 
-int32_t zdcValidateProperties(JPEG_PROPERTIES& p, ZdcIOType type) {
+namespace {
+
+// The property checks, the first failing rule deciding. Without `all_rules` only those are made
+// whose failure would take the codec outside the caller's buffers.
+int32_t CheckProperties(JPEG_PROPERTIES& p, ZdcIOType type, bool all_rules) {
   using enum ZdcColor;
   if (!IsRead(type) && !IsWrite(type)) return ToInt(ZdcStatus::kInvalidProperties);
   const int t = TypeOf(type);
-  if (IsPixelType(type) && !(IsWrite(type) && p.coefficient_source != nullptr)) {
+  const bool image_source = !(IsWrite(type) && p.coefficient_source != nullptr);
+  if (IsPixelType(type) && image_source) {
     if (p.image_buffer == nullptr || p.image_width < 1) return ToInt(ZdcStatus::kInvalidProperties);
-    if ((t == 20 || t == 21) && p.image_color != kRgb && p.image_color != kBgr) {
+    if (all_rules && (t == 20 || t == 21) && p.image_color != kRgb && p.image_color != kBgr) {
       return ToInt(ZdcStatus::kThumbnailWrongColor);
     }
     if (p.image_pad_bytes < 0 || p.image_channels < 1 || p.image_channels > 255) {
       return ToInt(ZdcStatus::kInvalidProperties);
     }
-    if (p.image_color == kYCbCr && p.image_subsampling != 0 && p.image_subsampling != 2) {
+    if (all_rules && p.image_color == kYCbCr && p.image_subsampling != 0 &&
+        p.image_subsampling != 2) {
       return ToInt(ZdcStatus::kUnsupportedSubsampling);
     }
   }
@@ -288,31 +326,53 @@ int32_t zdcValidateProperties(JPEG_PROPERTIES& p, ZdcIOType type) {
   if (p.jpeg_channels < 1 || p.jpeg_channels > 256) return ToInt(ZdcStatus::kInvalidProperties);
   if (IsWrite(type)) {
     const int channels = static_cast<int>(p.jpeg_channels);
-    if ((t == 8 || t == 9 || t == 12 || t == 13) && (p.jpeg_width < 1 || p.jpeg_height < 1)) {
+    const bool pixel_write = t == 8 || t == 9 || t == 12 || t == 13;
+    if (pixel_write && (p.jpeg_width < 1 || p.jpeg_height < 1)) {
+      return ToInt(ZdcStatus::kInvalidProperties);
+    }
+    if (pixel_write && image_source && p.image_color != kGrey && p.jpeg_color != kYCbCr &&
+        channels > p.image_channels) {
       return ToInt(ZdcStatus::kInvalidProperties);
     }
     const uint32_t s = p.jpeg_subsampling;
     const bool sampling_ok = channels == 3   ? s <= 2
                              : channels == 4 ? (s == 0 || s == 3 || s == 4)
                                              : s == 0;
-    if (!sampling_ok) return ToInt(ZdcStatus::kUnsupportedSubsampling);
-    if (p.coefficient_source == nullptr &&
+    if (all_rules && !sampling_ok) return ToInt(ZdcStatus::kUnsupportedSubsampling);
+    // Packed 4:2:2 input holds YCbCr alone.
+    if (all_rules && pixel_write && image_source && p.image_subsampling == 2 &&
+        p.image_color != kYCbCr) {
+      return ToInt(ZdcStatus::kUnsupportedSubsampling);
+    }
+    if (image_source &&
         !WritePairAllowed(p.image_color, p.image_channels, p.jpeg_color, channels)) {
       return ToInt(ZdcStatus::kInvalidProperties);
     }
-  } else if (IsPixelType(type) && p.jpeg_color == kBgr) {
+  } else if (all_rules && IsPixelType(type) && p.jpeg_color == kBgr) {
     // A stream declared BGR is read as RGB into the other order, which gives the order asked.
     if (p.image_color != kRgb && p.image_color != kBgr) return ToInt(ZdcStatus::kInvalidProperties);
     p.jpeg_color = kRgb;
     p.image_color = p.image_color == kRgb ? kBgr : kRgb;
   }
-  if (p.dct_method > 1) return ToInt(ZdcStatus::kInvalidProperties);
+  if (all_rules && p.dct_method > 1) return ToInt(ZdcStatus::kInvalidProperties);
   if (p.row_mode != 0 && p.coefficient_source != nullptr)
     return ToInt(ZdcStatus::kInvalidProperties);
   if (p.coefficient_planes != nullptr && p.smooth_upsampling != 0) {
     return ToInt(ZdcStatus::kInvalidProperties);
   }
   return 0;
+}
+
+int32_t CheckRecord(JPEG_PROPERTIES& p, ZdcIOType type) {
+  return p.internal_fields_set != 0 ? CheckProperties(p, type, false)
+                                    : zdcValidateProperties(p, type);
+}
+
+}  // namespace
+
+int32_t zdcValidateProperties(JPEG_PROPERTIES& p, ZdcIOType type) {
+  if (p.internal_fields_set != 0) return 0;
+  return CheckProperties(p, type, true);
 }
 
 int32_t zdcRead(JPEG_PROPERTIES& properties, ZdcIOType type) {
@@ -333,7 +393,7 @@ int32_t zdcWrite(JPEG_PROPERTIES& properties, ZdcIOType type) {
   return Guarded([&] {
     ZdcCodecState& state = *properties.state;
     state.io_type = type;
-    if (int32_t status = zdcValidateProperties(properties, type); status != 0) {
+    if (int32_t status = CheckRecord(properties, type); status != 0) {
       return static_cast<ZdcStatus>(status);
     }
     const bool memory = !zdcIsFileType(type);

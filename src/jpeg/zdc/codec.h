@@ -112,14 +112,21 @@ struct ZdcKeptBuffersDeleter {
 using ZdcKeptBuffersPtr = std::unique_ptr<ZdcKeptBuffers, ZdcKeptBuffersDeleter>;
 
 struct JPEG_PROPERTIES {
-  // The caller's description. A successful read writes the stream's values back.
+  // The caller's description. A read that ends with status 0 writes the stream's values back into
+  // it; any other status leaves it as it was.
+  //
+  // Nonzero: the caller vouches for the record, and the property checks are skipped, except those
+  // without which the codec would reach outside the caller's buffers.
+  uint32_t internal_fields_set = 0;
   uint8_t* image_buffer = nullptr;  // Destination of a read, source of a write.
   int32_t image_width = 0;
   int32_t image_height = 0;  // Negative: rows stored bottom-up.
   int32_t image_pad_bytes = 0;
   int32_t image_channels = 3;
   ZdcColor image_color = ZdcColor::kBgr;
-  uint32_t image_subsampling = 0;  // 2: packed 4:2:2 input of a write (two bytes per pixel).
+  // 2: packed 4:2:2 input of a write (two bytes per pixel), only with image colour YCbCr; it is
+  // written 2x1, 1x1, 1x1 whatever `jpeg_subsampling` says.
+  uint32_t image_subsampling = 0;
 
   std::string jpeg_file_name;            // UTF-8 path, for the file types without a source or sink.
   ZdcByteSource* jpeg_source = nullptr;  // Replaces the named file of a read when set.
@@ -127,6 +134,8 @@ struct JPEG_PROPERTIES {
   uint8_t* jpeg_buffer = nullptr;        // The memory stream.
   uint32_t jpeg_buffer_size = 0;         // Bytes to read, or capacity of a write; a write sets it.
 
+  // Preset by the caller, the size counts as known to a read that meets the end of image before
+  // a frame header.
   uint32_t jpeg_width = 0;
   uint32_t jpeg_height = 0;  // Also stands for a frame height of 0.
   uint32_t jpeg_channels = 3;
@@ -146,10 +155,14 @@ struct JPEG_PROPERTIES {
   ZdcKeptBuffersPtr kept_buffers;
 
   // Settings of a read or write.
-  ZdcRect roi;              // Region of a read; after status 1 the MCU reached, in pixels.
+  // Region of a read. After status 1, left and top (of a read; a write keeps them) give the MCU
+  // reached, and right and bottom its far edges in pixels of the full-scale image.
+  ZdcRect roi;
   uint32_t dct_method = 1;  // 0 or 1; both give the accurate transform.
-  // Interrupt mode: reads and writes stop with status 1 after each MCU (a multi-scan read after
-  // each MCU or MCU row of its scans, then of its pixels) and go on at the next call.
+  // Interrupt mode: a read stops with status 1 after an MCU (a multi-scan read after an MCU or MCU
+  // row of its scans, then of its pixels), a write after every MCU, the last one included. Status
+  // 1 clears the flag and keeps the scan; the next call goes on with it, stopping again only when
+  // the flag is set again. A read without the flag whose region is all zero drops a kept scan.
   uint32_t resume_scan = 0;
   uint32_t smooth_upsampling = 0;  // Triangle filter for 2x1 and 2x2 chroma instead of boxes.
   // Nonzero: every MCU goes through the general row writer, which up-samples and then converts

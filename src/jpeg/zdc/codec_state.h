@@ -67,8 +67,21 @@ struct ZdcEncodeSession {
   virtual const ZdcFrame& Frame() const = 0;
 };
 
+// The pixels a read writes into: a scan that status 1 kept goes on only into the same ones.
+struct ZdcReadTarget {
+  ZdcIOType type = ZdcIOType::kNone;
+  const uint8_t* buffer = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pad_bytes = 0;
+  int32_t channels = 0;
+  ZdcColor color = ZdcColor::kBgr;
+  bool operator==(const ZdcReadTarget&) const = default;
+};
+
 struct ZdcCodecState {
   ZdcIOType io_type = ZdcIOType::kNone;
+  ZdcReadTarget interrupted;  // Of the read that status 1 stopped last.
 
   // Stream.
   ZdcInput input;
@@ -96,6 +109,12 @@ struct ZdcCodecState {
   std::vector<ZdcMcuRowEntry> row_entries;
   bool output_done = false;
   int output_row = -1;  // The next MCU row of an interrupted pass from coefficients to pixels.
+
+  // What a read reports to the caller when it ends with status 0.
+  uint32_t color_conversion = 1;
+  uint32_t upsampling = 1;
+  uint32_t thumbnail_width = 0;
+  uint32_t thumbnail_height = 0;
 
   // Decoding.
   ZdcColor stream_color = ZdcColor::kYCbCr;

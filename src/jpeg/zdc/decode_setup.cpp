@@ -90,11 +90,22 @@ ZdcStatus zdcPrepareDecode(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
     component.blocks_high = frame.mcu_rows * component.v;
   }
   state.stream_color = zdcStreamColor(properties, state, properties.jpeg_color);
+  // The working values that every read reports, whether it writes pixels or not.
+  const ZdcColor image = properties.image_color;
+  const bool conversion =
+      !(state.stream_color == ZdcColor::kRgb || state.stream_color == ZdcColor::kGrey ||
+        state.stream_color == ZdcColor::kCmyk || state.stream_color == ZdcColor::kOther ||
+        image == ZdcColor::kYCbCr || image == ZdcColor::kGrey);
+  state.color_conversion = conversion ? 1 : 0;
+  bool subsampled = false;
+  for (const ZdcComponent& component : frame.components) {
+    subsampled = subsampled || component.h != 1 || component.v != 1;
+  }
+  state.upsampling = subsampled && image != ZdcColor::kYCbCr ? 1 : 0;
   if (!IsPixelRead(state.io_type)) return ZdcStatus::kSuccess;
 
   // The plan: which conversion turns these components into this buffer.
   const int components = static_cast<int>(frame.components.size());
-  const ZdcColor image = properties.image_color;
   const int channels = properties.image_channels;
   if (!zdcReadPairAllowed(state.stream_color, components, image, channels)) {
     return ZdcStatus::kInvalidProperties;
@@ -103,16 +114,6 @@ ZdcStatus zdcPrepareDecode(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   plan.stream_color = state.stream_color;
   plan.image_color = image;
   plan.channels = channels;
-  const bool conversion =
-      !(state.stream_color == ZdcColor::kRgb || state.stream_color == ZdcColor::kGrey ||
-        state.stream_color == ZdcColor::kCmyk || state.stream_color == ZdcColor::kOther ||
-        image == ZdcColor::kYCbCr || image == ZdcColor::kGrey);
-  properties.color_conversion = conversion ? 1 : 0;
-  bool subsampled = false;
-  for (const ZdcComponent& component : frame.components) {
-    subsampled = subsampled || component.h != 1 || component.v != 1;
-  }
-  properties.upsampling = subsampled && image != ZdcColor::kYCbCr ? 1 : 0;
   if (image == ZdcColor::kYCbCr) {
     if (!SamplingIs(frame, {2, 1, 1, 1, 1, 1})) return ZdcStatus::kInvalidProperties;
     plan.kind = ZdcOutputKind::kPacked422;

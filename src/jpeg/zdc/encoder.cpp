@@ -65,7 +65,14 @@ class Output {
   ZdcStatus Drain() {
     const size_t count = static_cast<size_t>(writer.next - buffer_.data());
     if (memory_) {
-      if (written_ + count > capacity_) return ZdcStatus::kOutputBufferTooSmall;
+      if (written_ + count > capacity_) {
+        // The output keeps the stream as far as it fits, and its size says how far that is.
+        std::memcpy(properties_.jpeg_buffer + written_, buffer_.data(), capacity_ - written_);
+        written_ = capacity_;
+        writer.next = buffer_.data();
+        properties_.jpeg_buffer_size = static_cast<uint32_t>(written_);
+        return ZdcStatus::kOutputBufferTooSmall;
+      }
       std::memcpy(properties_.jpeg_buffer + written_, buffer_.data(), count);
     } else if (sink_ == nullptr || !sink_->Write(std::span<const uint8_t>(buffer_.data(), count))) {
       return ZdcStatus::kFileError;
@@ -133,10 +140,15 @@ ZdcStatus Plan(const JPEG_PROPERTIES& p, EncodePlan& plan) {
   frame.width = static_cast<int>(p.jpeg_width);
   frame.height = static_cast<int>(p.jpeg_height);
   if (frame.width > 65535 || frame.height > 65535) return ZdcStatus::kUnsupportedFrame;
-  const int layout = static_cast<int>(p.jpeg_subsampling);
+  // Packed 4:2:2 input holds chroma for pairs of pixels, whatever sampling the record names.
+  const bool packed = p.image_subsampling == 2 && p.image_color == kYCbCr;
+  const int layout = packed ? 2 : static_cast<int>(p.jpeg_subsampling);
+  // A single component is coded block by block (T.81 A.2.2): the frame cannot subsample it.
+  if (channels == 1 && layout != 0) return ZdcStatus::kUnsupportedSubsampling;
   for (int i = 0; i < channels; ++i) {
     ZdcComponent component;
-    component.id = i + 1;
+    // The four-component layouts with subsampling number their components from 0.
+    component.id = layout == 3 || layout == 4 ? i : i + 1;
     const bool first = i == 0 || (i == 3 && layout >= 3);
     if (first && (layout == 1 || layout == 3)) component.h = component.v = 2;
     if (first && (layout == 2 || layout == 4)) component.h = 2;
@@ -443,9 +455,10 @@ class BaselineWriter {
           predictors_.fill(0);
         }
         const int column = column_++;
-        if (p.resume_scan != 0 && done_ < total) {
-          p.roi.left = p.roi.right = column;
-          p.roi.top = p.roi.bottom = row_;
+        // In interrupt mode every MCU ends a call, the last one too; the next call writes the end.
+        if (p.resume_scan != 0) {
+          p.roi.right = column;
+          p.roi.bottom = row_;
           if (column_ == frame.mcus_per_row) {
             column_ = 0;
             ++row_;
@@ -550,15 +563,13 @@ class ProgressiveWriter {
       while (column_ < frame.mcus_per_row) {
         TakeMcu();
         const int column = column_++;
-        if (row_ + 1 < frame.mcu_rows || column_ < frame.mcus_per_row) {
-          p.roi.left = p.roi.right = column;
-          p.roi.top = p.roi.bottom = row_;
-          if (column_ == frame.mcus_per_row) {
-            column_ = 0;
-            ++row_;
-          }
-          return ZdcStatus::kInterruptSuccess;
+        p.roi.right = column;
+        p.roi.bottom = row_;
+        if (column_ == frame.mcus_per_row) {
+          column_ = 0;
+          ++row_;
         }
+        return ZdcStatus::kInterruptSuccess;
       }
     }
     return WriteScans(properties_, plan_, out_, script_, blocks_);
@@ -706,6 +717,8 @@ class WriteSession final : public ZdcEncodeSession {
     const bool tables_elsewhere = type == 12 || type == 13;
     ZDC_TRY(WriteHeader(properties, plan_, out_, tables_elsewhere));
     if (type == 10 || type == 11) {
+      // The progressive writer emits its own tables, scan by scan.
+      if (properties.progressive != 0) return ZdcStatus::kSuccess;
       std::array<kit::jpeg::HuffmanEncodeTable, 4> dc;
       std::array<kit::jpeg::HuffmanEncodeTable, 4> ac;
       return WriteHuffmanTables(plan_, out_, dc, ac);
@@ -759,10 +772,12 @@ ZdcStatus zdcEncode(JPEG_PROPERTIES& properties, ZdcCodecState& state,
     state.session = std::move(session);
   }
   if (status == ZdcStatus::kInterruptSuccess) {
-    // The MCU reached, as pixels: its right and bottom edges.
+    // The MCU reached, as pixels: its right and bottom edges. The next call goes on to the end
+    // unless the caller sets the flag again.
     const ZdcFrame& frame = state.session->Frame();
     properties.roi.right = std::min((properties.roi.right + 1) * 8 * frame.max_h, frame.width);
     properties.roi.bottom = std::min((properties.roi.bottom + 1) * 8 * frame.max_v, frame.height);
+    properties.resume_scan = 0;
     return status;
   }
   state.session.reset();

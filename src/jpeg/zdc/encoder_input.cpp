@@ -15,8 +15,9 @@ ZdcStatus ZdcEncoderInput::Prepare(const JPEG_PROPERTIES& properties, const ZdcF
   const ZdcColor stream = properties.jpeg_color;
   bgr_ = image == kBgr;
   const bool packed = properties.image_subsampling == 2 && image == kYCbCr;
-  int64_t stride =
-      static_cast<int64_t>(width_) * (packed ? 2 : channels_) + properties.image_pad_bytes;
+  // Rows of the caller's buffer, whatever width the frame has.
+  int64_t stride = static_cast<int64_t>(properties.image_width) * (packed ? 2 : channels_) +
+                   properties.image_pad_bytes;
   image_ = properties.image_buffer;
   line_bytes_ = stride;
   if (properties.image_height < 0) {
@@ -69,11 +70,12 @@ void ZdcEncoderInput::Gather(int row) {
       const int sx = std::min(x, width_ - 1);
       const size_t at = static_cast<size_t>(j) * padded_width_ + x;
       if (kind_ == Kind::kPacked422) {
-        const uint8_t* pair = line + (sx & ~1) * 2;
-        const int luma = pair[(sx & 1) * 2];
-        full_[0][at] = luma;
-        full_[1][at] = pair[1];
-        full_[2][at] = pair[3];
+        // The row is padded as bytes: its last byte stands for every Y, Cb and Cr past its end.
+        const int last = 2 * width_ - 1;
+        const int pair = (x & ~1) * 2;
+        full_[0][at] = line[std::min(pair + (x & 1) * 2, last)];
+        full_[1][at] = line[std::min(pair + 1, last)];
+        full_[2][at] = line[std::min(pair + 3, last)];
         continue;
       }
       const uint8_t* pixel = line + static_cast<size_t>(sx) * channels_;

@@ -53,6 +53,17 @@ bool IsRead(ZdcIOType type, std::initializer_list<int> types) {
 
 bool StopsAtScan(ZdcIOType type) { return IsRead(type, {0, 1, 20, 21}); }
 
+// Whether a read that only parses may end at the end of image: the size is known, from a frame
+// header or set by the caller beforehand. A header read also ends there after tables alone, the
+// stream that TIFF files keep in JPEGTables for their tiles.
+bool MayEndBeforeAScan(const JPEG_PROPERTIES& properties, const ZdcCodecState& state) {
+  const bool preset =
+      properties.jpeg_width > 0 && properties.jpeg_height > 0 && properties.jpeg_channels > 0;
+  const bool tables =
+      state.quant_tables_read > 0 || state.dc_tables_read > 0 || state.ac_tables_read > 0;
+  return !state.no_frame_yet || preset || (IsRead(state.io_type, {4, 5}) && tables);
+}
+
 ZdcStatus ReadSof(JPEG_PROPERTIES& properties, ZdcCodecState& state, int marker) {
   std::vector<uint8_t> contents;
   if (ZdcStatus status = ReadSegment(state.input, contents); status != ZdcStatus::kSuccess) {
@@ -101,9 +112,6 @@ ZdcStatus ReadSof(JPEG_PROPERTIES& properties, ZdcCodecState& state, int marker)
   if (count == 1) frame.components[0].h = frame.components[0].v = 1;
   state.frame = std::move(frame);
   state.no_frame_yet = false;
-  properties.jpeg_width = static_cast<uint32_t>(state.frame.width);
-  properties.jpeg_height = static_cast<uint32_t>(state.frame.height);
-  properties.jpeg_channels = count;
   return ZdcStatus::kSuccess;
 }
 
@@ -278,8 +286,8 @@ ZdcStatus ReadApp0(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
     properties.density_units = units;
     properties.x_density = x_density;
     properties.y_density = y_density;
-    properties.thumbnail_width = width;
-    properties.thumbnail_height = height;
+    state.thumbnail_width = width;
+    state.thumbnail_height = height;
     if (thumbnail) ReadThumbnail(properties, cursor, width, height, nullptr);
   } else if (std::memcmp(identifier.data(), "JFXX", 5) == 0) {
     uint8_t code, width, height;
@@ -287,8 +295,8 @@ ZdcStatus ReadApp0(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
       return ZdcStatus::kSuccess;
     }
     if (code != 0x11 && code != 0x13) return ZdcStatus::kSuccess;
-    properties.thumbnail_width = width;
-    properties.thumbnail_height = height;
+    state.thumbnail_width = width;
+    state.thumbnail_height = height;
     if (!thumbnail) return ZdcStatus::kSuccess;
     if (code == 0x11) {
       const std::span<const uint8_t> palette = cursor.Take(768);
@@ -453,10 +461,8 @@ ZdcStatus zdcReadMarkers(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
         status = ReadCom(properties, state);
         break;
       case 0xD9:
-        // A header read may meet a stream of tables alone (as TIFF files keep them).
-        if (header_only) return ZdcStatus::kSuccess;
-        if (StopsAtScan(type)) {
-          return state.no_frame_yet ? ZdcStatus::kDataError : ZdcStatus::kSuccess;
+        if (header_only || StopsAtScan(type)) {
+          return MayEndBeforeAScan(properties, state) ? ZdcStatus::kSuccess : ZdcStatus::kDataError;
         }
         if (state.no_frame_yet || state.scans_decoded == 0) return ZdcStatus::kNoImage;
         if (state.coefficient_mode && !state.output_done) {

@@ -212,7 +212,8 @@ ZdcStatus SequentialDecoder::MoveTo(int target) {
 }
 
 ZdcStatus SequentialDecoder::Run() {
-  if (properties_.resume_scan != 0) return RunInterrupted();
+  // A scan that an interrupt stopped goes on where it stood, with or without further stops.
+  if (properties_.resume_scan != 0 || scan_.started) return RunInterrupted();
   const int per_row = frame_.mcus_per_row;
   scan_.started = true;
   for (int row = writer_.first_row; row < writer_.end_row; ++row) {
@@ -231,7 +232,8 @@ ZdcStatus SequentialDecoder::Run() {
   return ZdcStatus::kSuccess;
 }
 
-// Interrupt mode: the walk stops after each MCU whose pixels it has written. Smooth up-sampling
+// Interrupt mode: the walk stops after each MCU whose pixels it has written (once the flag is
+// cleared, a scan it stopped goes on here to its end without stopping). Smooth up-sampling
 // writes an MCU only once its right neighbour (and for vertical smoothing the row below) is in,
 // so the walk runs one column (and row) past the decoded ones, and at each stop the MCU reported
 // and every MCU before it hold their final pixels.
@@ -270,6 +272,7 @@ ZdcStatus SequentialDecoder::RunInterrupted() {
         state_.output_done = true;
         return ZdcStatus::kSuccess;
       }
+      if (properties_.resume_scan == 0) continue;
       properties_.roi.left = properties_.roi.right = out_column;
       properties_.roi.top = properties_.roi.bottom = out_row;
       const bool row_done = column + 1 == end_column;

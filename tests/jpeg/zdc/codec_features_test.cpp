@@ -246,11 +246,15 @@ TEST(Interrupts, StopAfterEveryMcuAndResume) {
   Picture whole(24, 16, 3);
   ASSERT_EQ(Reader(stream).Read(whole, ZdcColor::kRgb), 0);
   Reader reader(stream);
-  reader.properties.resume_scan = 1;
   Picture parts(24, 16, 3);
   std::vector<std::pair<int, int>> stops;
   int32_t status;
-  while ((status = reader.Read(parts, ZdcColor::kRgb)) == 1) {
+  // Each stop clears the flag; set again, it stops the next call after its MCU.
+  auto next = [&] {
+    reader.properties.resume_scan = 1;
+    return status = reader.Read(parts, ZdcColor::kRgb);
+  };
+  while (next() == 1) {
     stops.emplace_back(reader.properties.roi.left, reader.properties.roi.top);
     EXPECT_EQ(reader.properties.roi.right, 8 * (reader.properties.roi.left + 1));
   }

@@ -67,11 +67,15 @@ Decode DecodeCase(const Case& c, const Bytes& stream, bool interrupt,
   properties.image_height = out.pixels.height;
   properties.image_color = ZdcColor::kRgb;
   properties.smooth_upsampling = c.smooth ? 1 : 0;
-  properties.resume_scan = interrupt ? 1 : 0;
   properties.roi = c.region;
   const int mcu_width = 8 * c.settings.luma_h / scale;
   const int mcu_height = 8 * c.settings.luma_v / scale;
-  while ((out.status = zdcRead(properties, c.type)) == 1) {
+  // Each stop clears the flag; set again, it stops the next call.
+  auto next = [&] {
+    properties.resume_scan = interrupt ? 1 : 0;
+    return out.status = zdcRead(properties, c.type);
+  };
+  while (next() == 1) {
     const ZdcRect roi = properties.roi;
     int wrong = 0;
     for (int y = 0; y < out.pixels.height; ++y) {
@@ -134,8 +138,9 @@ TEST_P(InterruptedRead, StopsWhereMcusAreFinal) {
     SCOPED_TRACE(testing::Message()
                  << "stop " << i << " at MCU " << stop.roi.left << ", " << stop.roi.top);
     EXPECT_EQ(stop.wrong_pixels, 0);
-    EXPECT_EQ(stop.roi.right, std::min((stop.roi.left + 1) * mcu_width, width));
-    EXPECT_EQ(stop.roi.bottom, std::min((stop.roi.top + 1) * mcu_height, height));
+    // The MCU's far edges, in pixels of the full-scale image at every scale.
+    EXPECT_EQ(stop.roi.right, std::min((stop.roi.left + 1) * 8 * c.settings.luma_h, c.width));
+    EXPECT_EQ(stop.roi.bottom, std::min((stop.roi.top + 1) * 8 * c.settings.luma_v, c.height));
     if (!multi_scan) {
       const auto [column, row] = mcus[i];
       EXPECT_EQ(stop.roi.left, column);

@@ -239,15 +239,19 @@ TEST(Writer, InterruptsAfterEveryMcuAndWritesTheSameStream) {
     properties.quality = 85;
     properties.restart_interval = 2;
     properties.progressive = progressive ? 1 : 0;
-    properties.resume_scan = 1;
     std::vector<std::pair<int, int>> stops;
     int32_t status;
-    while ((status = zdcWrite(properties, ZdcIOType::kWriteMemory)) == 1) {
-      stops.emplace_back(properties.roi.left, properties.roi.top);
-      EXPECT_EQ(properties.roi.right, 8 * (properties.roi.left + 1));
+    // Each stop clears the flag; set again, it stops the next call after its MCU.
+    auto next = [&] {
+      properties.resume_scan = 1;
+      return status = zdcWrite(properties, ZdcIOType::kWriteMemory);
+    };
+    while (next() == 1) {
+      stops.emplace_back(properties.roi.right, properties.roi.bottom);
     }
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(stops, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}));
+    EXPECT_EQ(stops, (std::vector<std::pair<int, int>>{
+                         {8, 8}, {16, 8}, {24, 8}, {8, 16}, {16, 16}, {24, 16}}));
     stream.resize(properties.jpeg_buffer_size);
     EXPECT_EQ(stream, whole);
     zdcFree(properties);
