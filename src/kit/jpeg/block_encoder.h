@@ -16,6 +16,9 @@ namespace kit::jpeg {
 // `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                  int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+// The same, coefficient by coefficient in zig-zag order: the reference of the tests.
+void EncodeBlockReference(BitWriter& output, const int16_t* coefficients, int32_t& dc_predictor,
+                          const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
 
 // Codes or counts the scans of a progressive stream. One coder serves one scan; Finish ends a
 // restart interval or the scan, writing any pending end-of-band run. Room: each call writes at
