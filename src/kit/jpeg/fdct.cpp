@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kit/jpeg/fdct.cpp"
@@ -44,6 +45,16 @@ HWY_INLINE uint64_t Quantise(DF df, hn::Vec<DF> value, const float* reciprocal,
 }
 
 #if KIT_JPEG_WIDE
+// Quantise's division for eight coefficients, left in 32-bit lanes. The truncation is symmetric,
+// so the sign can be given back before the conversion.
+template <class DF>
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> QuantiseWide(DF df, hn::Vec<DF> value,
+                                                        const float* reciprocal) {
+  const hn::RebindToSigned<DF> d32;
+  const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, reciprocal));
+  return hn::ConvertTo(d32, hn::CopySignToAbs(hn::Add(scaled, hn::Set(df, 0.5f)), value));
+}
+
 uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
                           int16_t* coefficients) {
   const hn::Rebind<float, DWide> df;
@@ -62,10 +73,20 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
   Transpose8(bits);
   for (int i = 0; i < 8; ++i) rows[i] = hn::BitCast(df, bits[i]);
   fdct::Transform(rows, work, mul);
-  uint64_t mask = 0;
-  for (int u = 0; u < 8; ++u) {
-    mask |= Quantise(df, work[u], table.reciprocal.data() + u * 8, coefficients + u * 8) << (u * 8);
+  // Rows u and u + 1 are quantised and stored together, and give 16 bits of the mask at once.
+  const hn::Repartition<int16_t, DWide> d16x16;
+  uint8_t mask_bytes[8];
+  for (int u = 0; u < 8; u += 2) {
+    const auto first =
+        hn::DemoteTo(d16, QuantiseWide(df, work[u], table.reciprocal.data() + u * 8));
+    const auto second =
+        hn::DemoteTo(d16, QuantiseWide(df, work[u + 1], table.reciprocal.data() + u * 8 + 8));
+    const auto pair = hn::Combine(d16x16, second, first);
+    hn::StoreU(pair, d16x16, coefficients + u * 8);
+    hn::StoreMaskBits(d16x16, hn::Ne(pair, hn::Zero(d16x16)), mask_bytes + u);
   }
+  uint64_t mask;
+  std::memcpy(&mask, mask_bytes, sizeof(mask));
   return mask;
 }
 #else
@@ -162,6 +183,8 @@ uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
                             const ForwardQuantTable& table, int16_t* coefficients) {
   return KIT_DISPATCH(ForwardDctTarget)(samples, stride, table, coefficients);
 }
+
+ForwardDctFunction ChosenForwardDct() { return KIT_DISPATCH(ForwardDctTarget); }
 
 uint64_t NonZeroMask(const int16_t* coefficients) {
   uint64_t mask = 0;

@@ -25,6 +25,12 @@ uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
 uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
                                   const ForwardQuantTable& table, int16_t* coefficients);
 
+// ForwardDctQuantise of the instruction set chosen now, for a caller that transforms every block
+// of an image and so chooses once.
+using ForwardDctFunction = uint64_t (*)(const int16_t* samples, ptrdiff_t stride,
+                                        const ForwardQuantTable& table, int16_t* coefficients);
+ForwardDctFunction ChosenForwardDct();
+
 // The same mask for coefficients from elsewhere.
 uint64_t NonZeroMask(const int16_t* coefficients);
 
