@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kit/jpeg/block_encoder.cpp"
@@ -11,11 +12,42 @@
 #include "kit/dispatch.h"
 #include "kit/jpeg/tables.h"
 
+#ifndef KIT_JPEG_BLOCK_ENCODER_TABLES
+#define KIT_JPEG_BLOCK_ENCODER_TABLES
+namespace kit::jpeg {
+namespace {
+
+// The zig-zag order as byte lookups within 16-byte vectors: entry [o][c] takes, for zig-zag
+// positions 16 o to 16 o + 15, the byte of each that lies in transposed positions 16 c to
+// 16 c + 15, and -128 (zero) for the others.
+struct ZigZagLookups {
+  alignas(16) int8_t bytes[4][4][16];
+};
+
+ZigZagLookups BuildZigZagLookups() {
+  ZigZagLookups lookups;
+  for (int k = 0; k < 64; ++k) {
+    const int t = kZigZagTransposed[k];
+    for (int c = 0; c < 4; ++c) {
+      lookups.bytes[k / 16][c][k % 16] = static_cast<int8_t>(t / 16 == c ? t % 16 : -128);
+    }
+  }
+  return lookups;
+}
+
+const ZigZagLookups kZigZagLookups = BuildZigZagLookups();
+
+}  // namespace
+}  // namespace kit::jpeg
+#endif
+
 // The sequential block coder is scalar code, compiled once per instruction set: the newer ones
-// count zeros, shift and mask in one instruction each.
+// count zeros, shift and mask in one instruction each, and all but the scalar one find the
+// non-zero coefficients in zig-zag order with vector byte lookups.
 HWY_BEFORE_NAMESPACE();
 namespace kit::jpeg {
 namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
 
 // A value as coded (T.81 F.1.2.1), `code` of `length` bits before its size's extra bits, which
 // for a negative value are the ones' complement of its magnitude. `value` is not zero.
@@ -30,21 +62,47 @@ HWY_INLINE void PutCoded(BitWriter& writer, int32_t value, const HuffmanEncodeTa
              table.length[symbol] + size);
 }
 
+// The coefficients' non-zero mask in zig-zag order, bit k for position k.
+#if HWY_TARGET == HWY_SCALAR
+HWY_INLINE uint64_t ZigZagMask(const int16_t* /*coefficients*/, uint64_t nonzero) {
+  uint64_t mask = 0;
+  for (uint64_t bits = nonzero; bits != 0; bits &= bits - 1) {
+    mask |= uint64_t{1} << kTransposedToZigZag[std::countr_zero(bits)];
+  }
+  return mask;
+}
+#else
+HWY_INLINE uint64_t ZigZagMask(const int16_t* coefficients, uint64_t /*nonzero*/) {
+  const hn::Full128<int8_t> d8;
+  const hn::Full128<int16_t> d16;
+  const hn::Rebind<int8_t, decltype(d16)> d8_half;
+  // One byte per coefficient, non-zero where the coefficient is: saturation keeps it so.
+  hn::Vec<decltype(d8)> transposed[4];
+  for (int c = 0; c < 4; ++c) {
+    const auto low = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c));
+    const auto high = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c + 8));
+    transposed[c] = hn::Combine(d8, high, low);
+  }
+  uint8_t bytes[8];
+  for (int o = 0; o < 4; ++o) {
+    auto zigzag = hn::Zero(d8);
+    for (int c = 0; c < 4; ++c) {
+      zigzag = hn::Or(
+          zigzag, hn::TableLookupBytesOr0(transposed[c], hn::Load(d8, kZigZagLookups.bytes[o][c])));
+    }
+    hn::StoreMaskBits(d8, hn::Ne(zigzag, hn::Zero(d8)), bytes + 2 * o);
+  }
+  uint64_t mask;
+  std::memcpy(&mask, bytes, sizeof(mask));
+  return mask;
+}
+#endif
+
 void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                        int32_t& dc_predictor, const HuffmanEncodeTable& dc,
                        const HuffmanEncodeTable& ac) {
   // A local copy stays in registers: the byte stores could alias the caller's writer.
   BitWriter writer = output;
-  // The non-zero AC coefficients in zig-zag order, from their positions: blocks are sparse, so
-  // this beats reordering all 64.
-  int32_t zigzag[64];
-  uint64_t mask = 0;
-  for (uint64_t bits = nonzero & ~uint64_t{1}; bits != 0; bits &= bits - 1) {
-    const int t = std::countr_zero(bits);
-    const int k = kTransposedToZigZag[t];
-    mask |= uint64_t{1} << k;
-    zigzag[k] = coefficients[t];
-  }
   const int32_t difference = coefficients[0] - dc_predictor;
   dc_predictor = coefficients[0];
   if (difference == 0) {
@@ -54,7 +112,7 @@ void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t 
   }
   // Bit i of `mask` stands for the coefficient i + 1 places after the last one coded, so that each
   // step's trailing zeros are the run of zeros before the next.
-  mask >>= 1;
+  uint64_t mask = ZigZagMask(coefficients, nonzero) >> 1;
   int position = 0;
   while (mask != 0) {
     const int step = std::countr_zero(mask) + 1;
@@ -65,7 +123,7 @@ void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t 
     if (run > 15) [[unlikely]] {
       for (; run > 15; run -= 16) writer.Put(ac.code[0xF0], ac.length[0xF0]);
     }
-    PutCoded(writer, zigzag[position], ac, run);
+    PutCoded(writer, coefficients[kZigZagTransposed[position]], ac, run);
   }
   if (position != 63) writer.Put(ac.code[0], ac.length[0]);
   output = writer;
@@ -92,6 +150,8 @@ void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzer
                  const HuffmanEncodeTable& ac) {
   KIT_DISPATCH(EncodeBlockTarget)(output, coefficients, nonzero, dc_predictor, dc, ac);
 }
+
+EncodeBlockFunction ChosenBlockEncoder() { return KIT_DISPATCH(EncodeBlockTarget); }
 
 void EncodeBlockReference(BitWriter& output, const int16_t* coefficients, int32_t& dc_predictor,
                           const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac) {

@@ -16,6 +16,11 @@ namespace kit::jpeg {
 // `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                  int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+// EncodeBlock of the instruction set chosen now, for a caller that codes every block of a scan.
+using EncodeBlockFunction = void (*)(BitWriter& output, const int16_t* coefficients,
+                                     uint64_t nonzero, int32_t& dc_predictor,
+                                     const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+EncodeBlockFunction ChosenBlockEncoder();
 // The same, coefficient by coefficient in zig-zag order: the reference of the tests.
 void EncodeBlockReference(BitWriter& output, const int16_t* coefficients, int32_t& dc_predictor,
                           const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
