@@ -52,14 +52,15 @@ namespace hn = hwy::HWY_NAMESPACE;
 // A value as coded (T.81 F.1.2.1), `code` of `length` bits before its size's extra bits, which
 // for a negative value are the ones' complement of its magnitude. `value` is not zero.
 HWY_INLINE void PutCoded(BitWriter& writer, int32_t value, const HuffmanEncodeTable& table,
-                         int run) {
+                         uint32_t run) {
   const int32_t sign = value >> 31;
   const uint32_t magnitude = static_cast<uint32_t>((value ^ sign) - sign);
-  const int size = 32 - __builtin_clz(magnitude);
+  // The index of the highest set bit, plus one.
+  const uint32_t size = static_cast<uint32_t>(__builtin_clz(magnitude) ^ 31) + 1;
   const uint32_t extra = static_cast<uint32_t>(value + sign) & ((1u << size) - 1);
-  const int symbol = (run << 4) | size;
+  const uint32_t symbol = (run << 4) | size;
   writer.Put((static_cast<uint32_t>(table.code[symbol]) << size) | extra,
-             table.length[symbol] + size);
+             static_cast<int>(table.length[symbol] + size));
 }
 
 // The coefficients' non-zero mask in zig-zag order, bit k for position k.
@@ -113,13 +114,12 @@ void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t 
   // Bit i of `mask` stands for the coefficient i + 1 places after the last one coded, so that each
   // step's trailing zeros are the run of zeros before the next.
   uint64_t mask = ZigZagMask(coefficients, nonzero) >> 1;
-  int position = 0;
+  size_t position = 0;
   while (mask != 0) {
-    const int step = std::countr_zero(mask) + 1;
-    position += step;
+    uint32_t run = static_cast<uint32_t>(std::countr_zero(mask));
+    position += run + 1;
     // The last coefficient would shift by 64, which is undefined: two shifts empty the mask.
-    mask = (mask >> (step - 1)) >> 1;
-    int run = step - 1;
+    mask = (mask >> run) >> 1;
     if (run > 15) [[unlikely]] {
       for (; run > 15; run -= 16) writer.Put(ac.code[0xF0], ac.length[0xF0]);
     }
