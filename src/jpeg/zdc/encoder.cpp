@@ -412,6 +412,9 @@ class BaselineWriter {
     int blocks = 0;
     for (const ZdcComponent& c : frame.components) blocks += c.h * c.v;
     room_ = static_cast<size_t>(blocks) * kit::jpeg::kMaxBlockBytes + 16;
+    for (size_t c = 0; c < frame.components.size(); ++c) {
+      tables_[c] = std::min<int>(static_cast<int>(c), 1) % std::max(plan_.huffman_count, 1);
+    }
     return source_.Prepare();
   }
 
@@ -430,8 +433,7 @@ class BaselineWriter {
         ZDC_TRY(out_.Reserve(room_));
         for (size_t c = 0; c < frame.components.size(); ++c) {
           const ZdcComponent& component = frame.components[c];
-          const int table =
-              std::min<int>(static_cast<int>(c), 1) % std::max(plan_.huffman_count, 1);
+          const int table = tables_[c];
           for (int v = 0; v < component.v; ++v) {
             for (int h = 0; h < component.h; ++h) {
               const uint64_t nonzero =
@@ -473,6 +475,7 @@ class BaselineWriter {
   std::array<kit::jpeg::HuffmanEncodeTable, 4> dc_;
   std::array<kit::jpeg::HuffmanEncodeTable, 4> ac_;
   std::array<int32_t, 4> predictors_{};
+  std::array<int, 4> tables_{};  // The Huffman tables of each component.
   size_t room_ = 0;
   int row_ = 0;
   int column_ = 0;

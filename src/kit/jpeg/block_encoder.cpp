@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kit/jpeg/block_encoder.cpp"
@@ -12,42 +11,11 @@
 #include "kit/dispatch.h"
 #include "kit/jpeg/tables.h"
 
-#ifndef KIT_JPEG_BLOCK_ENCODER_TABLES
-#define KIT_JPEG_BLOCK_ENCODER_TABLES
-namespace kit::jpeg {
-namespace {
-
-// The zig-zag order as byte lookups within 16-byte vectors: entry [o][c] takes, for zig-zag
-// positions 16 o to 16 o + 15, the byte of each that lies in transposed positions 16 c to
-// 16 c + 15, and -128 (zero) for the others.
-struct ZigZagLookups {
-  alignas(16) int8_t bytes[4][4][16];
-};
-
-ZigZagLookups BuildZigZagLookups() {
-  ZigZagLookups lookups;
-  for (int k = 0; k < 64; ++k) {
-    const int t = kZigZagTransposed[k];
-    for (int c = 0; c < 4; ++c) {
-      lookups.bytes[k / 16][c][k % 16] = static_cast<int8_t>(t / 16 == c ? t % 16 : -128);
-    }
-  }
-  return lookups;
-}
-
-const ZigZagLookups kZigZagLookups = BuildZigZagLookups();
-
-}  // namespace
-}  // namespace kit::jpeg
-#endif
-
 // The sequential block coder is scalar code, compiled once per instruction set: the newer ones
-// count zeros, shift and mask in one instruction each, and all but the scalar one find the
-// non-zero coefficients in zig-zag order with vector byte lookups.
+// count zeros, shift and mask in one instruction each.
 HWY_BEFORE_NAMESPACE();
 namespace kit::jpeg {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
 
 // A value as coded (T.81 F.1.2.1), `code` of `length` bits before its size's extra bits, which
 // for a negative value are the ones' complement of its magnitude. `value` is not zero.
@@ -63,42 +31,6 @@ HWY_INLINE void PutCoded(BitWriter& writer, int32_t value, const HuffmanEncodeTa
              static_cast<int>(table.length[symbol] + size));
 }
 
-// The coefficients' non-zero mask in zig-zag order, bit k for position k.
-#if HWY_TARGET == HWY_SCALAR
-HWY_INLINE uint64_t ZigZagMask(const int16_t* /*coefficients*/, uint64_t nonzero) {
-  uint64_t mask = 0;
-  for (uint64_t bits = nonzero; bits != 0; bits &= bits - 1) {
-    mask |= uint64_t{1} << kTransposedToZigZag[std::countr_zero(bits)];
-  }
-  return mask;
-}
-#else
-HWY_INLINE uint64_t ZigZagMask(const int16_t* coefficients, uint64_t /*nonzero*/) {
-  const hn::Full128<int8_t> d8;
-  const hn::Full128<int16_t> d16;
-  const hn::Rebind<int8_t, decltype(d16)> d8_half;
-  // One byte per coefficient, non-zero where the coefficient is: saturation keeps it so.
-  hn::Vec<decltype(d8)> transposed[4];
-  for (int c = 0; c < 4; ++c) {
-    const auto low = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c));
-    const auto high = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c + 8));
-    transposed[c] = hn::Combine(d8, high, low);
-  }
-  uint8_t bytes[8];
-  for (int o = 0; o < 4; ++o) {
-    auto zigzag = hn::Zero(d8);
-    for (int c = 0; c < 4; ++c) {
-      zigzag = hn::Or(
-          zigzag, hn::TableLookupBytesOr0(transposed[c], hn::Load(d8, kZigZagLookups.bytes[o][c])));
-    }
-    hn::StoreMaskBits(d8, hn::Ne(zigzag, hn::Zero(d8)), bytes + 2 * o);
-  }
-  uint64_t mask;
-  std::memcpy(&mask, bytes, sizeof(mask));
-  return mask;
-}
-#endif
-
 void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                        int32_t& dc_predictor, const HuffmanEncodeTable& dc,
                        const HuffmanEncodeTable& ac) {
@@ -113,7 +45,7 @@ void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t 
   }
   // Bit i of `mask` stands for the coefficient i + 1 places after the last one coded, so that each
   // step's trailing zeros are the run of zeros before the next.
-  uint64_t mask = ZigZagMask(coefficients, nonzero) >> 1;
+  uint64_t mask = nonzero >> 1;
   size_t position = 0;
   while (mask != 0) {
     uint32_t run = static_cast<uint32_t>(std::countr_zero(mask));

@@ -13,7 +13,8 @@
 
 namespace kit::jpeg {
 
-// `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
+// `nonzero` has bit k set for each non-zero coefficient at zig-zag position k (as
+// ForwardDctQuantise and NonZeroMask return it).
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                  int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
 // EncodeBlock of the instruction set chosen now, for a caller that codes every block of a scan.

@@ -28,33 +28,43 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
 
 #else
 
-// Divides by the quantiser, rounding half away from zero, and stores 8 or 4 coefficients.
+// Divides by the quantiser, rounding half away from zero, for 8 or 4 coefficients left in 32-bit
+// lanes. The truncation is symmetric, so the sign can be given back before the conversion.
 template <class DF>
-HWY_INLINE uint64_t Quantise(DF df, hn::Vec<DF> value, const float* reciprocal,
-                             int16_t* coefficients) {
-  const hn::RebindToSigned<DF> d32;
-  const hn::Rebind<int16_t, DF> d16;
-  const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, reciprocal));
-  const auto magnitude = hn::ConvertTo(d32, hn::Add(scaled, hn::Set(df, 0.5f)));
-  const auto negative = hn::RebindMask(d32, hn::Lt(value, hn::Zero(df)));
-  const auto signed_value = hn::IfThenElse(negative, hn::Neg(magnitude), magnitude);
-  hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients);
-  uint8_t bits = 0;
-  hn::StoreMaskBits(d32, hn::Ne(magnitude, hn::Zero(d32)), &bits);
-  return bits;
-}
-
-#if KIT_JPEG_WIDE
-// Quantise's division for eight coefficients, left in 32-bit lanes. The truncation is symmetric,
-// so the sign can be given back before the conversion.
-template <class DF>
-HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> QuantiseWide(DF df, hn::Vec<DF> value,
-                                                        const float* reciprocal) {
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> value,
+                                                    const float* reciprocal) {
   const hn::RebindToSigned<DF> d32;
   const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, reciprocal));
   return hn::ConvertTo(d32, hn::CopySignToAbs(hn::Add(scaled, hn::Set(df, 0.5f)), value));
 }
 
+// The mask of the stored coefficients in zig-zag order (see NonZeroMask).
+HWY_INLINE uint64_t ZigZagMask(const int16_t* coefficients) {
+  const hn::Full128<int8_t> d8;
+  const hn::Full128<int16_t> d16;
+  const hn::Rebind<int8_t, decltype(d16)> d8_half;
+  // One byte per coefficient, non-zero where the coefficient is: saturation keeps it so.
+  hn::Vec<decltype(d8)> transposed[4];
+  for (int c = 0; c < 4; ++c) {
+    const auto low = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c));
+    const auto high = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c + 8));
+    transposed[c] = hn::Combine(d8, high, low);
+  }
+  uint8_t bytes[8];
+  for (int o = 0; o < 4; ++o) {
+    auto zigzag = hn::Zero(d8);
+    for (int c = 0; c < 4; ++c) {
+      zigzag = hn::Or(zigzag, hn::TableLookupBytesOr0(
+                                  transposed[c], hn::Load(d8, kZigZagByteLookups.bytes[o][c])));
+    }
+    hn::StoreMaskBits(d8, hn::Ne(zigzag, hn::Zero(d8)), bytes + 2 * o);
+  }
+  uint64_t mask;
+  std::memcpy(&mask, bytes, sizeof(mask));
+  return mask;
+}
+
+#if KIT_JPEG_WIDE
 uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const ForwardQuantTable& table,
                           int16_t* coefficients) {
   const hn::Rebind<float, DWide> df;
@@ -73,21 +83,15 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
   Transpose8(bits);
   for (int i = 0; i < 8; ++i) rows[i] = hn::BitCast(df, bits[i]);
   fdct::Transform(rows, work, mul);
-  // Rows u and u + 1 are quantised and stored together, and give 16 bits of the mask at once.
+  // Rows u and u + 1 are quantised and stored together.
   const hn::Repartition<int16_t, DWide> d16x16;
-  uint8_t mask_bytes[8];
   for (int u = 0; u < 8; u += 2) {
-    const auto first =
-        hn::DemoteTo(d16, QuantiseWide(df, work[u], table.reciprocal.data() + u * 8));
+    const auto first = hn::DemoteTo(d16, Quantise(df, work[u], table.reciprocal.data() + u * 8));
     const auto second =
-        hn::DemoteTo(d16, QuantiseWide(df, work[u + 1], table.reciprocal.data() + u * 8 + 8));
-    const auto pair = hn::Combine(d16x16, second, first);
-    hn::StoreU(pair, d16x16, coefficients + u * 8);
-    hn::StoreMaskBits(d16x16, hn::Ne(pair, hn::Zero(d16x16)), mask_bytes + u);
+        hn::DemoteTo(d16, Quantise(df, work[u + 1], table.reciprocal.data() + u * 8 + 8));
+    hn::StoreU(hn::Combine(d16x16, second, first), d16x16, coefficients + u * 8);
   }
-  uint64_t mask;
-  std::memcpy(&mask, mask_bytes, sizeof(mask));
-  return mask;
+  return ZigZagMask(coefficients);
 }
 #else
 using DF = hn::FixedTag<float, 4>;
@@ -136,17 +140,16 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
       columns[vhalf][xhalf * 4 + 3] = d;
     }
   }
-  uint64_t mask = 0;
   for (int vhalf = 0; vhalf < 2; ++vhalf) {
     VF out[8];
     fdct::Transform(columns[vhalf], out, mul);
     for (int u = 0; u < 8; ++u) {
       const int index = u * 8 + vhalf * 4;
-      mask |= (Quantise(df, out[u], table.reciprocal.data() + index, coefficients + index) & 15)
-              << index;
+      hn::StoreU(hn::DemoteTo(d16, Quantise(df, out[u], table.reciprocal.data() + index)), d16,
+                 coefficients + index);
     }
   }
-  return mask;
+  return ZigZagMask(coefficients);
 }
 #endif
 
@@ -188,7 +191,9 @@ ForwardDctFunction ChosenForwardDct() { return KIT_DISPATCH(ForwardDctTarget); }
 
 uint64_t NonZeroMask(const int16_t* coefficients) {
   uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(coefficients[i] != 0) << i;
+  for (int k = 0; k < 64; ++k) {
+    mask |= static_cast<uint64_t>(coefficients[kZigZagTransposed[k]] != 0) << k;
+  }
   return mask;
 }
 

@@ -19,7 +19,7 @@ struct ForwardQuantTable {
 ForwardQuantTable PrepareForwardQuant(const uint16_t* values);
 
 // `samples` are level-shifted (value - 128), in rows `stride` values apart. Returns the mask of
-// non-zero coefficients, bit i for coefficients[i].
+// non-zero coefficients in zig-zag order, bit k for position k, as the block coder walks them.
 uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
                             const ForwardQuantTable& table, int16_t* coefficients);
 uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,

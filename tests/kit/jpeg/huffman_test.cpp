@@ -59,9 +59,7 @@ TEST(BlockCoders, RoundTripRandomBlocks) {
   writer.next = bytes.data();
   int32_t predictor = 0;
   for (const auto& block : blocks) {
-    uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(block[i] != 0) << i;
-    EncodeBlock(writer, block.data(), mask, predictor, dc_encode, ac_encode);
+    EncodeBlock(writer, block.data(), NonZeroMask(block.data()), predictor, dc_encode, ac_encode);
   }
   writer.Flush();
   BitReader reader;
