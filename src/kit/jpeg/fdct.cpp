@@ -55,7 +55,7 @@ HWY_INLINE uint64_t ZigZagMask(const int16_t* coefficients) {
     auto zigzag = hn::Zero(d8);
     for (int c = 0; c < 4; ++c) {
       zigzag = hn::Or(zigzag, hn::TableLookupBytesOr0(
-                                  transposed[c], hn::Load(d8, kZigZagByteLookups.bytes[o][c])));
+                                  transposed[c], hn::Load(d8, kZigZagByteLookups.bytes[c][o])));
     }
     hn::StoreMaskBits(d8, hn::Ne(zigzag, hn::Zero(d8)), bytes + 2 * o);
   }
@@ -83,15 +83,34 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
   Transpose8(bits);
   for (int i = 0; i < 8; ++i) rows[i] = hn::BitCast(df, bits[i]);
   fdct::Transform(rows, work, mul);
-  // Rows u and u + 1 are quantised and stored together.
+  // Rows u and u + 1 are quantised and stored together, then narrowed to one byte per
+  // coefficient, non-zero where the coefficient is (saturation keeps it so), in both halves of a
+  // vector: each half gathers its 16 zig-zag positions by byte lookups within it.
   const hn::Repartition<int16_t, DWide> d16x16;
+  const hn::Repartition<int8_t, DWide> d8x32;
+  const hn::Half<decltype(d8x32)> d8x16;
+  hn::Vec<decltype(d8x32)> bytes[4];
   for (int u = 0; u < 8; u += 2) {
     const auto first = hn::DemoteTo(d16, Quantise(df, work[u], table.reciprocal.data() + u * 8));
     const auto second =
         hn::DemoteTo(d16, Quantise(df, work[u + 1], table.reciprocal.data() + u * 8 + 8));
-    hn::StoreU(hn::Combine(d16x16, second, first), d16x16, coefficients + u * 8);
+    const auto pair = hn::Combine(d16x16, second, first);
+    hn::StoreU(pair, d16x16, coefficients + u * 8);
+    const auto narrow = hn::DemoteTo(d8x16, pair);
+    bytes[u / 2] = hn::Combine(d8x32, narrow, narrow);
   }
-  return ZigZagMask(coefficients);
+  uint8_t mask_bytes[8];
+  for (int o = 0; o < 4; o += 2) {
+    auto zigzag = hn::Zero(d8x32);
+    for (int c = 0; c < 4; ++c) {
+      zigzag = hn::Or(zigzag, hn::TableLookupBytesOr0(
+                                  bytes[c], hn::Load(d8x32, kZigZagByteLookups.bytes[c][o])));
+    }
+    hn::StoreMaskBits(d8x32, hn::Ne(zigzag, hn::Zero(d8x32)), mask_bytes + 2 * o);
+  }
+  uint64_t mask;
+  std::memcpy(&mask, mask_bytes, sizeof(mask));
+  return mask;
 }
 #else
 using DF = hn::FixedTag<float, 4>;

@@ -26,7 +26,7 @@ ZigZagByteLookups BuildZigZagByteLookups() {
   for (int k = 0; k < 64; ++k) {
     const int t = kZigZagTransposed[k];
     for (int c = 0; c < 4; ++c) {
-      lookups.bytes[k / 16][c][k % 16] = static_cast<int8_t>(t / 16 == c ? t % 16 : -128);
+      lookups.bytes[c][k / 16][k % 16] = static_cast<int8_t>(t / 16 == c ? t % 16 : -128);
     }
   }
   return lookups;
