@@ -37,7 +37,7 @@ struct BitWriter {
 
   void Emit64(uint64_t word) {
     const uint64_t inverse = ~word;
-    if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) {
+    if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) [[likely]] {
       word = __builtin_bswap64(word);
       std::memcpy(next, &word, 8);
       next += 8;

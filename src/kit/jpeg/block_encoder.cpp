@@ -36,12 +36,17 @@ void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t 
                        const HuffmanEncodeTable& ac) {
   // A local copy stays in registers: the byte stores could alias the caller's writer.
   BitWriter writer = output;
-  const int32_t difference = coefficients[0] - dc_predictor;
-  dc_predictor = coefficients[0];
-  if (difference == 0) {
-    writer.Put(dc.code[0], dc.length[0]);
-  } else {
-    PutCoded(writer, difference, dc, 0);
+  {
+    // Without a branch for the frequent zero difference, whose size is 0.
+    const int32_t difference = coefficients[0] - dc_predictor;
+    dc_predictor = coefficients[0];
+    const int32_t sign = difference >> 31;
+    const uint32_t magnitude = static_cast<uint32_t>((difference ^ sign) - sign);
+    // The index of the highest set bit of 2 m + 1 is the size of m, 0 included.
+    const uint32_t size = static_cast<uint32_t>(__builtin_clz((magnitude << 1) | 1) ^ 31);
+    const uint32_t extra = static_cast<uint32_t>(difference + sign) & ((1u << size) - 1);
+    writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra,
+               static_cast<int>(dc.length[size] + size));
   }
   // Bit i of `mask` stands for the coefficient i + 1 places after the last one coded, so that each
   // step's trailing zeros are the run of zeros before the next.
