@@ -58,7 +58,7 @@ const Comparison kDecode("JpegDecode420Rgb4096", "libjpeg-turbo jpeg_read_scanli
                     [=] { DecodeJpegFixtureInto(*stream, *out); }};
 });
 
-const Comparison kEncode("JpegEncode420Rgb4096", "libjpeg-turbo jpeg_write_scanlines", 1.5, [] {
+const Comparison kEncode("JpegEncode420Rgb4096", "libjpeg-turbo jpeg_write_scanlines", 1.0, [] {
   auto out = std::make_shared<Bytes>(static_cast<size_t>(kSide) * kSide * 3);
   JpegFixtureSettings settings;
   settings.quality = 80;

@@ -51,6 +51,6 @@ Contenders Race() {
 }
 
 const Comparison kUnalignedRegion("JpegOutput/qvxi/1024-unaligned", "libjpeg-turbo decode+encode",
-                                  1.5, Race);
+                                  1.0, Race);
 
 }  // namespace

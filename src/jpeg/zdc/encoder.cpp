@@ -318,7 +318,8 @@ ZdcStatus WriteScanHeader(Output& out, const ZdcFrame& frame, std::span<const in
 // Quantised coefficients of every block of the image, transposed, per component.
 class BlockSource {
  public:
-  BlockSource(const JPEG_PROPERTIES& p, const EncodePlan& plan) : properties_(p), plan_(plan) {
+  BlockSource(const JPEG_PROPERTIES& p, const EncodePlan& plan)
+      : properties_(p), plan_(plan), forward_dct_(kit::jpeg::ChosenForwardDct()) {
     for (int i = 0; i < 4; ++i) forward_[i] = kit::jpeg::PrepareForwardQuant(plan.quant[i].data());
   }
   ZdcStatus Prepare() {
@@ -351,19 +352,19 @@ class BlockSource {
           for (int x = 0; x < 8; ++x)
             shifted[y * 8 + x] = static_cast<int16_t>(cell[y * stride + x] - 128);
         }
-        return kit::jpeg::ForwardDctQuantise(shifted, 8, forward, coefficients);
+        return forward_dct_(shifted, 8, forward, coefficients);
       }
     }
     const int stride = input_.Stride(c);
-    return kit::jpeg::ForwardDctQuantise(
-        input_.Strip(c) + static_cast<ptrdiff_t>(v) * 8 * stride + bx * 8, stride, forward,
-        coefficients);
+    return forward_dct_(input_.Strip(c) + static_cast<ptrdiff_t>(v) * 8 * stride + bx * 8, stride,
+                        forward, coefficients);
   }
 
  private:
   const JPEG_PROPERTIES& properties_;
   const EncodePlan& plan_;
   std::array<kit::jpeg::ForwardQuantTable, 4> forward_;
+  kit::jpeg::ForwardDctFunction forward_dct_;
   ZdcEncoderInput input_;
   int row_ = 0;
 };
@@ -407,7 +408,11 @@ ZdcStatus WriteHuffmanTables(const EncodePlan& plan, Output& out,
 class BaselineWriter {
  public:
   BaselineWriter(const JPEG_PROPERTIES& p, const EncodePlan& plan, Output& out)
-      : properties_(p), plan_(plan), out_(out), source_(p, plan) {}
+      : properties_(p),
+        plan_(plan),
+        out_(out),
+        source_(p, plan),
+        encode_block_(kit::jpeg::ChosenBlockEncoder()) {}
 
   ZdcStatus Start(bool tables_elsewhere) {
     const ZdcFrame& frame = plan_.frame;
@@ -419,6 +424,9 @@ class BaselineWriter {
     int blocks = 0;
     for (const ZdcComponent& c : frame.components) blocks += c.h * c.v;
     room_ = static_cast<size_t>(blocks) * kit::jpeg::kMaxBlockBytes + 16;
+    for (size_t c = 0; c < frame.components.size(); ++c) {
+      tables_[c] = std::min<int>(static_cast<int>(c), 1) % std::max(plan_.huffman_count, 1);
+    }
     return source_.Prepare();
   }
 
@@ -437,14 +445,13 @@ class BaselineWriter {
         ZDC_TRY(out_.Reserve(room_));
         for (size_t c = 0; c < frame.components.size(); ++c) {
           const ZdcComponent& component = frame.components[c];
-          const int table =
-              std::min<int>(static_cast<int>(c), 1) % std::max(plan_.huffman_count, 1);
+          const int table = tables_[c];
           for (int v = 0; v < component.v; ++v) {
             for (int h = 0; h < component.h; ++h) {
               const uint64_t nonzero =
                   source_.Block(static_cast<int>(c), column_ * component.h + h, v, coefficients);
-              kit::jpeg::EncodeBlock(out_.writer, coefficients, nonzero, predictors_[c], dc_[table],
-                                     ac_[table]);
+              encode_block_(out_.writer, coefficients, nonzero, predictors_[c], dc_[table],
+                            ac_[table]);
             }
           }
         }
@@ -477,9 +484,11 @@ class BaselineWriter {
   const EncodePlan& plan_;
   Output& out_;
   BlockSource source_;
+  kit::jpeg::EncodeBlockFunction encode_block_;
   std::array<kit::jpeg::HuffmanEncodeTable, 4> dc_;
   std::array<kit::jpeg::HuffmanEncodeTable, 4> ac_;
   std::array<int32_t, 4> predictors_{};
+  std::array<int, 4> tables_{};  // The Huffman tables of each component.
   size_t room_ = 0;
   int row_ = 0;
   int column_ = 0;

@@ -4,6 +4,13 @@
 
 #include "kit/jpeg/colour_encode.h"
 
+namespace {
+
+// Samples beyond the blocks at the end of each strip row.
+constexpr int kRowPadding = 32;
+
+}  // namespace
+
 ZdcStatus ZdcEncoderInput::Prepare(const JPEG_PROPERTIES& properties, const ZdcFrame& frame,
                                    bool conversion) {
   using enum ZdcColor;
@@ -48,11 +55,17 @@ ZdcStatus ZdcEncoderInput::Prepare(const JPEG_PROPERTIES& properties, const ZdcF
   mcu_width_ = 8 * frame.max_h;
   mcu_height_ = 8 * frame.max_v;
   padded_width_ = frame.mcus_per_row * mcu_width_;
-  full_.assign(count, std::vector<int32_t>(static_cast<size_t>(padded_width_) * mcu_height_));
+  // The row kernels write the strips directly; only the general path gathers first.
+  full_.clear();
+  if (!fast_) {
+    full_.assign(count, std::vector<int32_t>(static_cast<size_t>(padded_width_) * mcu_height_));
+  }
   strips_.clear();
   strides_.clear();
   for (const ZdcComponent& component : frame.components) {
-    const int stride_c = frame.mcus_per_row * component.h * 8;
+    // Rows a multiple of 4 KiB apart share their cache sets, and a block's eight rows would
+    // evict each other; a cache line's worth of samples more per row spreads them.
+    const int stride_c = frame.mcus_per_row * component.h * 8 + kRowPadding;
     strides_.push_back(stride_c);
     strips_.emplace_back(static_cast<size_t>(stride_c) * component.v * 8);
   }
@@ -133,7 +146,7 @@ void ZdcEncoderInput::FillRowFast(int row) {
   for (int j = 0; j < mcu_height_; ++j) {
     int16_t* out = luma + static_cast<size_t>(j) * luma_stride;
     kit::jpeg::RgbToLumaRow(line(row * mcu_height_ + j), width_, bgr_, out);
-    std::fill(out + width_, out + luma_stride, out[width_ - 1]);
+    std::fill(out + width_, out + luma_stride - kRowPadding, out[width_ - 1]);
   }
   const int chroma_stride = strides_[1];
   const int full = width_ / across;
@@ -144,7 +157,7 @@ void ZdcEncoderInput::FillRowFast(int row) {
     int16_t* cb = strips_[1].data() + static_cast<size_t>(j) * chroma_stride;
     int16_t* cr = strips_[2].data() + static_cast<size_t>(j) * chroma_stride;
     kit::jpeg::RgbToChromaRow(first, second, full, across, down, bgr_, cb, cr);
-    for (int i = full; i < chroma_stride; ++i) {
+    for (int i = full; i < chroma_stride - kRowPadding; ++i) {
       // Groups at the right edge take the last pixel for those past it.
       uint8_t pixels[2][6];
       for (int dy = 0; dy < 2; ++dy) {
@@ -213,7 +226,7 @@ void ZdcEncoderInput::FillRow(int row) {
                                                  : static_cast<int32_t>((sum + n / 2) / n);
           value = mean - 128;
         }
-        strip[static_cast<size_t>(j) * width + i] =
+        strip[static_cast<size_t>(j) * strides_[c] + i] =
             static_cast<int16_t>(std::clamp(value, -128, 128));
       }
     }

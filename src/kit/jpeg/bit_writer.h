@@ -1,6 +1,6 @@
-// The entropy encoder's output: bits gathered in a 64-bit accumulator and written 32 at a time,
-// with a zero byte stuffed after every 0xFF (T.81 F.1.2.3). The caller guarantees room for the
-// worst case of each unit it codes before coding it.
+// The entropy encoder's output: bits gathered in a 64-bit accumulator and written eight bytes at
+// a time, with a zero byte stuffed after every 0xFF (T.81 F.1.2.3). The caller guarantees room
+// for the worst case of each unit it codes before coding it.
 
 #pragma once
 
@@ -10,35 +10,40 @@
 namespace kit::jpeg {
 
 // The most bytes that one block of a sequential scan can produce: a DC code of 16 bits with 11
-// extra bits and 63 AC codes of 16 bits with 10 extra bits give 27 + 63 x 26 = 1665 bits, that is
-// 209 bytes, twice that if every byte is 0xFF and gets a stuffed zero, plus the 4 bytes that the
-// accumulator may hold from before: 422 bytes.
-constexpr int kMaxBlockBytes = 422;
+// extra bits and 63 AC codes of 16 bits with 10 extra bits give 27 + 63 x 26 = 1665 bits; with
+// the 63 bits that the accumulator may hold from before, 1728 bits, that is 216 bytes, twice that
+// if every byte is 0xFF and gets a stuffed zero: 432 bytes.
+constexpr int kMaxBlockBytes = 432;
 
 struct BitWriter {
   uint8_t* next = nullptr;
   uint64_t bits = 0;  // The low `count` bits are pending, the oldest highest.
-  int count = 0;
+  int count = 0;      // 0 to 64.
 
-  // `length` from 0 to 32; at most 32 bits are pending afterwards.
+  // `length` from 0 to 32, `code` below 2^length.
   void Put(uint32_t code, int length) {
-    bits = (bits << length) | code;
-    count += length;
-    if (count >= 32) {
-      count -= 32;
-      Emit32(static_cast<uint32_t>(bits >> count));
-    }
-  }
-
-  void Emit32(uint32_t word) {
-    const uint32_t inverse = ~word;
-    if (((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
-      word = __builtin_bswap32(word);
-      std::memcpy(next, &word, 4);
-      next += 4;
+    if (count + length <= 64) {
+      bits = (bits << length) | code;
+      count += length;
       return;
     }
-    for (int shift = 24; shift >= 0; shift -= 8) {
+    // The accumulator takes the code's high bits and goes out whole; the rest stays pending.
+    const int room = 64 - count;
+    const int rest = length - room;
+    Emit64(room == 0 ? bits : (bits << room) | (code >> rest));
+    bits = code;
+    count = rest;
+  }
+
+  void Emit64(uint64_t word) {
+    const uint64_t inverse = ~word;
+    if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) [[likely]] {
+      word = __builtin_bswap64(word);
+      std::memcpy(next, &word, 8);
+      next += 8;
+      return;
+    }
+    for (int shift = 56; shift >= 0; shift -= 8) {
       const uint8_t byte = static_cast<uint8_t>(word >> shift);
       *next++ = byte;
       if (byte == 0xFF) *next++ = 0;

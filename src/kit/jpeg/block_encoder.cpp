@@ -3,8 +3,74 @@
 #include <bit>
 #include <cstdlib>
 
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "kit/jpeg/block_encoder.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "kit/dispatch.h"
 #include "kit/jpeg/tables.h"
 
+// The sequential block coder is scalar code, compiled once per instruction set: the newer ones
+// count zeros, shift and mask in one instruction each.
+HWY_BEFORE_NAMESPACE();
+namespace kit::jpeg {
+namespace HWY_NAMESPACE {
+
+// A value as coded (T.81 F.1.2.1), `code` of `length` bits before its size's extra bits, which
+// for a negative value are the ones' complement of its magnitude. `value` is not zero.
+HWY_INLINE void PutCoded(BitWriter& writer, int32_t value, const HuffmanEncodeTable& table,
+                         uint32_t run) {
+  const int32_t sign = value >> 31;
+  const uint32_t magnitude = static_cast<uint32_t>((value ^ sign) - sign);
+  // The index of the highest set bit, plus one.
+  const uint32_t size = static_cast<uint32_t>(__builtin_clz(magnitude) ^ 31) + 1;
+  const uint32_t extra = static_cast<uint32_t>(value + sign) & ((1u << size) - 1);
+  const uint32_t symbol = (run << 4) | size;
+  writer.Put((static_cast<uint32_t>(table.code[symbol]) << size) | extra,
+             static_cast<int>(table.length[symbol] + size));
+}
+
+void EncodeBlockTarget(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
+                       int32_t& dc_predictor, const HuffmanEncodeTable& dc,
+                       const HuffmanEncodeTable& ac) {
+  // A local copy stays in registers: the byte stores could alias the caller's writer.
+  BitWriter writer = output;
+  {
+    // Without a branch for the frequent zero difference, whose size is 0.
+    const int32_t difference = coefficients[0] - dc_predictor;
+    dc_predictor = coefficients[0];
+    const int32_t sign = difference >> 31;
+    const uint32_t magnitude = static_cast<uint32_t>((difference ^ sign) - sign);
+    // The index of the highest set bit of 2 m + 1 is the size of m, 0 included.
+    const uint32_t size = static_cast<uint32_t>(__builtin_clz((magnitude << 1) | 1) ^ 31);
+    const uint32_t extra = static_cast<uint32_t>(difference + sign) & ((1u << size) - 1);
+    writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra,
+               static_cast<int>(dc.length[size] + size));
+  }
+  // Bit i of `mask` stands for the coefficient i + 1 places after the last one coded, so that each
+  // step's trailing zeros are the run of zeros before the next.
+  uint64_t mask = nonzero >> 1;
+  size_t position = 0;
+  while (mask != 0) {
+    uint32_t run = static_cast<uint32_t>(std::countr_zero(mask));
+    position += run + 1;
+    // The last coefficient would shift by 64, which is undefined: two shifts empty the mask.
+    mask = (mask >> run) >> 1;
+    if (run > 15) [[unlikely]] {
+      for (; run > 15; run -= 16) writer.Put(ac.code[0xF0], ac.length[0xF0]);
+    }
+    PutCoded(writer, coefficients[kZigZagTransposed[position]], ac, run);
+  }
+  if (position != 63) writer.Put(ac.code[0], ac.length[0]);
+  output = writer;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kit::jpeg
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace kit::jpeg {
 namespace {
 
@@ -14,50 +80,39 @@ inline int BitCount(uint32_t magnitude) {
 
 }  // namespace
 
+HWY_EXPORT(EncodeBlockTarget);
+
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                  int32_t& dc_predictor, const HuffmanEncodeTable& dc,
                  const HuffmanEncodeTable& ac) {
-  // A local copy stays in registers: the byte stores could alias the caller's writer.
-  BitWriter writer = output;
-  // The non-zero AC coefficients in zig-zag order, from their positions: blocks are sparse, so
-  // this beats reordering all 64.
-  int16_t zigzag[64];
-  uint64_t mask = 0;
-  for (uint64_t bits = nonzero & ~uint64_t{1}; bits != 0; bits &= bits - 1) {
-    const int t = std::countr_zero(bits);
-    const int k = kTransposedToZigZag[t];
-    mask |= uint64_t{1} << k;
-    zigzag[k] = coefficients[t];
-  }
-  const int32_t difference = coefficients[0] - dc_predictor;
-  dc_predictor = coefficients[0];
-  {
-    const uint32_t magnitude = static_cast<uint32_t>(std::abs(difference));
-    const int size = BitCount(magnitude);
-    const uint32_t extra =
-        static_cast<uint32_t>(difference < 0 ? difference - 1 : difference) & ((1u << size) - 1);
-    writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra, dc.length[size] + size);
-  }
-  int previous = 0;
-  while (mask != 0) {
-    const int k = std::countr_zero(mask);
-    mask &= mask - 1;
-    int run = k - previous - 1;
-    previous = k;
-    while (run > 15) {
-      writer.Put(ac.code[0xF0], ac.length[0xF0]);
-      run -= 16;
+  KIT_DISPATCH(EncodeBlockTarget)(output, coefficients, nonzero, dc_predictor, dc, ac);
+}
+
+EncodeBlockFunction ChosenBlockEncoder() { return KIT_DISPATCH(EncodeBlockTarget); }
+
+void EncodeBlockReference(BitWriter& output, const int16_t* coefficients, int32_t& dc_predictor,
+                          const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac) {
+  auto put = [&](int32_t value, int symbol, const HuffmanEncodeTable& table) {
+    const int size = BitCount(static_cast<uint32_t>(std::abs(value)));
+    output.Put(table.code[symbol | size], table.length[symbol | size]);
+    if (size > 0) {
+      output.Put(static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << size) - 1), size);
     }
-    const int32_t value = zigzag[k];
-    const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
-    const int size = BitCount(magnitude);
-    const uint32_t extra =
-        static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << size) - 1);
-    const int symbol = (run << 4) | size;
-    writer.Put((static_cast<uint32_t>(ac.code[symbol]) << size) | extra, ac.length[symbol] + size);
+  };
+  put(coefficients[0] - dc_predictor, 0, dc);
+  dc_predictor = coefficients[0];
+  int run = 0;
+  for (int k = 1; k < 64; ++k) {
+    const int32_t value = coefficients[kZigZagTransposed[k]];
+    if (value == 0) {
+      ++run;
+      continue;
+    }
+    for (; run > 15; run -= 16) output.Put(ac.code[0xF0], ac.length[0xF0]);
+    put(value, run << 4, ac);
+    run = 0;
   }
-  if (previous != 63) writer.Put(ac.code[0], ac.length[0]);
-  output = writer;
+  if (run > 0) output.Put(ac.code[0], ac.length[0]);
 }
 
 void ProgressiveCoder::Symbol(int symbol) {
@@ -165,3 +220,4 @@ void ProgressiveCoder::AcRefine(const int16_t* coefficients) {
 void ProgressiveCoder::Finish() { FlushRun(); }
 
 }  // namespace kit::jpeg
+#endif

@@ -13,9 +13,18 @@
 
 namespace kit::jpeg {
 
-// `nonzero` has bit i set for each non-zero coefficients[i] (as ForwardDctQuantise returns it).
+// `nonzero` has bit k set for each non-zero coefficient at zig-zag position k (as
+// ForwardDctQuantise and NonZeroMask return it).
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,
                  int32_t& dc_predictor, const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+// EncodeBlock of the instruction set chosen now, for a caller that codes every block of a scan.
+using EncodeBlockFunction = void (*)(BitWriter& output, const int16_t* coefficients,
+                                     uint64_t nonzero, int32_t& dc_predictor,
+                                     const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+EncodeBlockFunction ChosenBlockEncoder();
+// The same, coefficient by coefficient in zig-zag order: the reference of the tests.
+void EncodeBlockReference(BitWriter& output, const int16_t* coefficients, int32_t& dc_predictor,
+                          const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
 
 // Codes or counts the scans of a progressive stream. One coder serves one scan; Finish ends a
 // restart interval or the scan, writing any pending end-of-band run. Room: each call writes at

@@ -33,19 +33,21 @@ void LumaTarget(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
   const int n = static_cast<int>(hn::Lanes(d32));
   int x = 0;
 #if HWY_TARGET != HWY_SCALAR
-  // Sixteen pixels at a time in 16-bit lanes: 19595 R + 38470 G + 7471 B is formed from the high
-  // and low halves of unsigned 16-bit products, which cannot overflow 32 bits.
+  // A whole vector of pixels at a time in 16-bit lanes: 19595 R + 38470 G + 7471 B is formed from
+  // the high and low halves of unsigned 16-bit products, which cannot overflow 32 bits.
   {
-    const hn::Full128<uint8_t> d8;
-    const hn::Rebind<uint16_t, decltype(hn::Half<decltype(d8)>())> du;  // 8 lanes
+    const hn::ScalableTag<uint8_t> d8;
+    const hn::Half<decltype(d8)> d8h;
+    const hn::Rebind<uint16_t, decltype(d8h)> du;
     const hn::Rebind<int16_t, decltype(du)> ds;
-    for (; x + 16 <= width; x += 16) {
+    const int lanes = static_cast<int>(hn::Lanes(d8));
+    const int half_lanes = static_cast<int>(hn::Lanes(du));
+    for (; x + lanes <= width; x += lanes) {
       hn::Vec<decltype(d8)> v0, v1, v2;
       hn::LoadInterleaved3(d8, rgb + 3 * x, v0, v1, v2);
       const auto& red = bgr ? v2 : v0;
       const auto& blue = bgr ? v0 : v2;
       for (int half = 0; half < 2; ++half) {
-        const hn::Half<decltype(d8)> d8h;
         const auto r =
             hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, red) : hn::UpperHalf(d8h, red));
         const auto g =
@@ -68,7 +70,7 @@ void LumaTarget(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
         const auto sum3 = hn::Add(sum2, hn::Set(du, kLumaRounding));
         high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum3, sum2)));
         const auto value = hn::Sub(hn::BitCast(ds, high), hn::Set(ds, 128));
-        hn::StoreU(value, ds, y + x + half * 8);
+        hn::StoreU(value, ds, y + x + half * half_lanes);
       }
     }
   }
@@ -99,6 +101,49 @@ void ChromaTarget(const uint8_t* rgb0, const uint8_t* rgb1, int count, int acros
   const int shift = 16 + (across == 2 ? 1 : 0) + (down == 2 ? 1 : 0);
   const auto rounding = hn::Set(d32, ChromaRounding(shift));
   int i = 0;
+  if (across == 2) {
+    // Pairs of whole vectors of pixels: each row's bytes widened to 16 bits and the rows added,
+    // then each pair of adjacent lanes summed in the 32-bit lane that holds them.
+    const hn::ScalableTag<uint8_t> d8;
+    const hn::Half<decltype(d8)> d8h;
+    const hn::Rebind<uint16_t, decltype(d8h)> du;
+    const hn::RepartitionToWide<decltype(du)> dw;
+    const int pixels = static_cast<int>(hn::Lanes(d8));
+    const int samples = static_cast<int>(hn::Lanes(dw));
+    auto pairs = [&](hn::Vec<decltype(du)> sum) {
+      const auto wide = hn::BitCast(dw, sum);
+      return hn::BitCast(d32,
+                         hn::Add(hn::And(wide, hn::Set(dw, 0xFFFF)), hn::ShiftRight<16>(wide)));
+    };
+    for (; 2 * i + pixels <= 2 * count; i += pixels / 2) {
+      hn::Vec<decltype(d8)> top[3], bottom[3];
+      hn::LoadInterleaved3(d8, rgb0 + 6 * i, top[0], top[1], top[2]);
+      if (down == 2) hn::LoadInterleaved3(d8, rgb1 + 6 * i, bottom[0], bottom[1], bottom[2]);
+      for (int half = 0; half < 2; ++half) {
+        hn::Vec<D32> sums[3];
+        for (int k = 0; k < 3; ++k) {
+          auto widen = [&](hn::Vec<decltype(d8)> v) {
+            return hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, v) : hn::UpperHalf(d8h, v));
+          };
+          auto sum = widen(top[k]);
+          if (down == 2) sum = hn::Add(sum, widen(bottom[k]));
+          sums[k] = pairs(sum);
+        }
+        const auto& r = sums[bgr ? 2 : 0];
+        const auto& g = sums[1];
+        const auto& b = sums[bgr ? 0 : 2];
+        auto blue = hn::Add(hn::Mul(r, hn::Set(d32, -11059)), rounding);
+        blue = hn::Add(blue, hn::Mul(g, hn::Set(d32, -21709)));
+        blue = hn::Add(blue, hn::ShiftLeft<15>(b));
+        auto red = hn::Add(hn::ShiftLeft<15>(r), rounding);
+        red = hn::Add(red, hn::Mul(g, hn::Set(d32, -27439)));
+        red = hn::Add(red, hn::Mul(b, hn::Set(d32, -5329)));
+        hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(blue, shift)), d16,
+                   cb + i + half * samples);
+        hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(red, shift)), d16, cr + i + half * samples);
+      }
+    }
+  }
   for (; i + n <= count; i += n) {
     hn::Vec<D32> r, g, b;
     Load(rgb0 + 3 * i * across, bgr, r, g, b);

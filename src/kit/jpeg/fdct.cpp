@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kit/jpeg/fdct.cpp"
@@ -27,20 +28,40 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
 
 #else
 
-// Divides by the quantiser, rounding half away from zero, and stores 8 or 4 coefficients.
+// Divides by the quantiser, rounding half away from zero, for 8 or 4 coefficients left in 32-bit
+// lanes. The truncation is symmetric, so the sign can be given back before the conversion.
 template <class DF>
-HWY_INLINE uint64_t Quantise(DF df, hn::Vec<DF> value, const float* reciprocal,
-                             int16_t* coefficients) {
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> value,
+                                                    const float* reciprocal) {
   const hn::RebindToSigned<DF> d32;
-  const hn::Rebind<int16_t, DF> d16;
   const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, reciprocal));
-  const auto magnitude = hn::ConvertTo(d32, hn::Add(scaled, hn::Set(df, 0.5f)));
-  const auto negative = hn::RebindMask(d32, hn::Lt(value, hn::Zero(df)));
-  const auto signed_value = hn::IfThenElse(negative, hn::Neg(magnitude), magnitude);
-  hn::StoreU(hn::DemoteTo(d16, signed_value), d16, coefficients);
-  uint8_t bits = 0;
-  hn::StoreMaskBits(d32, hn::Ne(magnitude, hn::Zero(d32)), &bits);
-  return bits;
+  return hn::ConvertTo(d32, hn::CopySignToAbs(hn::Add(scaled, hn::Set(df, 0.5f)), value));
+}
+
+// The mask of the stored coefficients in zig-zag order (see NonZeroMask).
+HWY_INLINE uint64_t ZigZagMask(const int16_t* coefficients) {
+  const hn::Full128<int8_t> d8;
+  const hn::Full128<int16_t> d16;
+  const hn::Rebind<int8_t, decltype(d16)> d8_half;
+  // One byte per coefficient, non-zero where the coefficient is: saturation keeps it so.
+  hn::Vec<decltype(d8)> transposed[4];
+  for (int c = 0; c < 4; ++c) {
+    const auto low = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c));
+    const auto high = hn::DemoteTo(d8_half, hn::LoadU(d16, coefficients + 16 * c + 8));
+    transposed[c] = hn::Combine(d8, high, low);
+  }
+  uint8_t bytes[8];
+  for (int o = 0; o < 4; ++o) {
+    auto zigzag = hn::Zero(d8);
+    for (int c = 0; c < 4; ++c) {
+      zigzag = hn::Or(zigzag, hn::TableLookupBytesOr0(
+                                  transposed[c], hn::Load(d8, kZigZagByteLookups.bytes[c][o])));
+    }
+    hn::StoreMaskBits(d8, hn::Ne(zigzag, hn::Zero(d8)), bytes + 2 * o);
+  }
+  uint64_t mask;
+  std::memcpy(&mask, bytes, sizeof(mask));
+  return mask;
 }
 
 #if KIT_JPEG_WIDE
@@ -62,10 +83,33 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
   Transpose8(bits);
   for (int i = 0; i < 8; ++i) rows[i] = hn::BitCast(df, bits[i]);
   fdct::Transform(rows, work, mul);
-  uint64_t mask = 0;
-  for (int u = 0; u < 8; ++u) {
-    mask |= Quantise(df, work[u], table.reciprocal.data() + u * 8, coefficients + u * 8) << (u * 8);
+  // Rows u and u + 1 are quantised and stored together, then narrowed to one byte per
+  // coefficient, non-zero where the coefficient is (saturation keeps it so), in both halves of a
+  // vector: each half gathers its 16 zig-zag positions by byte lookups within it.
+  const hn::Repartition<int16_t, DWide> d16x16;
+  const hn::Repartition<int8_t, DWide> d8x32;
+  const hn::Half<decltype(d8x32)> d8x16;
+  hn::Vec<decltype(d8x32)> bytes[4];
+  for (int u = 0; u < 8; u += 2) {
+    const auto first = hn::DemoteTo(d16, Quantise(df, work[u], table.reciprocal.data() + u * 8));
+    const auto second =
+        hn::DemoteTo(d16, Quantise(df, work[u + 1], table.reciprocal.data() + u * 8 + 8));
+    const auto pair = hn::Combine(d16x16, second, first);
+    hn::StoreU(pair, d16x16, coefficients + u * 8);
+    const auto narrow = hn::DemoteTo(d8x16, pair);
+    bytes[u / 2] = hn::Combine(d8x32, narrow, narrow);
   }
+  uint8_t mask_bytes[8];
+  for (int o = 0; o < 4; o += 2) {
+    auto zigzag = hn::Zero(d8x32);
+    for (int c = 0; c < 4; ++c) {
+      zigzag = hn::Or(zigzag, hn::TableLookupBytesOr0(
+                                  bytes[c], hn::Load(d8x32, kZigZagByteLookups.bytes[c][o])));
+    }
+    hn::StoreMaskBits(d8x32, hn::Ne(zigzag, hn::Zero(d8x32)), mask_bytes + 2 * o);
+  }
+  uint64_t mask;
+  std::memcpy(&mask, mask_bytes, sizeof(mask));
   return mask;
 }
 #else
@@ -115,17 +159,16 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
       columns[vhalf][xhalf * 4 + 3] = d;
     }
   }
-  uint64_t mask = 0;
   for (int vhalf = 0; vhalf < 2; ++vhalf) {
     VF out[8];
     fdct::Transform(columns[vhalf], out, mul);
     for (int u = 0; u < 8; ++u) {
       const int index = u * 8 + vhalf * 4;
-      mask |= (Quantise(df, out[u], table.reciprocal.data() + index, coefficients + index) & 15)
-              << index;
+      hn::StoreU(hn::DemoteTo(d16, Quantise(df, out[u], table.reciprocal.data() + index)), d16,
+                 coefficients + index);
     }
   }
-  return mask;
+  return ZigZagMask(coefficients);
 }
 #endif
 
@@ -163,9 +206,13 @@ uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
   return KIT_DISPATCH(ForwardDctTarget)(samples, stride, table, coefficients);
 }
 
+ForwardDctFunction ChosenForwardDct() { return KIT_DISPATCH(ForwardDctTarget); }
+
 uint64_t NonZeroMask(const int16_t* coefficients) {
   uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(coefficients[i] != 0) << i;
+  for (int k = 0; k < 64; ++k) {
+    mask |= static_cast<uint64_t>(coefficients[kZigZagTransposed[k]] != 0) << k;
+  }
   return mask;
 }
 

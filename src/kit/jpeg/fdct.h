@@ -19,11 +19,17 @@ struct ForwardQuantTable {
 ForwardQuantTable PrepareForwardQuant(const uint16_t* values);
 
 // `samples` are level-shifted (value - 128), in rows `stride` values apart. Returns the mask of
-// non-zero coefficients, bit i for coefficients[i].
+// non-zero coefficients in zig-zag order, bit k for position k, as the block coder walks them.
 uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
                             const ForwardQuantTable& table, int16_t* coefficients);
 uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
                                   const ForwardQuantTable& table, int16_t* coefficients);
+
+// ForwardDctQuantise of the instruction set chosen now, for a caller that transforms every block
+// of an image and so chooses once.
+using ForwardDctFunction = uint64_t (*)(const int16_t* samples, ptrdiff_t stride,
+                                        const ForwardQuantTable& table, int16_t* coefficients);
+ForwardDctFunction ChosenForwardDct();
 
 // The same mask for coefficients from elsewhere.
 uint64_t NonZeroMask(const int16_t* coefficients);

@@ -19,6 +19,23 @@ const std::array<uint8_t, 64> kTransposedToZigZag = {
     37, 48, 6,  13, 17, 24, 32, 38, 47, 49, 14, 16, 25, 31, 39, 46, 50, 57, 15, 26, 30, 40,
     45, 51, 56, 58, 27, 29, 41, 44, 52, 55, 59, 62, 28, 42, 43, 53, 54, 60, 61, 63};
 
+namespace {
+
+ZigZagByteLookups BuildZigZagByteLookups() {
+  ZigZagByteLookups lookups;
+  for (int k = 0; k < 64; ++k) {
+    const int t = kZigZagTransposed[k];
+    for (int c = 0; c < 4; ++c) {
+      lookups.bytes[c][k / 16][k % 16] = static_cast<int8_t>(t / 16 == c ? t % 16 : -128);
+    }
+  }
+  return lookups;
+}
+
+}  // namespace
+
+const ZigZagByteLookups kZigZagByteLookups = BuildZigZagByteLookups();
+
 const std::array<uint8_t, 64> kLuminanceQuantisation = {
     16, 11, 12,  14,  12,  10, 16, 14,  13,  14,  18,  17,  16, 19,  24,  40,
     26, 24, 22,  22,  24,  49, 35, 37,  29,  40,  58,  51,  61, 60,  57,  51,

@@ -17,6 +17,13 @@ extern const std::array<uint8_t, 80> kZigZag;
 extern const std::array<uint8_t, 80> kZigZagTransposed;
 // Its inverse: the zig-zag index of each transposed position.
 extern const std::array<uint8_t, 64> kTransposedToZigZag;
+// kZigZagTransposed as byte lookups within 16-byte vectors: entry [c][o] gives, for zig-zag
+// positions 16 o to 16 o + 15, the place of each within transposed positions 16 c to 16 c + 15,
+// or -128 where it lies elsewhere. Entries [c][o] and [c][o + 1] serve one 32-byte vector.
+struct ZigZagByteLookups {
+  alignas(32) int8_t bytes[4][4][16];
+};
+extern const ZigZagByteLookups kZigZagByteLookups;
 
 // Tables K.1 and K.2, in zig-zag order.
 extern const std::array<uint8_t, 64> kLuminanceQuantisation;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "kit/jpeg/block_decoder.h"
 #include "kit/jpeg/block_encoder.h"
+#include "kit/jpeg/colour_encode.h"
+#include "kit/jpeg/fdct.h"
 #include "kit/jpeg/huffman_table.h"
 #include "kit/jpeg/tables.h"
+#include "support/picture.h"
+#include "support/processors.h"
 
 namespace {
 
@@ -54,9 +59,7 @@ TEST(BlockCoders, RoundTripRandomBlocks) {
   writer.next = bytes.data();
   int32_t predictor = 0;
   for (const auto& block : blocks) {
-    uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(block[i] != 0) << i;
-    EncodeBlock(writer, block.data(), mask, predictor, dc_encode, ac_encode);
+    EncodeBlock(writer, block.data(), NonZeroMask(block.data()), predictor, dc_encode, ac_encode);
   }
   writer.Flush();
   BitReader reader;
@@ -73,6 +76,88 @@ TEST(BlockCoders, RoundTripRandomBlocks) {
     ASSERT_TRUE(std::equal(block.begin(), block.end(), decoded));
   }
   EXPECT_FALSE(reader.Overrun());
+}
+
+// Transposed blocks as an encoder meets them: the luminance of tissue, transformed and quantised
+// at qualities from coarse to fine, then random blocks of every density with long zero runs, a
+// last coefficient at 63, and values of every size up to that of the whole range.
+std::vector<std::array<int16_t, 64>> CoderBlocks() {
+  std::vector<std::array<int16_t, 64>> blocks;
+  const Picture tissue = TissuePicture(64, 64, 3, 8);
+  std::vector<int16_t> luma(64 * 64);
+  for (int y = 0; y < 64; ++y) RgbToLumaRow(tissue.At(0, y), 64, false, &luma[y * 64]);
+  for (int scale : {1, 4, 40}) {
+    std::array<uint16_t, 64> values;
+    for (int k = 0; k < 64; ++k)
+      values[k] = static_cast<uint16_t>(kLuminanceQuantisation[k] * scale / 4 + 1);
+    const ForwardQuantTable table = PrepareForwardQuant(values.data());
+    for (int by = 0; by < 8; ++by) {
+      for (int bx = 0; bx < 8; ++bx) {
+        std::array<int16_t, 64>& block = blocks.emplace_back();
+        ForwardDctQuantise(&luma[by * 8 * 64 + bx * 8], 64, table, block.data());
+      }
+    }
+  }
+  std::mt19937 random(12);
+  for (int n = 0; n < 3000; ++n) {
+    std::array<int16_t, 64>& block = blocks.emplace_back();
+    block.fill(0);
+    const int density = static_cast<int>(random() % 65);
+    const int range = n % 3 == 0 ? 1 : n % 3 == 1 ? 31 : 1023;
+    for (int k = 0; k < density; ++k) {
+      block[random() % 64] =
+          static_cast<int16_t>(static_cast<int>(random() % (2 * range + 1)) - range);
+    }
+    if (n % 7 == 0) block[kZigZagTransposed[63]] = -1;
+    if (n % 11 == 0) block[0] = static_cast<int16_t>(n % 2 == 0 ? 32767 : -32768);
+  }
+  return blocks;
+}
+
+// The coder of every instruction set writes the bytes of the plain coefficient-by-coefficient
+// coder, through stuffed bytes and restart-style flushes alike.
+TEST(BlockCoders, EveryTargetEqualsTheReferenceCoder) {
+  std::array<HuffmanEncodeTable, 2> dc;
+  std::array<HuffmanEncodeTable, 2> ac;
+  const StandardHuffmanTable* standard[2][2] = {{&kLuminanceDc, &kLuminanceAc},
+                                                {&kChrominanceDc, &kChrominanceAc}};
+  for (int t = 0; t < 2; ++t) {
+    for (int c = 0; c < 2; ++c) {
+      const StandardHuffmanTable& table = *standard[t][c];
+      ASSERT_EQ(BuildEncodeTable(table.counts,
+                                 std::span<const uint8_t>(table.symbols, table.symbol_count),
+                                 c == 0 ? dc[t] : ac[t]),
+                Status::kOk);
+    }
+  }
+  const auto blocks = CoderBlocks();
+  auto code = [&](bool reference) {
+    std::vector<uint8_t> bytes(blocks.size() * kMaxBlockBytes);
+    BitWriter writer;
+    writer.next = bytes.data();
+    int32_t predictor = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const int16_t* block = blocks[i].data();
+      const int t = static_cast<int>(i % 3 == 2);
+      if (reference) {
+        EncodeBlockReference(writer, block, predictor, dc[t], ac[t]);
+      } else {
+        EncodeBlock(writer, block, NonZeroMask(block), predictor, dc[t], ac[t]);
+      }
+      if (i % 97 == 0) {
+        writer.Flush();
+        predictor = 0;
+      }
+    }
+    writer.Flush();
+    bytes.resize(static_cast<size_t>(writer.next - bytes.data()));
+    return bytes;
+  };
+  const std::vector<uint8_t> expected = code(true);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), 0xFF), expected.end());
+  ForEachProcessor([&](kit::Processor processor) {
+    ASSERT_EQ(code(false), expected) << static_cast<int>(processor);
+  });
 }
 
 TEST(BitReader, FillBytesAndStuffedZerosAreNotMarkers) {

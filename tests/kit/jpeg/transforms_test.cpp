@@ -257,17 +257,36 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
       ASSERT_EQ(actual, expected);
     });
   }
-  std::vector<int16_t> luma_expected(kWidth), cb_expected(kWidth), cr_expected(kWidth);
+  // Every sampling of the chroma rows, from RGB and BGR, over widths that leave each vector
+  // width's tail to the narrower loops.
+  struct Chroma {
+    int across, down, count;
+    bool bgr;
+  };
+  const Chroma chroma[] = {{2, 2, kWidth / 2 - 1, true},  {2, 2, kWidth / 2, false},
+                           {2, 1, kWidth / 2 - 7, false}, {2, 1, 64, true},
+                           {1, 1, kWidth - 1, false},     {1, 2, kWidth - 5, true}};
+  std::vector<int16_t> luma_expected(kWidth);
+  std::vector<std::vector<int16_t>> cb_expected, cr_expected;
   RgbToLumaRowScalar(rgb.data(), kWidth, false, luma_expected.data());
-  RgbToChromaRowScalar(rgb.data(), rgb.data() + 3, kWidth / 2 - 1, 2, 2, true, cb_expected.data(),
-                       cr_expected.data());
+  for (const Chroma& c : chroma) {
+    cb_expected.emplace_back(kWidth);
+    cr_expected.emplace_back(kWidth);
+    RgbToChromaRowScalar(rgb.data(), rgb.data() + 3, c.count, c.across, c.down, c.bgr,
+                         cb_expected.back().data(), cr_expected.back().data());
+  }
   ForEachProcessor([&](kit::Processor) {
-    std::vector<int16_t> luma(kWidth), blue(kWidth), red(kWidth);
+    std::vector<int16_t> luma(kWidth);
     RgbToLumaRow(rgb.data(), kWidth, false, luma.data());
-    RgbToChromaRow(rgb.data(), rgb.data() + 3, kWidth / 2 - 1, 2, 2, true, blue.data(), red.data());
     ASSERT_EQ(luma, luma_expected);
-    ASSERT_TRUE(std::equal(blue.begin(), blue.begin() + kWidth / 2 - 1, cb_expected.begin()));
-    ASSERT_TRUE(std::equal(red.begin(), red.begin() + kWidth / 2 - 1, cr_expected.begin()));
+    for (size_t k = 0; k < std::size(chroma); ++k) {
+      const Chroma& c = chroma[k];
+      std::vector<int16_t> blue(kWidth), red(kWidth);
+      RgbToChromaRow(rgb.data(), rgb.data() + 3, c.count, c.across, c.down, c.bgr, blue.data(),
+                     red.data());
+      ASSERT_EQ(blue, cb_expected[k]) << k;
+      ASSERT_EQ(red, cr_expected[k]) << k;
+    }
     std::vector<uint8_t> shifted(kWidth);
     LevelShiftRow(y.data(), shifted.data(), kWidth);
     for (int i = 0; i < kWidth; ++i) ASSERT_EQ(shifted[i], std::clamp(y[i] + 128, 0, 255));
