@@ -1,6 +1,7 @@
-// The HTTP exchange over WinHTTP. One session per user agent keeps the connections, which
-// WinHTTP pools per server and reuses between exchanges. Proxies come from the user's settings:
-// a fixed proxy, or automatic detection and configuration scripts, asked once per server.
+// The HTTP exchange over WinHTTP. One session per user agent and client certificate keeps the
+// connections, which WinHTTP pools per server and reuses between exchanges. Proxies come from
+// the user's settings, asked for every request: automatic detection and configuration scripts,
+// a fixed proxy, or the machine's default proxy for WinHTTP.
 // Server certificates are verified against the system's roots; a client certificate comes from
 // the user's personal store.
 
@@ -38,15 +39,63 @@ struct ProxyChoice {
   std::wstring bypass;
 };
 
-void FreeIeConfig(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config) {
-  if (config.lpszAutoConfigUrl != nullptr) ::GlobalFree(config.lpszAutoConfigUrl);
-  if (config.lpszProxy != nullptr) ::GlobalFree(config.lpszProxy);
-  if (config.lpszProxyBypass != nullptr) ::GlobalFree(config.lpszProxyBypass);
+struct IeConfig : WINHTTP_CURRENT_USER_IE_PROXY_CONFIG {
+  IeConfig() : WINHTTP_CURRENT_USER_IE_PROXY_CONFIG{} {}
+  ~IeConfig() {
+    if (lpszAutoConfigUrl != nullptr) ::GlobalFree(lpszAutoConfigUrl);
+    if (lpszProxy != nullptr) ::GlobalFree(lpszProxy);
+    if (lpszProxyBypass != nullptr) ::GlobalFree(lpszProxyBypass);
+  }
+  IeConfig(const IeConfig&) = delete;
+  IeConfig& operator=(const IeConfig&) = delete;
+};
+
+struct ProxyInfo : WINHTTP_PROXY_INFO {
+  ProxyInfo() : WINHTTP_PROXY_INFO{} {}
+  ~ProxyInfo() {
+    if (lpszProxy != nullptr) ::GlobalFree(lpszProxy);
+    if (lpszProxyBypass != nullptr) ::GlobalFree(lpszProxyBypass);
+  }
+  ProxyInfo(const ProxyInfo&) = delete;
+  ProxyInfo& operator=(const ProxyInfo&) = delete;
+
+  std::optional<ProxyChoice> Choice() const {
+    if (dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || lpszProxy == nullptr) return {};
+    return ProxyChoice{lpszProxy, lpszProxyBypass != nullptr ? lpszProxyBypass : L""};
+  }
+};
+
+// Asked for every request, as the user may change the settings while a slide is open: a
+// configuration script or automatic detection when the user's settings ask for them, else the
+// user's fixed proxy, else the machine's default proxy for WinHTTP.
+std::optional<ProxyChoice> FindProxy(HINTERNET session, const std::wstring& url) {
+  IeConfig config;
+  const bool have_config = ::WinHttpGetIEProxyConfigForCurrentUser(&config) != 0;
+  WINHTTP_AUTOPROXY_OPTIONS automatic{};
+  if (have_config && config.lpszAutoConfigUrl != nullptr) {
+    automatic.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+    automatic.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
+  } else if (!have_config || config.fAutoDetect) {
+    automatic.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+    automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  if (automatic.dwFlags != 0) {
+    automatic.fAutoLogonIfChallenged = TRUE;
+    ProxyInfo found;
+    if (::WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &found)) return found.Choice();
+  }
+  if (have_config && config.lpszProxy != nullptr) {
+    return ProxyChoice{config.lpszProxy, config.lpszProxyBypass ? config.lpszProxyBypass : L""};
+  }
+  ProxyInfo machine;
+  if (::WinHttpGetDefaultProxyConfiguration(&machine)) return machine.Choice();
+  return {};
 }
 
-// Sessions by user agent, and the proxy found for each server. Handles stay open for the life
-// of the process: closing them while the DLL unloads would wait on WinHTTP's own threads under
-// the loader's lock.
+// Sessions by user agent and client certificate: a connection on which the server was refused
+// a certificate, or given one, serves only requests that offer the same. Handles stay open for
+// the life of the process: closing them while the DLL unloads would wait on WinHTTP's own
+// threads under the loader's lock.
 class Sessions {
  public:
   static Sessions& Instance() {
@@ -54,65 +103,21 @@ class Sessions {
     return *sessions;
   }
 
-  HINTERNET Session(const std::string& user_agent) {
+  HINTERNET Session(const std::string& user_agent, const std::string& certificate) {
     std::lock_guard lock(mutex_);
-    auto found = sessions_.find(user_agent);
+    const std::pair<std::string, std::string> key(user_agent, certificate);
+    auto found = sessions_.find(key);
     if (found != sessions_.end()) return found->second;
+    // Direct unless a request is given the proxy that the settings name at that moment.
     HINTERNET session = ::WinHttpOpen(qvxWinWiden(user_agent).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session != nullptr) sessions_.emplace(user_agent, session);
+    if (session != nullptr) sessions_.emplace(key, session);
     return session;
   }
 
-  std::optional<ProxyChoice> Proxy(HINTERNET session, const std::wstring& url,
-                                   const std::wstring& server) {
-    {
-      std::lock_guard lock(mutex_);
-      auto found = proxies_.find(server);
-      if (found != proxies_.end()) return found->second;
-    }
-    std::optional<ProxyChoice> choice = DetectProxy(session, url);
-    std::lock_guard lock(mutex_);
-    proxies_.emplace(server, choice);
-    return choice;
-  }
-
  private:
-  static std::optional<ProxyChoice> DetectProxy(HINTERNET session, const std::wstring& url) {
-    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-    const bool have_config = ::WinHttpGetIEProxyConfigForCurrentUser(&config) != 0;
-    std::optional<ProxyChoice> choice;
-    WINHTTP_AUTOPROXY_OPTIONS automatic{};
-    if (have_config && config.lpszAutoConfigUrl != nullptr) {
-      automatic.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
-      automatic.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
-    } else if (!have_config || config.fAutoDetect) {
-      automatic.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
-      automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-    }
-    if (automatic.dwFlags != 0) {
-      automatic.fAutoLogonIfChallenged = TRUE;
-      WINHTTP_PROXY_INFO info{};
-      if (::WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &info)) {
-        if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy != nullptr) {
-          choice = ProxyChoice{info.lpszProxy, info.lpszProxyBypass ? info.lpszProxyBypass : L""};
-        }
-        if (info.lpszProxy != nullptr) ::GlobalFree(info.lpszProxy);
-        if (info.lpszProxyBypass != nullptr) ::GlobalFree(info.lpszProxyBypass);
-        FreeIeConfig(config);
-        return choice;
-      }
-    }
-    if (have_config && config.lpszProxy != nullptr) {
-      choice = ProxyChoice{config.lpszProxy, config.lpszProxyBypass ? config.lpszProxyBypass : L""};
-    }
-    FreeIeConfig(config);
-    return choice;
-  }
-
   std::mutex mutex_;
-  std::map<std::string, HINTERNET> sessions_;
-  std::map<std::wstring, std::optional<ProxyChoice>> proxies_;
+  std::map<std::pair<std::string, std::string>, HINTERNET> sessions_;
 };
 
 void Fail(qvxOsHttpResult& result, DWORD error) {
@@ -147,15 +152,35 @@ void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange,
     ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
   }
   if (!exchange.secure) return;
-  if (exchange.certificate != nullptr) {
-    qvxWinCertificate certificate = qvxWinFindCertificate(exchange.certificate->certificate_file);
-    if (certificate) {
-      ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT,
-                         const_cast<CERT_CONTEXT*>(certificate.get()), sizeof(CERT_CONTEXT));
+  if (exchange.certificate == nullptr) return;
+  qvxWinCertificate certificate = qvxWinFindCertificate(exchange.certificate->certificate_file);
+  if (certificate) {
+    ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT,
+                       const_cast<CERT_CONTEXT*>(certificate.get()), sizeof(CERT_CONTEXT));
+  }
+}
+
+// Sends the request and waits for the answer's headers. A server that asks for a certificate
+// when none is offered is answered without one, so that its own answer (often a refusal) comes
+// back marked as asking; the client above then offers the user's certificates in turn.
+bool SendAndReceive(HINTERNET request, const qvxOsHttpExchange& exchange,
+                    const std::wstring& headers, qvxOsHttpResult& result) {
+  const auto body_size = static_cast<DWORD>(exchange.body.size());
+  void* body =
+      exchange.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<uint8_t*>(exchange.body.data());
+  for (;;) {
+    if (::WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(headers.size()), body,
+                             body_size, body_size, 0) &&
+        ::WinHttpReceiveResponse(request, nullptr)) {
+      return true;
     }
-  } else {
-    // Asked for a certificate, offer none this time; the client above chooses one and asks
-    // again.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED || exchange.certificate != nullptr ||
+        result.certificate_requested) {
+      Fail(result, error);
+      return false;
+    }
+    result.certificate_requested = true;
     ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT, WINHTTP_NO_CLIENT_CERT_CONTEXT,
                        0);
   }
@@ -213,7 +238,8 @@ bool ReadBody(HINTERNET request, uint64_t limit, std::vector<uint8_t>& body) {
 qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   qvxOsHttpResult result;
   Sessions& sessions = Sessions::Instance();
-  HINTERNET session = sessions.Session(exchange.user_agent);
+  HINTERNET session = sessions.Session(
+      exchange.user_agent, exchange.certificate ? exchange.certificate->certificate_file : "");
   if (session == nullptr) {
     Fail(result, ::GetLastError());
     return result;
@@ -222,8 +248,7 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   const std::wstring scheme = exchange.secure ? L"https://" : L"http://";
   const std::wstring bracketed = host.find(L':') != std::wstring::npos ? L"[" + host + L"]" : host;
   const std::wstring server = scheme + bracketed + L":" + std::to_wstring(exchange.port);
-  const std::optional<ProxyChoice> proxy =
-      sessions.Proxy(session, server + qvxWinWiden(exchange.target), server);
+  const std::optional<ProxyChoice> proxy = FindProxy(session, server + qvxWinWiden(exchange.target));
 
   InternetHandle connection(::WinHttpConnect(session, host.c_str(), exchange.port, 0));
   if (!connection) {
@@ -243,18 +268,7 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   }
   ConfigureRequest(request.get(), exchange, proxy);
 
-  const std::wstring headers = HeaderLines(exchange);
-  const auto body_size = static_cast<DWORD>(exchange.body.size());
-  void* body =
-      exchange.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<uint8_t*>(exchange.body.data());
-  if (!::WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                            body, body_size, body_size, 0) ||
-      !::WinHttpReceiveResponse(request.get(), nullptr)) {
-    const DWORD error = ::GetLastError();
-    result.certificate_requested = error == ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED;
-    Fail(result, error);
-    return result;
-  }
+  if (!SendAndReceive(request.get(), exchange, HeaderLines(exchange), result)) return result;
 
   result.status = StatusCode(request.get());
   result.headers = ResponseHeaders(request.get());
