@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 #include "platform/windows/certificate_store.h"
 #include "platform/windows/wide_text.h"
@@ -92,10 +93,11 @@ std::optional<ProxyChoice> FindProxy(HINTERNET session, const std::wstring& url)
   return {};
 }
 
-// Sessions by user agent and client certificate: a connection on which the server was refused
-// a certificate, or given one, serves only requests that offer the same. Handles stay open for
-// the life of the process: closing them while the DLL unloads would wait on WinHTTP's own
-// threads under the loader's lock.
+// Sessions by user agent, client certificate and proxy. A connection on which the server was
+// refused a certificate, or given one, serves only requests that offer the same; a session's
+// proxy is its own (WinHTTP takes one per request too, but Wine only per session). Handles stay
+// open for the life of the process: closing them while the DLL unloads would wait on WinHTTP's
+// own threads under the loader's lock.
 class Sessions {
  public:
   static Sessions& Instance() {
@@ -103,21 +105,29 @@ class Sessions {
     return *sessions;
   }
 
-  HINTERNET Session(const std::string& user_agent, const std::string& certificate) {
+  HINTERNET Session(const std::string& user_agent, const std::string& certificate,
+                    const std::optional<ProxyChoice>& proxy) {
     std::lock_guard lock(mutex_);
-    const std::pair<std::string, std::string> key(user_agent, certificate);
+    Key key(user_agent, certificate, proxy ? proxy->proxy : L"", proxy ? proxy->bypass : L"");
     auto found = sessions_.find(key);
     if (found != sessions_.end()) return found->second;
-    // Direct unless a request is given the proxy that the settings name at that moment.
-    HINTERNET session = ::WinHttpOpen(qvxWinWiden(user_agent).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session != nullptr) sessions_.emplace(key, session);
+    const std::wstring agent = qvxWinWiden(user_agent);
+    HINTERNET session =
+        proxy ? ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->proxy.c_str(),
+                              proxy->bypass.empty() ? WINHTTP_NO_PROXY_BYPASS
+                                                    : proxy->bypass.c_str(),
+                              0)
+              : ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session != nullptr) sessions_.emplace(std::move(key), session);
     return session;
   }
 
  private:
+  using Key = std::tuple<std::string, std::string, std::wstring, std::wstring>;
+
   std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, HINTERNET> sessions_;
+  std::map<Key, HINTERNET> sessions_;
 };
 
 void Fail(qvxOsHttpResult& result, DWORD error) {
@@ -133,8 +143,7 @@ std::wstring HeaderLines(const qvxOsHttpExchange& exchange) {
   return qvxWinWiden(exchange.header_block + "Pragma: no-cache\r\nCache-Control: no-cache\r\n");
 }
 
-void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange,
-                      const std::optional<ProxyChoice>& proxy) {
+void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange) {
   ::WinHttpSetTimeouts(request, kResolveTimeoutMilliseconds, kConnectTimeoutMilliseconds,
                        kStallMilliseconds, kStallMilliseconds);
   DWORD policy = exchange.follow_redirects ? WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP
@@ -143,14 +152,6 @@ void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange,
   DWORD redirects = kMaxRedirects;
   ::WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
                      sizeof redirects);
-  if (proxy) {
-    WINHTTP_PROXY_INFO info{};
-    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    info.lpszProxy = const_cast<wchar_t*>(proxy->proxy.c_str());
-    info.lpszProxyBypass =
-        proxy->bypass.empty() ? nullptr : const_cast<wchar_t*>(proxy->bypass.c_str());
-    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
-  }
   if (!exchange.secure) return;
   if (exchange.certificate == nullptr) return;
   qvxWinCertificate certificate = qvxWinFindCertificate(exchange.certificate->certificate_file);
@@ -238,9 +239,9 @@ bool ReadBody(HINTERNET request, uint64_t limit, std::vector<uint8_t>& body) {
 qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   qvxOsHttpResult result;
   Sessions& sessions = Sessions::Instance();
-  HINTERNET session = sessions.Session(
-      exchange.user_agent, exchange.certificate ? exchange.certificate->certificate_file : "");
-  if (session == nullptr) {
+  const std::string certificate = exchange.certificate ? exchange.certificate->certificate_file : "";
+  HINTERNET direct = sessions.Session(exchange.user_agent, certificate, std::nullopt);
+  if (direct == nullptr) {
     Fail(result, ::GetLastError());
     return result;
   }
@@ -248,7 +249,13 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   const std::wstring scheme = exchange.secure ? L"https://" : L"http://";
   const std::wstring bracketed = host.find(L':') != std::wstring::npos ? L"[" + host + L"]" : host;
   const std::wstring server = scheme + bracketed + L":" + std::to_wstring(exchange.port);
-  const std::optional<ProxyChoice> proxy = FindProxy(session, server + qvxWinWiden(exchange.target));
+  const std::optional<ProxyChoice> proxy = FindProxy(direct, server + qvxWinWiden(exchange.target));
+  HINTERNET session =
+      proxy ? sessions.Session(exchange.user_agent, certificate, proxy) : direct;
+  if (session == nullptr) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
 
   InternetHandle connection(::WinHttpConnect(session, host.c_str(), exchange.port, 0));
   if (!connection) {
@@ -266,7 +273,7 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
     Fail(result, ::GetLastError());
     return result;
   }
-  ConfigureRequest(request.get(), exchange, proxy);
+  ConfigureRequest(request.get(), exchange);
 
   if (!SendAndReceive(request.get(), exchange, HeaderLines(exchange), result)) return result;
 
