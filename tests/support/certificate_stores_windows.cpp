@@ -2,9 +2,12 @@
 // After windows.h, which it needs.
 #include <wincrypt.h>
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/certificate_stores.h"
@@ -46,13 +49,25 @@ std::string Thumbprint(const CERT_CONTEXT* context) {
 }
 
 void RemoveFromStore(DWORD location, const wchar_t* name, const std::string& thumbprint) {
-  Store store = OpenSystemStore(location, name);
-  if (!store) return;
-  CRYPT_HASH_BLOB hash{static_cast<DWORD>(thumbprint.size()),
-                       reinterpret_cast<BYTE*>(const_cast<char*>(thumbprint.data()))};
-  const CERT_CONTEXT* found = ::CertFindCertificateInStore(
-      store.get(), X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &hash, nullptr);
-  if (found != nullptr) ::CertDeleteCertificateFromStore(found);
+  {
+    Store store = OpenSystemStore(location, name);
+    if (!store) return;
+    CRYPT_HASH_BLOB hash{static_cast<DWORD>(thumbprint.size()),
+                         reinterpret_cast<BYTE*>(const_cast<char*>(thumbprint.data()))};
+    const CERT_CONTEXT* found = ::CertFindCertificateInStore(
+        store.get(), X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &hash, nullptr);
+    if (found != nullptr) ::CertDeleteCertificateFromStore(found);
+  }
+  // Wine's registry stores keep what is deleted through them; the store's own key goes too.
+  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring key = std::wstring(L"Software\\Microsoft\\SystemCertificates\\") + name +
+                     L"\\Certificates\\";
+  for (char byte : thumbprint) {
+    key += kDigits[static_cast<unsigned char>(byte) >> 4];
+    key += kDigits[static_cast<unsigned char>(byte) & 15];
+  }
+  ::RegDeleteKeyW(location == CERT_SYSTEM_STORE_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                  key.c_str());
 }
 
 // The test authority in the machine's root store for the program's life.
@@ -101,7 +116,10 @@ bool TrustTestServerAuthority() { return Authority().IsInstalled(); }
 
 void TrustSystemRootsOnly() {}
 
-PersonalCertificateStore::PersonalCertificateStore(const std::string& folder) : folder_(folder) {}
+PersonalCertificateStore::PersonalCertificateStore(const std::string& folder) : folder_(folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder_, ignored);
+}
 
 PersonalCertificateStore::~PersonalCertificateStore() {
   for (const std::string& thumbprint : added_) {

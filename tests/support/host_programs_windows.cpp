@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -114,7 +115,7 @@ std::string ReadWhenThere(const std::string& path, std::chrono::steady_clock::du
   const std::wstring wide = Widen(path);
   while (std::chrono::steady_clock::now() < deadline) {
     if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      std::ifstream file(wide);
+      std::ifstream file{std::filesystem::path(wide)};
       std::string text((std::istreambuf_iterator<char>(file)), {});
       file.close();
       ::DeleteFileW(wide.c_str());

@@ -27,7 +27,7 @@ std::string Page(int status, const std::string& text) {
 }  // namespace
 
 LoopbackProxy::LoopbackProxy(bool refuse) : refuse_(refuse) {
-  listener_ = ListenOnLoopback(port_);
+  listener_ = ListenOnLoopback(port_, kSecondLoopbackAddress);
   if (listener_ != kNoSocket) thread_ = std::thread([this] { Accept(); });
 }
 
@@ -37,6 +37,8 @@ LoopbackProxy::~LoopbackProxy() {
   for (std::thread& connection : connections_) connection.join();
   CloseSocket(listener_);
 }
+
+std::string LoopbackProxy::Address() const { return "127.0.0.2:" + std::to_string(port_); }
 
 std::vector<std::string> LoopbackProxy::RequestLines() const {
   std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
-// A web proxy on a loopback port for the tests, run by threads of the test: it forwards requests
-// in absolute form to servers on 127.0.0.1 and opens tunnels for CONNECT, or refuses everything
-// with a 403 page. It logs the first line of every request that passes it.
+// A web proxy for the tests on 127.0.0.2, run by threads of the test: it forwards requests in
+// absolute form to servers on 127.0.0.1 and opens tunnels for CONNECT, or refuses everything
+// with a 403 page. It logs the first line of every request that passes it. It has an address of
+// its own since Wine takes a proxy on the server's host for the server itself.
 
 #pragma once
 
@@ -21,7 +22,8 @@ class LoopbackProxy {
   LoopbackProxy& operator=(const LoopbackProxy&) = delete;
 
   bool IsRunning() const { return listener_ != kNoSocket; }
-  uint16_t Port() const { return port_; }
+  // "127.0.0.2:port", as settings name a proxy.
+  std::string Address() const;
   // "GET http://127.0.0.1:port/path HTTP/1.1", "CONNECT 127.0.0.1:port HTTP/1.1" and so on.
   std::vector<std::string> RequestLines() const;
   // The bytes passed on from servers to clients so far.

@@ -12,8 +12,12 @@
 using SocketHandle = intptr_t;
 inline constexpr SocketHandle kNoSocket = -1;
 
+// 127.0.0.1, and another address of the loopback network for a second host.
+inline constexpr uint32_t kLoopbackAddress = 0x7F000001;
+inline constexpr uint32_t kSecondLoopbackAddress = 0x7F000002;
+
 // Listens on the port (0 for any free one), which is set to the one listened on.
-SocketHandle ListenOnLoopback(uint16_t& port);
+SocketHandle ListenOnLoopback(uint16_t& port, uint32_t address = kLoopbackAddress);
 SocketHandle ConnectToLoopback(uint16_t port);
 SocketHandle AcceptConnection(SocketHandle listener);
 bool SendAllBytes(SocketHandle socket, std::string_view bytes);

@@ -8,20 +8,20 @@
 
 namespace {
 
-sockaddr_in LoopbackAddress(uint16_t port) {
+sockaddr_in LoopbackAddress(uint16_t port, uint32_t host = kLoopbackAddress) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(host);
   return address;
 }
 
 }  // namespace
 
-SocketHandle ListenOnLoopback(uint16_t& port) {
+SocketHandle ListenOnLoopback(uint16_t& port, uint32_t host) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   if (listener < 0) return kNoSocket;
-  sockaddr_in address = LoopbackAddress(port);
+  sockaddr_in address = LoopbackAddress(port, host);
   socklen_t length = sizeof(address);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       listen(listener, 16) != 0 ||

@@ -15,11 +15,11 @@ void StartSockets() {
   (void)started;
 }
 
-sockaddr_in LoopbackAddress(uint16_t port) {
+sockaddr_in LoopbackAddress(uint16_t port, uint32_t host = kLoopbackAddress) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(host);
   return address;
 }
 
@@ -31,11 +31,11 @@ SocketHandle Handle(SOCKET socket) {
 
 }  // namespace
 
-SocketHandle ListenOnLoopback(uint16_t& port) {
+SocketHandle ListenOnLoopback(uint16_t& port, uint32_t host) {
   StartSockets();
   const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (listener == INVALID_SOCKET) return kNoSocket;
-  sockaddr_in address = LoopbackAddress(port);
+  sockaddr_in address = LoopbackAddress(port, host);
   int length = sizeof(address);
   if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(listener, 16) != 0 ||

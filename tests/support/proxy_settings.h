@@ -4,7 +4,7 @@
 
 #pragma once
 
-#include <cstdint>
+#include <string>
 
 class ProxySettings {
  public:
@@ -14,8 +14,8 @@ class ProxySettings {
   ProxySettings(const ProxySettings&) = delete;
   ProxySettings& operator=(const ProxySettings&) = delete;
 
-  // Every request, loopback included, goes through the proxy on that loopback port.
-  void Use(uint16_t port);
+  // Every request, loopback included, goes through the proxy at "host:port".
+  void Use(const std::string& address);
   // No proxy at all.
   void UseNone();
 };

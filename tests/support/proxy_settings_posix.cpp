@@ -21,8 +21,8 @@ ProxySettings::~ProxySettings() {
   BypassProxiesForLoopback();
 }
 
-void ProxySettings::Use(uint16_t port) {
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
+void ProxySettings::Use(const std::string& address) {
+  const std::string proxy = "http://" + address;
   for (const char* name : kVariables) setenv(name, proxy.c_str(), 1);
   unsetenv("no_proxy");
   unsetenv("NO_PROXY");

@@ -65,6 +65,6 @@ ProxySettings::ProxySettings() { UseNone(); }
 
 ProxySettings::~ProxySettings() { UseNone(); }
 
-void ProxySettings::Use(uint16_t port) { Write("127.0.0.1:" + std::to_string(port)); }
+void ProxySettings::Use(const std::string& address) { Write(address); }
 
 void ProxySettings::UseNone() { Write(""); }

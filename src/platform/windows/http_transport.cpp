@@ -11,6 +11,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -138,6 +139,41 @@ void Fail(qvxOsHttpResult& result, DWORD error) {
   result.error_text = qvxWinErrorText(error, L"winhttp.dll");
 }
 
+// What was wrong with the server's certificate, as WinHTTP reports it to a status callback
+// before the send fails with ERROR_WINHTTP_SECURE_FAILURE.
+constexpr std::pair<DWORD, const char*> kCertificateFailures[] = {
+    {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA,
+     "the server's certificate is not signed by a trusted authority"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID,
+     "the server's certificate names another host"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID,
+     "the server's certificate has expired or is not yet valid"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, "the server's certificate has been revoked"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED,
+     "the revocation of the server's certificate could not be checked"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE,
+     "the server's certificate is not meant for servers"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT, "the server's certificate is invalid"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR, "the secure channel failed"},
+};
+
+void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, void* information,
+                                DWORD length) {
+  if (status != WINHTTP_CALLBACK_STATUS_SECURE_FAILURE || context == 0 || information == nullptr ||
+      length < sizeof(DWORD)) {
+    return;
+  }
+  *reinterpret_cast<DWORD*>(context) |= *static_cast<const DWORD*>(information);
+}
+
+std::string CertificateFailureText(DWORD flags) {
+  std::string text;
+  for (const auto& [flag, reason] : kCertificateFailures) {
+    if (flags & flag) text.append(text.empty() ? "" : "; ").append(reason);
+  }
+  return text;
+}
+
 std::wstring HeaderLines(const qvxOsHttpExchange& exchange) {
   // Every request goes to the origin server, past any cache on the way.
   return qvxWinWiden(exchange.header_block + "Pragma: no-cache\r\nCache-Control: no-cache\r\n");
@@ -166,12 +202,16 @@ void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange) {
 // back marked as asking; the client above then offers the user's certificates in turn.
 bool SendAndReceive(HINTERNET request, const qvxOsHttpExchange& exchange,
                     const std::wstring& headers, qvxOsHttpResult& result) {
+  // Synchronous: the callback runs on this thread, within the send.
+  DWORD certificate_failures = 0;
+  ::WinHttpSetStatusCallback(request, NoteSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  const auto context = reinterpret_cast<DWORD_PTR>(&certificate_failures);
   const auto body_size = static_cast<DWORD>(exchange.body.size());
   void* body =
       exchange.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<uint8_t*>(exchange.body.data());
   for (;;) {
     if (::WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(headers.size()), body,
-                             body_size, body_size, 0) &&
+                             body_size, body_size, context) &&
         ::WinHttpReceiveResponse(request, nullptr)) {
       return true;
     }
@@ -179,6 +219,9 @@ bool SendAndReceive(HINTERNET request, const qvxOsHttpExchange& exchange,
     if (error != ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED || exchange.certificate != nullptr ||
         result.certificate_requested) {
       Fail(result, error);
+      if (certificate_failures != 0) {
+        result.error_text.append(" (").append(CertificateFailureText(certificate_failures)).append(")");
+      }
       return false;
     }
     result.certificate_requested = true;
@@ -214,6 +257,24 @@ int32_t StatusCode(HINTERNET request) {
     return -1;
   }
   return static_cast<int32_t>(status);
+}
+
+// The length that the answer announces, if any.
+std::optional<uint64_t> ContentLength(HINTERNET request) {
+  wchar_t text[32] = {};
+  DWORD size = sizeof text;
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                             text, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  uint64_t length = 0;
+  size_t digits = 0;
+  for (const wchar_t* c = text; *c >= L'0' && *c <= L'9'; ++c, ++digits) {
+    if (length > (UINT64_MAX - 9) / 10) return std::nullopt;
+    length = length * 10 + static_cast<uint64_t>(*c - L'0');
+  }
+  if (digits == 0) return std::nullopt;
+  return length;
 }
 
 // Reads the body up to the limit; false on a transfer error. Nothing beyond the limit is
@@ -286,7 +347,15 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   result.answered = true;
   if (exchange.head) return result;
   const uint64_t limit = result.status < 300 ? exchange.body_limit : exchange.error_body_limit;
-  if (!ReadBody(request.get(), limit, result.body)) Fail(result, ::GetLastError());
+  if (!ReadBody(request.get(), limit, result.body)) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
+  // WinHTTP takes a connection that the server closes early for the end of the body.
+  const std::optional<uint64_t> length = ContentLength(request.get());
+  if (length && result.body.size() < std::min(*length, limit)) {
+    Fail(result, ERROR_WINHTTP_CONNECTION_ERROR);
+  }
   return result;
 }
 

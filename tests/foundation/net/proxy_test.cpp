@@ -52,7 +52,7 @@ using ProxyOverSchemeTest = OverHttpAndHttps<ProxyTest>;
 TEST_P(ProxyOverSchemeTest, TheProxyOfTheSettingsIsFoundForEveryRequest) {
   LoopbackProxy proxy;
   ASSERT_TRUE(proxy.IsRunning());
-  settings_.Use(proxy.Port());
+  settings_.Use(proxy.Address());
   const bool https = GetParam();
 
   qvxHttpFile file(qvxUrl(SlideUrl()), "", 0);
@@ -79,7 +79,7 @@ TEST_P(ProxyOverSchemeTest, TheProxyOfTheSettingsIsFoundForEveryRequest) {
   EXPECT_EQ(ReadAt(accessor, 5000, 100), content_.substr(5000, 100));
   EXPECT_EQ(proxy.RelayedBytes(), relayed);
   EXPECT_EQ(server_->ReadAccessLog(5).size(), 5u);
-  settings_.Use(proxy.Port());
+  settings_.Use(proxy.Address());
   EXPECT_EQ(ReadAt(accessor, 6000, 100), content_.substr(6000, 100));
   EXPECT_GT(proxy.RelayedBytes(), relayed + 100);
   EXPECT_EQ(server_->ReadAccessLog(6).size(), 6u);
@@ -98,7 +98,7 @@ TEST_F(ProxyTest, ARefusingOrAbsentProxyFailsTheReadAtOnce) {
   qvxHttpFile file(qvxUrl(SlideUrl()), "", content_.size());
   qvxFileAccessor accessor = file.OpenRead();
 
-  settings_.Use(refusing.Port());
+  settings_.Use(refusing.Address());
   const auto started = std::chrono::steady_clock::now();
   const qvxException refused = CaughtFrom([&] { ReadAt(accessor, 0, 100); });
   EXPECT_EQ(refused.GetCode(), qvxInternetErrorCode::kServerError);
@@ -106,7 +106,7 @@ TEST_F(ProxyTest, ARefusingOrAbsentProxyFailsTheReadAtOnce) {
   EXPECT_EQ(refusing.RequestLines().size(), 1u);
 
   // Nobody listens where the settings point.
-  settings_.Use(FreeLoopbackPort());
+  settings_.Use("127.0.0.2:" + std::to_string(FreeLoopbackPort()));
   const qvxException absent = CaughtFrom([&] { ReadAt(accessor, 0, 100); });
   EXPECT_EQ(absent.GetCode(), qvxInternetErrorCode::kConnect);
   EXPECT_EQ(absent.GetInfo().rfind(TransportError(), 0), 0u) << absent.GetInfo();
