@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/certificate_stores.h"
@@ -54,20 +54,21 @@ void RemoveFromStore(DWORD location, const wchar_t* name, const std::string& thu
     if (!store) return;
     CRYPT_HASH_BLOB hash{static_cast<DWORD>(thumbprint.size()),
                          reinterpret_cast<BYTE*>(const_cast<char*>(thumbprint.data()))};
-    const CERT_CONTEXT* found = ::CertFindCertificateInStore(
-        store.get(), X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &hash, nullptr);
+    const CERT_CONTEXT* found = ::CertFindCertificateInStore(store.get(), X509_ASN_ENCODING, 0,
+                                                             CERT_FIND_SHA1_HASH, &hash, nullptr);
     if (found != nullptr) ::CertDeleteCertificateFromStore(found);
   }
   // Wine's registry stores keep what is deleted through them; the store's own key goes too.
   static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring key = std::wstring(L"Software\\Microsoft\\SystemCertificates\\") + name +
-                     L"\\Certificates\\";
+  std::wstring key =
+      std::wstring(L"Software\\Microsoft\\SystemCertificates\\") + name + L"\\Certificates\\";
   for (char byte : thumbprint) {
     key += kDigits[static_cast<unsigned char>(byte) >> 4];
     key += kDigits[static_cast<unsigned char>(byte) & 15];
   }
-  ::RegDeleteKeyW(location == CERT_SYSTEM_STORE_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
-                  key.c_str());
+  ::RegDeleteKeyW(
+      location == CERT_SYSTEM_STORE_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+      key.c_str());
 }
 
 // The test authority in the machine's root store for the program's life.
@@ -141,8 +142,8 @@ bool PersonalCertificateStore::AddClient(const std::string& name, const std::str
   bool added = false;
   const CERT_CONTEXT* context = nullptr;
   while ((context = ::CertEnumCertificatesInStore(imported.get(), context)) != nullptr) {
-    if (::CertAddCertificateContextToStore(personal.get(), context,
-                                           CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
+    if (::CertAddCertificateContextToStore(personal.get(), context, CERT_STORE_ADD_REPLACE_EXISTING,
+                                           nullptr)) {
       added_.push_back(Thumbprint(context));
       added = true;
     }

@@ -27,8 +27,8 @@ Function WineFunction(const wchar_t* module, const char* name) {
 }
 
 std::wstring Widen(const std::string& text) {
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                         length);
@@ -54,7 +54,8 @@ std::string ShellQuote(const std::string& text) {
 
 std::string ShellLine(const std::vector<std::string>& arguments) {
   std::string line;
-  for (const std::string& argument : arguments) line += (line.empty() ? "" : " ") + ShellQuote(argument);
+  for (const std::string& argument : arguments)
+    line += (line.empty() ? "" : " ") + ShellQuote(argument);
   return line;
 }
 
@@ -83,8 +84,8 @@ bool StartShell(const std::string& line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(shell.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+  if (!::CreateProcessW(shell.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
     return false;
   }
   // A host program comes without handles; should there be any, they are not needed.
@@ -103,7 +104,8 @@ std::string TemporaryFile(const char* kind) {
                 ::InterlockedIncrement(&counter), kind);
   std::wstring wide = folder;
   wide += Widen(name);
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string path(static_cast<size_t>(length), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, path.data(), length, nullptr, nullptr);
   path.resize(static_cast<size_t>(length - 1));
@@ -130,8 +132,9 @@ std::string ReadWhenThere(const std::string& path, std::chrono::steady_clock::du
 bool RunShell(const std::string& line) {
   const std::string status_file = TemporaryFile("status");
   const std::string status = HostPath(status_file);
-  if (!StartShell("(" + line + ") >/dev/null 2>&1 </dev/null; echo $? >" + ShellQuote(status + ".part") +
-                  " && mv " + ShellQuote(status + ".part") + " " + ShellQuote(status))) {
+  if (!StartShell("(" + line + ") >/dev/null 2>&1 </dev/null; echo $? >" +
+                  ShellQuote(status + ".part") + " && mv " + ShellQuote(status + ".part") + " " +
+                  ShellQuote(status))) {
     return false;
   }
   return ReadWhenThere(status_file, kRunTimeout).starts_with("0\n");
@@ -139,15 +142,14 @@ bool RunShell(const std::string& line) {
 
 }  // namespace
 
-bool RunningUnderWine() {
-  return WineFunction<void*>(L"ntdll.dll", "wine_get_version") != nullptr;
-}
+bool RunningUnderWine() { return WineFunction<void*>(L"ntdll.dll", "wine_get_version") != nullptr; }
 
 std::string FindHostProgram(const std::vector<std::string>& candidates) {
   if (!RunningUnderWine()) return {};
   for (const std::string& candidate : candidates) {
     const std::wstring path = DosPath(candidate);
-    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return candidate;
     }
@@ -174,8 +176,8 @@ bool HostProcess::Start(const std::vector<std::string>& arguments, const std::st
   id_file_ = TemporaryFile("id");
   const std::string id = HostPath(id_file_);
   // "exec" keeps the shell's process id for the program's watchdog, which passes a stop on.
-  const std::string line = "echo $$ >" + ShellQuote(id + ".part") + " && mv " + ShellQuote(id + ".part") +
-                           " " + ShellQuote(id) + " && exec timeout " +
+  const std::string line = "echo $$ >" + ShellQuote(id + ".part") + " && mv " +
+                           ShellQuote(id + ".part") + " " + ShellQuote(id) + " && exec timeout " +
                            std::to_string(kLifetimeSeconds) + " " + ShellLine(arguments) + " 2>" +
                            ShellQuote(HostPath(error_file)) + " >/dev/null </dev/null";
   if (!StartShell(line)) return false;

@@ -20,8 +20,8 @@ uint16_t LoopbackPort(std::string_view target) {
 std::string Page(int status, const std::string& text) {
   const std::string body = "<html><body>" + text + "</body></html>";
   return "HTTP/1.1 " + std::to_string(status) + " " + text +
-         "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+         body;
 }
 
 }  // namespace
@@ -129,7 +129,8 @@ void LoopbackProxy::Relay(SocketHandle client, SocketHandle server, std::string 
     }
     if (ready[1]) {
       const int64_t count = ReceiveBytes(server, chunk, sizeof chunk);
-      if (count <= 0 || !SendAllBytes(client, std::string_view(chunk, static_cast<size_t>(count)))) {
+      if (count <= 0 ||
+          !SendAllBytes(client, std::string_view(chunk, static_cast<size_t>(count)))) {
         return;
       }
       relayed_ += static_cast<uint64_t>(count);

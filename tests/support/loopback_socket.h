@@ -19,6 +19,9 @@ inline constexpr uint32_t kSecondLoopbackAddress = 0x7F000002;
 // Listens on the port (0 for any free one), which is set to the one listened on.
 SocketHandle ListenOnLoopback(uint16_t& port, uint32_t address = kLoopbackAddress);
 SocketHandle ConnectToLoopback(uint16_t port);
+// A connection whose sends give up after two seconds without progress, so that a server is not
+// held for ever by a client that stopped reading (Wine keeps the sockets of requests closed
+// before the end of their body open, unread).
 SocketHandle AcceptConnection(SocketHandle listener);
 bool SendAllBytes(SocketHandle socket, std::string_view bytes);
 // The count received; 0 when the peer has closed, below 0 on failure.

@@ -2,11 +2,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "support/loopback_socket.h"
 
 namespace {
+
+constexpr int kSendTimeoutSeconds = 2;
 
 sockaddr_in LoopbackAddress(uint16_t port, uint32_t host = kLoopbackAddress) {
   sockaddr_in address{};
@@ -46,14 +49,17 @@ SocketHandle ConnectToLoopback(uint16_t port) {
 
 SocketHandle AcceptConnection(SocketHandle listener) {
   const int accepted = accept(static_cast<int>(listener), nullptr, nullptr);
-  return accepted < 0 ? kNoSocket : accepted;
+  if (accepted < 0) return kNoSocket;
+  const timeval limit{kSendTimeoutSeconds, 0};
+  setsockopt(accepted, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+  return accepted;
 }
 
 bool SendAllBytes(SocketHandle socket, std::string_view bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t count = send(static_cast<int>(socket), bytes.data() + sent, bytes.size() - sent,
-                               MSG_NOSIGNAL);
+    const ssize_t count =
+        send(static_cast<int>(socket), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (count <= 0) return false;
     sent += static_cast<size_t>(count);
   }

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr DWORD kSendTimeoutMilliseconds = 2000;
+
 // Winsock is started once for the test program and stays started.
 void StartSockets() {
   static const bool started = [] {
@@ -60,14 +62,19 @@ SocketHandle ConnectToLoopback(uint16_t port) {
 }
 
 SocketHandle AcceptConnection(SocketHandle listener) {
-  return Handle(::accept(Native(listener), nullptr, nullptr));
+  const SOCKET accepted = ::accept(Native(listener), nullptr, nullptr);
+  if (accepted == INVALID_SOCKET) return kNoSocket;
+  const DWORD limit = kSendTimeoutMilliseconds;
+  ::setsockopt(accepted, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit),
+               sizeof(limit));
+  return Handle(accepted);
 }
 
 bool SendAllBytes(SocketHandle socket, std::string_view bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    const int count = ::send(Native(socket), bytes.data() + sent,
-                             static_cast<int>(bytes.size() - sent), 0);
+    const int count =
+        ::send(Native(socket), bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
     if (count <= 0) return false;
     sent += static_cast<size_t>(count);
   }

@@ -47,8 +47,8 @@ void Write(const std::string& proxy) {
                      static_cast<DWORD>(settings.size()));
     ::RegCloseKey(key);
   }
-  if (::RegCreateKeyExW(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
     const DWORD enable = proxy.empty() ? 0 : 1;
     ::RegSetValueExW(key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable),
                      sizeof enable);

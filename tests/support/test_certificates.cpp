@@ -65,13 +65,12 @@ CertificateFiles TestCertificates::MakeSigned(const std::string& name, const std
   const std::string base = folder_ + "/" + name;
   CertificateFiles files{base + ".crt", base + ".key"};
   std::ofstream(base + ".ext") << extensions;
-  const bool made =
-      Openssl({"req", "-subj", subject, "-keyout", HostPath(files.key), "-out",
-               HostPath(base + ".csr")},
-              key) &&
-      Openssl({"x509", "-req", "-days", "2", "-in", HostPath(base + ".csr"), "-CA",
-               HostPath(authority.certificate), "-CAkey", HostPath(authority.key),
-               "-CAcreateserial", "-extfile", HostPath(base + ".ext"), "-out",
-               HostPath(files.certificate)});
+  const bool made = Openssl({"req", "-subj", subject, "-keyout", HostPath(files.key), "-out",
+                             HostPath(base + ".csr")},
+                            key) &&
+                    Openssl({"x509", "-req", "-days", "2", "-in", HostPath(base + ".csr"), "-CA",
+                             HostPath(authority.certificate), "-CAkey", HostPath(authority.key),
+                             "-CAcreateserial", "-extfile", HostPath(base + ".ext"), "-out",
+                             HostPath(files.certificate)});
   return made ? files : CertificateFiles{};
 }

@@ -32,8 +32,7 @@ class TestCertificates {
 
  private:
   CertificateFiles MakeSigned(const std::string& name, const std::string& subject,
-                              const std::string& extensions,
-                              const CertificateFiles& authority,
+                              const std::string& extensions, const CertificateFiles& authority,
                               const std::vector<std::string>& key) const;
 
   std::string folder_;

@@ -1,7 +1,7 @@
-// The HTTP exchange over WinHTTP. One session per user agent and client certificate keeps the
-// connections, which WinHTTP pools per server and reuses between exchanges. Proxies come from
-// the user's settings, asked for every request: automatic detection and configuration scripts,
-// a fixed proxy, or the machine's default proxy for WinHTTP.
+// The HTTP exchange over WinHTTP. One session per user agent, client certificate and proxy keeps
+// the connections, which WinHTTP pools per server and reuses between exchanges. Proxies come
+// from the user's settings, asked for every request: automatic detection and configuration
+// scripts, a fixed proxy, or the machine's default proxy for WinHTTP.
 // Server certificates are verified against the system's roots; a client certificate comes from
 // the user's personal store.
 
@@ -114,10 +114,9 @@ class Sessions {
     if (found != sessions_.end()) return found->second;
     const std::wstring agent = qvxWinWiden(user_agent);
     HINTERNET session =
-        proxy ? ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->proxy.c_str(),
-                              proxy->bypass.empty() ? WINHTTP_NO_PROXY_BYPASS
-                                                    : proxy->bypass.c_str(),
-                              0)
+        proxy ? ::WinHttpOpen(
+                    agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->proxy.c_str(),
+                    proxy->bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy->bypass.c_str(), 0)
               : ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                               WINHTTP_NO_PROXY_BYPASS, 0);
     if (session != nullptr) sessions_.emplace(std::move(key), session);
@@ -144,8 +143,7 @@ void Fail(qvxOsHttpResult& result, DWORD error) {
 constexpr std::pair<DWORD, const char*> kCertificateFailures[] = {
     {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA,
      "the server's certificate is not signed by a trusted authority"},
-    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID,
-     "the server's certificate names another host"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID, "the server's certificate names another host"},
     {WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID,
      "the server's certificate has expired or is not yet valid"},
     {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, "the server's certificate has been revoked"},
@@ -220,7 +218,9 @@ bool SendAndReceive(HINTERNET request, const qvxOsHttpExchange& exchange,
         result.certificate_requested) {
       Fail(result, error);
       if (certificate_failures != 0) {
-        result.error_text.append(" (").append(CertificateFailureText(certificate_failures)).append(")");
+        result.error_text.append(" (")
+            .append(CertificateFailureText(certificate_failures))
+            .append(")");
       }
       return false;
     }
@@ -300,7 +300,8 @@ bool ReadBody(HINTERNET request, uint64_t limit, std::vector<uint8_t>& body) {
 qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   qvxOsHttpResult result;
   Sessions& sessions = Sessions::Instance();
-  const std::string certificate = exchange.certificate ? exchange.certificate->certificate_file : "";
+  const std::string certificate =
+      exchange.certificate ? exchange.certificate->certificate_file : "";
   HINTERNET direct = sessions.Session(exchange.user_agent, certificate, std::nullopt);
   if (direct == nullptr) {
     Fail(result, ::GetLastError());
@@ -311,8 +312,7 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   const std::wstring bracketed = host.find(L':') != std::wstring::npos ? L"[" + host + L"]" : host;
   const std::wstring server = scheme + bracketed + L":" + std::to_wstring(exchange.port);
   const std::optional<ProxyChoice> proxy = FindProxy(direct, server + qvxWinWiden(exchange.target));
-  HINTERNET session =
-      proxy ? sessions.Session(exchange.user_agent, certificate, proxy) : direct;
+  HINTERNET session = proxy ? sessions.Session(exchange.user_agent, certificate, proxy) : direct;
   if (session == nullptr) {
     Fail(result, ::GetLastError());
     return result;

@@ -15,8 +15,8 @@
 #include "foundation/net/http_file.h"
 #include "foundation/net/internet_exception.h"
 #include "foundation/net/remote_reads.h"
-#include "support/loopback_http_server.h"
 #include "platform/http_transport.h"
+#include "support/loopback_http_server.h"
 #include "support/nginx_server.h"
 
 namespace {
@@ -120,8 +120,9 @@ TEST_F(HttpFaultsTest, FaultsGiveTheirCodesAndTheSameFileRecovers) {
     behaviour_ = c.behaviour;
     const qvxException failure = CaughtFrom([&] { ReadAt(accessor, 500, 100); });
     EXPECT_EQ(failure.GetCode(), c.code) << failure.GetMessage();
-    const std::string info_start =
-        std::string_view(c.info_start) == kTransportError ? qvxOsHttpTransportName() + " Error" : c.info_start;
+    const std::string info_start = std::string_view(c.info_start) == kTransportError
+                                       ? qvxOsHttpTransportName() + " Error"
+                                       : c.info_start;
     EXPECT_EQ(failure.GetInfo().rfind(info_start, 0), 0u) << failure.GetInfo();
     EXPECT_EQ(accessor.Tell(), 500);
     behaviour_ = Behaviour::kGood;
@@ -147,7 +148,8 @@ TEST_F(HttpFaultsTest, RedirectsAreFollowedOnlyWhenAsked) {
     qvxHttpResponse response;
     response.body = &body;
     if (!follow) {
-      const qvxException failure = CaughtFrom([&] { connection.ExecuteRequest(request, response); });
+      const qvxException failure =
+          CaughtFrom([&] { connection.ExecuteRequest(request, response); });
       EXPECT_EQ(failure.GetCode(), qvxInternetErrorCode::kServerError);
       EXPECT_EQ(failure.GetInfo(), "Moved");
       continue;

@@ -227,9 +227,9 @@ TEST_F(LinkedSlideTest, SlidesOfMembersFailCleanlyWithoutACertificate) {
     const auto slide = with_size ? OpenSvsWithSize() : OpenLink(SvsUrl());
     EXPECT_LT(slide->Id(), 1);
     // The probe's refusal has no page to quote; a read's quotes the server's.
-    const std::string expected = with_size
-                                     ? "Exception detected (The remote server returned an error (403"
-                                     : "Exception detected (The remote server returned an error)";
+    const std::string expected =
+        with_size ? "Exception detected (The remote server returned an error (403"
+                  : "Exception detected (The remote server returned an error)";
     EXPECT_EQ(slide->Error().rfind(expected, 0), 0u) << slide->Error();
   }
 }
@@ -240,7 +240,8 @@ TEST_F(LinkedSlideTest, UntrustedServerCertificateFailsTheOpen) {
   server_certificate_ = certificates_.MakeServer("stranger-server", stranger);
   ASSERT_TRUE(server_certificate_.IsValid());
   ASSERT_NO_FATAL_FAILURE(StartServer(HttpsOptions()));
-  const std::string expected = "Exception detected (Could not connect to server (" + TransportError();
+  const std::string expected =
+      "Exception detected (Could not connect to server (" + TransportError();
   for (bool test_authority : {false, true}) {
     if (test_authority) {
       ASSERT_TRUE(TrustTestServerAuthority());
