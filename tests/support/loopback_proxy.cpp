@@ -129,11 +129,10 @@ void LoopbackProxy::Relay(SocketHandle client, SocketHandle server, std::string 
     }
     if (ready[1]) {
       const int64_t count = ReceiveBytes(server, chunk, sizeof chunk);
-      if (count <= 0 ||
-          !SendAllBytes(client, std::string_view(chunk, static_cast<size_t>(count)))) {
-        return;
-      }
+      if (count <= 0) return;
+      // Counted before the client can have them.
       relayed_ += static_cast<uint64_t>(count);
+      if (!SendAllBytes(client, std::string_view(chunk, static_cast<size_t>(count)))) return;
     }
   }
 }
