@@ -16,7 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/windows/certificate_store.h"
 #include "platform/windows/wide_text.h"
@@ -130,12 +132,28 @@ class Sessions {
   std::map<Key, HINTERNET> sessions_;
 };
 
+// The system's texts of the secure-connection errors, for a system whose WinHTTP has none
+// (Wine's).
+constexpr std::pair<DWORD, const char*> kSecureErrorTexts[] = {
+    {ERROR_WINHTTP_SECURE_CERT_DATE_INVALID, "The date of the server's certificate is invalid"},
+    {ERROR_WINHTTP_SECURE_CERT_CN_INVALID, "The server's certificate names another host"},
+    {ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED, "The server asks for a client certificate"},
+    {ERROR_WINHTTP_SECURE_INVALID_CA,
+     "The server's certificate is not signed by a trusted authority"},
+    {ERROR_WINHTTP_SECURE_CHANNEL_ERROR, "An error occurred in the secure channel support"},
+    {ERROR_WINHTTP_SECURE_FAILURE, "A security error occurred with the server's certificate"},
+};
+
 void Fail(qvxOsHttpResult& result, DWORD error) {
   result.answered = false;
   result.headers.clear();
   result.body.clear();
   result.error = error;
   result.error_text = qvxWinErrorText(error, L"winhttp.dll");
+  if (result.error_text != "error " + std::to_string(error)) return;
+  for (const auto& [code, text] : kSecureErrorTexts) {
+    if (code == error) result.error_text = text;
+  }
 }
 
 // What was wrong with the server's certificate, as WinHTTP reports it to a status callback

@@ -134,6 +134,7 @@ TEST_F(RemoteSlideTest, UntrustedServerCertificateFails) {
     const qvxException failure = CaughtFrom([&] { qvxHttpFile(qvxUrl(SlideUrl()), "", 0); });
     EXPECT_EQ(failure.GetCode(), qvxInternetErrorCode::kConnect);
     EXPECT_EQ(failure.GetInfo().rfind(TransportError(), 0), 0u) << failure.GetInfo();
+    EXPECT_TRUE(NamesSecureFailure(failure.GetInfo())) << failure.GetInfo();
   }
   EXPECT_TRUE(server_->ReadAccessLog().empty());
 }

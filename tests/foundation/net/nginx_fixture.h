@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -34,6 +35,13 @@ class NginxFixture : public testing::Test {
 
   // The error info's start for a failure of the system's transport.
   static std::string TransportError() { return qvxOsHttpTransportName() + " Error"; }
+
+  // Whether an error info names a failure of the secure connection or of a certificate, in the
+  // transport's own words.
+  static bool NamesSecureFailure(std::string info) {
+    for (char& c : info) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return info.find("certificate") != std::string::npos || info.find("secur") != std::string::npos;
+  }
 
   // The files to serve: each one's path below the served folder, and its bytes.
   virtual std::vector<std::pair<std::string, std::string>> ServedFiles() const = 0;

@@ -250,6 +250,7 @@ TEST_F(LinkedSlideTest, UntrustedServerCertificateFailsTheOpen) {
       const auto slide = with_size ? OpenSvsWithSize() : OpenLink(SvsUrl());
       EXPECT_LT(slide->Id(), 1);
       EXPECT_EQ(slide->Error().rfind(expected, 0), 0u) << slide->Error();
+      EXPECT_TRUE(NamesSecureFailure(slide->Error())) << slide->Error();
       EXPECT_EQ(slide->Error().find(kPassword), std::string::npos);
     }
   }
