@@ -112,7 +112,8 @@ class NginxFixture : public testing::Test {
   std::unique_ptr<NginxServer> server_;
 };
 
-// Why the certificate search is not run under Wine, which Windows itself reports.
+// Why the certificate search is skipped under Wine: Windows reports the server's request for a
+// certificate, Wine does not.
 inline constexpr const char* kNoCertificateRequestsUnderWine =
     "Wine's WinHTTP does not report a server's request for a client certificate (error 12044); "
     "it sends none and the server's refusal comes back as a plain 403";
