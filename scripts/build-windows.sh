@@ -336,14 +336,23 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 # Tests of the POSIX side of the platform services have no Windows counterpart to run.
 test_filter=${QVX_TEST_FILTER:--Posix*.*}
-export WINEPREFIX=$cache/wine
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY=
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  "$wineserver" -w
+# The remote-file tests start the host's nginx and openssl through Wine.
+(cd "$root" && scripts/install-dependencies.sh test)
+# A prefix made once is copied for each run: the tests change its registry (proxy settings,
+# trusted roots, personal certificates), which no other run may see.
+template=$cache/wine
+if [[ ! -f $template/system.reg ]]; then
+  WINEPREFIX=$template "$wine" wineboot --init >/dev/null 2>&1 || true
+  WINEPREFIX=$template "$wineserver" -w
 fi
+WINEPREFIX=$(mktemp -d "$cache/wine-run.XXXXXX")
+export WINEPREFIX
+slides=
+trap '"$wineserver" -w; rm -rf "$WINEPREFIX" ${slides:+"$slides"}' EXIT
+cp -a "$template/." "$WINEPREFIX/"
 cd "$build"
 status=0
 "$wine" qvx_tests.exe --gtest_filter="$test_filter" || status=$?
@@ -360,7 +369,6 @@ linux=$root/build/release
   cmake --preset release -DQVX_BUILD_TESTS=ON >/dev/null &&
   cmake --build "$linux" -j"$jobs" --target slide_info qvx_example_slides)
 slides=$(mktemp -d)
-trap 'rm -rf "$slides"' EXIT
 "$linux/qvx_example_slides" "$slides"
 mkdir "$slides/linux" "$slides/windows"
 # The DLL is found beside the build's programs.

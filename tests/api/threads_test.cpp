@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <array>
-#include <barrier>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -144,14 +145,24 @@ class ThreadsTest : public ::testing::Test {
     }
   }
 
-  // Runs `work(thread)` on eight threads released together.
+  // Runs `work(thread)` on eight threads released together. The gate is a condition variable:
+  // std::barrier of GCC 12 for Windows can lose a wake-up and leave a thread waiting for ever.
   static void OnEightThreads(const std::function<void(int)>& work) {
-    std::barrier start(kThreads);
+    std::mutex mutex;
+    std::condition_variable opened;
+    int arrived = 0;
     std::vector<std::thread> threads;
     threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
-        start.arrive_and_wait();
+        {
+          std::unique_lock lock(mutex);
+          if (++arrived == kThreads) {
+            opened.notify_all();
+          } else {
+            opened.wait(lock, [&] { return arrived == kThreads; });
+          }
+        }
         work(t);
       });
     }

@@ -1,13 +1,7 @@
 #include "support/loopback_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <strings.h>
-#include <cstring>
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 namespace {
@@ -15,14 +9,12 @@ namespace {
 constexpr int kPollMilliseconds = 20;
 constexpr size_t kMaxRequestBytes = 64 * 1024;
 
-bool SendAll(int socket_fd, const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t count = send(socket_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) return false;
-    sent += static_cast<size_t>(count);
-  }
-  return true;
+bool StartsWithNoCase(const std::string& text, const std::string& start) {
+  return text.size() >= start.size() &&
+         std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
 }
 
 LoopbackRequest ParseRequest(const std::string& text, uint64_t connection) {
@@ -36,7 +28,7 @@ LoopbackRequest ParseRequest(const std::string& text, uint64_t connection) {
   first >> request.method >> request.target;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (strncasecmp(line.c_str(), "Range:", 6) == 0) {
+    if (StartsWithNoCase(line, "Range:")) {
       request.range = line.substr(line.find_first_not_of(' ', 6));
     }
   }
@@ -51,27 +43,15 @@ std::string HttpAnswer(int status, const std::string& headers, const std::string
 }
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  if (listener_ < 0) return;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(listener_, 16) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(listener_);
-    listener_ = -1;
-    return;
-  }
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(port_);
+  if (listener_ == kNoSocket) return;
   thread_ = std::thread([this] { Serve(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (listener_ >= 0) close(listener_);
+  CloseSocket(listener_);
 }
 
 void LoopbackHttpServer::SetHandler(Handler handler) {
@@ -87,19 +67,18 @@ std::vector<LoopbackRequest> LoopbackHttpServer::Requests() const {
 void LoopbackHttpServer::Serve() {
   std::vector<Connection> connections;
   while (!stop_) {
-    std::vector<pollfd> watched{{listener_, POLLIN, 0}};
-    for (const Connection& connection : connections)
-      watched.push_back({connection.socket, POLLIN, 0});
-    if (poll(watched.data(), watched.size(), kPollMilliseconds) <= 0) continue;
-    if (watched[0].revents & POLLIN) {
-      const int accepted = accept(listener_, nullptr, nullptr);
-      if (accepted >= 0) connections.push_back({accepted, ++connections_made_, {}});
+    std::vector<SocketHandle> watched{listener_};
+    for (const Connection& connection : connections) watched.push_back(connection.socket);
+    const std::vector<bool> ready = WaitReadable(watched, kPollMilliseconds);
+    if (ready[0]) {
+      const SocketHandle accepted = AcceptConnection(listener_);
+      if (accepted != kNoSocket) connections.push_back({accepted, ++connections_made_, {}});
     }
     for (size_t i = 1; i < watched.size(); ++i) {
-      if (!(watched[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (!ready[i]) continue;
       Connection& connection = connections[i - 1];
       char chunk[4096];
-      const ssize_t count = recv(connection.socket, chunk, sizeof(chunk), 0);
+      const int64_t count = ReceiveBytes(connection.socket, chunk, sizeof(chunk));
       bool keep = count > 0;
       if (keep) {
         connection.pending.append(chunk, static_cast<size_t>(count));
@@ -109,13 +88,13 @@ void LoopbackHttpServer::Serve() {
         if (connection.pending.size() > kMaxRequestBytes) keep = false;
       }
       if (!keep) {
-        close(connection.socket);
-        connection.socket = -1;
+        CloseSocket(connection.socket);
+        connection.socket = kNoSocket;
       }
     }
-    std::erase_if(connections, [](const Connection& c) { return c.socket < 0; });
+    std::erase_if(connections, [](const Connection& c) { return c.socket == kNoSocket; });
   }
-  for (const Connection& connection : connections) close(connection.socket);
+  for (const Connection& connection : connections) CloseSocket(connection.socket);
 }
 
 bool LoopbackHttpServer::Answer(Connection& connection) {
@@ -130,6 +109,6 @@ bool LoopbackHttpServer::Answer(Connection& connection) {
     handler = handler_;
   }
   const LoopbackReply reply = handler(request);
-  const bool sent = reply.bytes.empty() || SendAll(connection.socket, reply.bytes);
+  const bool sent = reply.bytes.empty() || SendAllBytes(connection.socket, reply.bytes);
   return sent && !reply.close_after;
 }

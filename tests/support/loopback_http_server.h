@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_socket.h"
+
 struct LoopbackRequest {
   std::string method;
   std::string target;
@@ -37,7 +39,7 @@ class LoopbackHttpServer {
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-  bool IsRunning() const { return listener_ >= 0; }
+  bool IsRunning() const { return listener_ != kNoSocket; }
   uint16_t Port() const { return port_; }
   std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -47,7 +49,7 @@ class LoopbackHttpServer {
 
  private:
   struct Connection {
-    int socket = -1;
+    SocketHandle socket = kNoSocket;
     uint64_t number = 0;
     std::string pending;
   };
@@ -56,7 +58,7 @@ class LoopbackHttpServer {
   // False once the connection is to be closed.
   bool Answer(Connection& connection);
 
-  int listener_ = -1;
+  SocketHandle listener_ = kNoSocket;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> connections_made_{0};

@@ -1,12 +1,5 @@
 #include "support/nginx_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,19 +12,6 @@ constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kLogTimeout = std::chrono::seconds(2);
 
-bool CanConnect(uint16_t port) {
-  const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (socket_fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected =
-      connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  close(socket_fd);
-  return connected;
-}
-
 std::vector<std::string> SplitFields(const std::string& line, char separator) {
   std::vector<std::string> fields;
   std::string field;
@@ -42,32 +22,13 @@ std::vector<std::string> SplitFields(const std::string& line, char separator) {
 
 }  // namespace
 
-uint16_t FreeLoopbackPort() {
-  const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (socket_fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  uint16_t port = 0;
-  if (bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(socket_fd);
-  return port;
-}
-
 void BypassProxiesForLoopback() {
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   setenv("NO_PROXY", "127.0.0.1,localhost", 1);
 }
 
 std::string NginxServer::FindProgram() {
-  for (const char* candidate : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"}) {
-    if (access(candidate, X_OK) == 0) return candidate;
-  }
-  return {};
+  return FindHostProgram({"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"});
 }
 
 NginxServer::NginxServer(const NginxOptions& options) {
@@ -96,7 +57,7 @@ bool NginxServer::AddFile(const std::string& name, const std::string& bytes) con
 
 bool NginxServer::WriteConfiguration(const NginxOptions& options) {
   secure_ = !options.certificate_file.empty() && !options.key_file.empty();
-  const std::string root = prefix_.Path();
+  const std::string root = HostPath(prefix_.Path());
   std::ostringstream config;
   // One process that keeps the identity it was started with, in the foreground.
   config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
@@ -114,13 +75,13 @@ bool NginxServer::WriteConfiguration(const NginxOptions& options) {
          << "  server {\n    listen 127.0.0.1:" << port_ << (secure_ ? " ssl" : "") << ";\n"
          << "    root " << root << "/html;\n";
   if (secure_) {
-    config << "    ssl_certificate " << options.certificate_file << ";\n"
-           << "    ssl_certificate_key " << options.key_file << ";\n";
+    config << "    ssl_certificate " << HostPath(options.certificate_file) << ";\n"
+           << "    ssl_certificate_key " << HostPath(options.key_file) << ";\n";
   }
   if (secure_ && !options.client_authority_file.empty()) {
     // The certificate is checked here rather than in the handshake, so that a refused one
     // answers 403 as an application server would.
-    config << "    ssl_client_certificate " << options.client_authority_file << ";\n"
+    config << "    ssl_client_certificate " << HostPath(options.client_authority_file) << ";\n"
            << "    ssl_verify_client optional_no_ca;\n"
            << "    location / { if ($ssl_client_verify != SUCCESS) { return 403; } }\n";
   }
@@ -133,34 +94,19 @@ bool NginxServer::WriteConfiguration(const NginxOptions& options) {
 }
 
 bool NginxServer::Start(const std::string& program) {
-  const std::string root = prefix_.Path();
-  const std::string config = root + "/nginx.conf";
-  const std::string error_log = root + "/error.log";
-  const pid_t child = fork();
-  if (child < 0) {
-    error_ = "fork failed";
+  const std::string root = HostPath(prefix_.Path());
+  if (!process_.Start({program, "-p", root, "-c", root + "/nginx.conf", "-e", root + "/error.log"},
+                      prefix_ / "stderr.log")) {
+    error_ = "nginx could not be started";
     return false;
   }
-  if (child == 0) {
-    const std::string output = root + "/stderr.log";
-    if (!freopen(output.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
-    execl(program.c_str(), "nginx", "-p", root.c_str(), "-c", config.c_str(), "-e",
-          error_log.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  pid_ = child;
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      std::ifstream log(error_log);
-      std::ostringstream text;
-      text << log.rdbuf();
-      error_ = "nginx stopped: " + text.str();
+    if (CanConnectToLoopback(port_)) return running_ = true;
+    if (!process_.IsRunning()) {
+      error_ = "nginx stopped: " + ReadErrorLog();
       return false;
     }
-    if (CanConnect(port_)) return true;
     std::this_thread::sleep_for(kPollInterval);
   }
   error_ = "nginx did not start in time";
@@ -169,11 +115,8 @@ bool NginxServer::Start(const std::string& program) {
 }
 
 void NginxServer::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
+  process_.Stop();
+  running_ = false;
 }
 
 std::vector<AccessLogLine> NginxServer::ReadAccessLog(size_t at_least) const {

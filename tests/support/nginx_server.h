@@ -5,12 +5,12 @@
 
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/host_programs.h"
+#include "support/loopback_socket.h"
 #include "support/scratch_folder.h"
 
 struct NginxOptions {
@@ -41,7 +41,7 @@ class NginxServer {
   NginxServer& operator=(const NginxServer&) = delete;
 
   // False, with the reason in Error(), when the server did not come up.
-  bool IsRunning() const { return pid_ > 0; }
+  bool IsRunning() const { return running_; }
   const std::string& Error() const { return error_; }
   uint16_t Port() const { return port_; }
   // "http://127.0.0.1:port" or "https://...".
@@ -64,11 +64,10 @@ class NginxServer {
   ScratchFolder prefix_;
   bool secure_ = false;
   uint16_t port_ = 0;
-  pid_t pid_ = -1;
+  HostProcess process_;
+  bool running_ = false;
   std::string error_;
 };
 
-// A loopback TCP port that nothing listens on at the moment of asking; 0 when none is had.
-uint16_t FreeLoopbackPort();
 // Keeps the tests' traffic off any proxy of the environment: 127.0.0.1 is reached directly.
 void BypassProxiesForLoopback();

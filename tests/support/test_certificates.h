@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct CertificateFiles {
   std::string certificate;
@@ -26,11 +27,13 @@ class TestCertificates {
   // A certificate for a client, signed by the authority.
   CertificateFiles MakeClient(const std::string& name, const std::string& subject,
                               const CertificateFiles& authority) const;
+  // The certificate and its key in one PKCS #12 file without a password; empty on failure.
+  std::string MakePkcs12(const CertificateFiles& files) const;
 
  private:
   CertificateFiles MakeSigned(const std::string& name, const std::string& subject,
-                              const std::string& extensions,
-                              const CertificateFiles& authority) const;
+                              const std::string& extensions, const CertificateFiles& authority,
+                              const std::vector<std::string>& key) const;
 
   std::string folder_;
 };

@@ -1,6 +1,7 @@
-// The HTTP exchange over WinHTTP. One session per user agent keeps the connections, which
-// WinHTTP pools per server and reuses between exchanges. Proxies come from the user's settings:
-// a fixed proxy, or automatic detection and configuration scripts, asked once per server.
+// The HTTP exchange over WinHTTP. One session per user agent, client certificate and proxy keeps
+// the connections, which WinHTTP pools per server and reuses between exchanges. Proxies come
+// from the user's settings, asked for every request: automatic detection and configuration
+// scripts, a fixed proxy, or the machine's default proxy for WinHTTP.
 // Server certificates are verified against the system's roots; a client certificate comes from
 // the user's personal store.
 
@@ -10,10 +11,14 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/windows/certificate_store.h"
 #include "platform/windows/wide_text.h"
@@ -38,15 +43,64 @@ struct ProxyChoice {
   std::wstring bypass;
 };
 
-void FreeIeConfig(WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config) {
-  if (config.lpszAutoConfigUrl != nullptr) ::GlobalFree(config.lpszAutoConfigUrl);
-  if (config.lpszProxy != nullptr) ::GlobalFree(config.lpszProxy);
-  if (config.lpszProxyBypass != nullptr) ::GlobalFree(config.lpszProxyBypass);
+struct IeConfig : WINHTTP_CURRENT_USER_IE_PROXY_CONFIG {
+  IeConfig() : WINHTTP_CURRENT_USER_IE_PROXY_CONFIG{} {}
+  ~IeConfig() {
+    if (lpszAutoConfigUrl != nullptr) ::GlobalFree(lpszAutoConfigUrl);
+    if (lpszProxy != nullptr) ::GlobalFree(lpszProxy);
+    if (lpszProxyBypass != nullptr) ::GlobalFree(lpszProxyBypass);
+  }
+  IeConfig(const IeConfig&) = delete;
+  IeConfig& operator=(const IeConfig&) = delete;
+};
+
+struct ProxyInfo : WINHTTP_PROXY_INFO {
+  ProxyInfo() : WINHTTP_PROXY_INFO{} {}
+  ~ProxyInfo() {
+    if (lpszProxy != nullptr) ::GlobalFree(lpszProxy);
+    if (lpszProxyBypass != nullptr) ::GlobalFree(lpszProxyBypass);
+  }
+  ProxyInfo(const ProxyInfo&) = delete;
+  ProxyInfo& operator=(const ProxyInfo&) = delete;
+
+  std::optional<ProxyChoice> Choice() const {
+    if (dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || lpszProxy == nullptr) return {};
+    return ProxyChoice{lpszProxy, lpszProxyBypass != nullptr ? lpszProxyBypass : L""};
+  }
+};
+
+// Asked for every request, as the user may change the settings while a slide is open: a
+// configuration script or automatic detection when the user's settings ask for them, else the
+// user's fixed proxy, else the machine's default proxy for WinHTTP.
+std::optional<ProxyChoice> FindProxy(HINTERNET session, const std::wstring& url) {
+  IeConfig config;
+  const bool have_config = ::WinHttpGetIEProxyConfigForCurrentUser(&config) != 0;
+  WINHTTP_AUTOPROXY_OPTIONS automatic{};
+  if (have_config && config.lpszAutoConfigUrl != nullptr) {
+    automatic.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+    automatic.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
+  } else if (!have_config || config.fAutoDetect) {
+    automatic.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+    automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  if (automatic.dwFlags != 0) {
+    automatic.fAutoLogonIfChallenged = TRUE;
+    ProxyInfo found;
+    if (::WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &found)) return found.Choice();
+  }
+  if (have_config && config.lpszProxy != nullptr) {
+    return ProxyChoice{config.lpszProxy, config.lpszProxyBypass ? config.lpszProxyBypass : L""};
+  }
+  ProxyInfo machine;
+  if (::WinHttpGetDefaultProxyConfiguration(&machine)) return machine.Choice();
+  return {};
 }
 
-// Sessions by user agent, and the proxy found for each server. Handles stay open for the life
-// of the process: closing them while the DLL unloads would wait on WinHTTP's own threads under
-// the loader's lock.
+// Sessions by user agent, client certificate and proxy. A connection on which the server was
+// refused a certificate, or given one, serves only requests that offer the same; a session's
+// proxy is its own (WinHTTP takes one per request too, but Wine only per session). Handles stay
+// open for the life of the process: closing them while the DLL unloads would wait on WinHTTP's
+// own threads under the loader's lock.
 class Sessions {
  public:
   static Sessions& Instance() {
@@ -54,65 +108,40 @@ class Sessions {
     return *sessions;
   }
 
-  HINTERNET Session(const std::string& user_agent) {
+  HINTERNET Session(const std::string& user_agent, const std::string& certificate,
+                    const std::optional<ProxyChoice>& proxy) {
     std::lock_guard lock(mutex_);
-    auto found = sessions_.find(user_agent);
+    Key key(user_agent, certificate, proxy ? proxy->proxy : L"", proxy ? proxy->bypass : L"");
+    auto found = sessions_.find(key);
     if (found != sessions_.end()) return found->second;
-    HINTERNET session = ::WinHttpOpen(qvxWinWiden(user_agent).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session != nullptr) sessions_.emplace(user_agent, session);
+    const std::wstring agent = qvxWinWiden(user_agent);
+    HINTERNET session =
+        proxy ? ::WinHttpOpen(
+                    agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->proxy.c_str(),
+                    proxy->bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy->bypass.c_str(), 0)
+              : ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session != nullptr) sessions_.emplace(std::move(key), session);
     return session;
   }
 
-  std::optional<ProxyChoice> Proxy(HINTERNET session, const std::wstring& url,
-                                   const std::wstring& server) {
-    {
-      std::lock_guard lock(mutex_);
-      auto found = proxies_.find(server);
-      if (found != proxies_.end()) return found->second;
-    }
-    std::optional<ProxyChoice> choice = DetectProxy(session, url);
-    std::lock_guard lock(mutex_);
-    proxies_.emplace(server, choice);
-    return choice;
-  }
-
  private:
-  static std::optional<ProxyChoice> DetectProxy(HINTERNET session, const std::wstring& url) {
-    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-    const bool have_config = ::WinHttpGetIEProxyConfigForCurrentUser(&config) != 0;
-    std::optional<ProxyChoice> choice;
-    WINHTTP_AUTOPROXY_OPTIONS automatic{};
-    if (have_config && config.lpszAutoConfigUrl != nullptr) {
-      automatic.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
-      automatic.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
-    } else if (!have_config || config.fAutoDetect) {
-      automatic.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
-      automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-    }
-    if (automatic.dwFlags != 0) {
-      automatic.fAutoLogonIfChallenged = TRUE;
-      WINHTTP_PROXY_INFO info{};
-      if (::WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &info)) {
-        if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy != nullptr) {
-          choice = ProxyChoice{info.lpszProxy, info.lpszProxyBypass ? info.lpszProxyBypass : L""};
-        }
-        if (info.lpszProxy != nullptr) ::GlobalFree(info.lpszProxy);
-        if (info.lpszProxyBypass != nullptr) ::GlobalFree(info.lpszProxyBypass);
-        FreeIeConfig(config);
-        return choice;
-      }
-    }
-    if (have_config && config.lpszProxy != nullptr) {
-      choice = ProxyChoice{config.lpszProxy, config.lpszProxyBypass ? config.lpszProxyBypass : L""};
-    }
-    FreeIeConfig(config);
-    return choice;
-  }
+  using Key = std::tuple<std::string, std::string, std::wstring, std::wstring>;
 
   std::mutex mutex_;
-  std::map<std::string, HINTERNET> sessions_;
-  std::map<std::wstring, std::optional<ProxyChoice>> proxies_;
+  std::map<Key, HINTERNET> sessions_;
+};
+
+// The system's texts of the secure-connection errors, for a system whose WinHTTP has none
+// (Wine's).
+constexpr std::pair<DWORD, const char*> kSecureErrorTexts[] = {
+    {ERROR_WINHTTP_SECURE_CERT_DATE_INVALID, "The date of the server's certificate is invalid"},
+    {ERROR_WINHTTP_SECURE_CERT_CN_INVALID, "The server's certificate names another host"},
+    {ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED, "The server asks for a client certificate"},
+    {ERROR_WINHTTP_SECURE_INVALID_CA,
+     "The server's certificate is not signed by a trusted authority"},
+    {ERROR_WINHTTP_SECURE_CHANNEL_ERROR, "An error occurred in the secure channel support"},
+    {ERROR_WINHTTP_SECURE_FAILURE, "A security error occurred with the server's certificate"},
 };
 
 void Fail(qvxOsHttpResult& result, DWORD error) {
@@ -121,6 +150,44 @@ void Fail(qvxOsHttpResult& result, DWORD error) {
   result.body.clear();
   result.error = error;
   result.error_text = qvxWinErrorText(error, L"winhttp.dll");
+  if (result.error_text != "error " + std::to_string(error)) return;
+  for (const auto& [code, text] : kSecureErrorTexts) {
+    if (code == error) result.error_text = text;
+  }
+}
+
+// What was wrong with the server's certificate, as WinHTTP reports it to a status callback
+// before the send fails with ERROR_WINHTTP_SECURE_FAILURE.
+constexpr std::pair<DWORD, const char*> kCertificateFailures[] = {
+    {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA,
+     "the server's certificate is not signed by a trusted authority"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID, "the server's certificate names another host"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID,
+     "the server's certificate has expired or is not yet valid"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, "the server's certificate has been revoked"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED,
+     "the revocation of the server's certificate could not be checked"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE,
+     "the server's certificate is not meant for servers"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT, "the server's certificate is invalid"},
+    {WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR, "the secure channel failed"},
+};
+
+void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, void* information,
+                                DWORD length) {
+  if (status != WINHTTP_CALLBACK_STATUS_SECURE_FAILURE || context == 0 || information == nullptr ||
+      length < sizeof(DWORD)) {
+    return;
+  }
+  *reinterpret_cast<DWORD*>(context) |= *static_cast<const DWORD*>(information);
+}
+
+std::string CertificateFailureText(DWORD flags) {
+  std::string text;
+  for (const auto& [flag, reason] : kCertificateFailures) {
+    if (flags & flag) text.append(text.empty() ? "" : "; ").append(reason);
+  }
+  return text;
 }
 
 std::wstring HeaderLines(const qvxOsHttpExchange& exchange) {
@@ -128,8 +195,7 @@ std::wstring HeaderLines(const qvxOsHttpExchange& exchange) {
   return qvxWinWiden(exchange.header_block + "Pragma: no-cache\r\nCache-Control: no-cache\r\n");
 }
 
-void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange,
-                      const std::optional<ProxyChoice>& proxy) {
+void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange) {
   ::WinHttpSetTimeouts(request, kResolveTimeoutMilliseconds, kConnectTimeoutMilliseconds,
                        kStallMilliseconds, kStallMilliseconds);
   DWORD policy = exchange.follow_redirects ? WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP
@@ -138,24 +204,45 @@ void ConfigureRequest(HINTERNET request, const qvxOsHttpExchange& exchange,
   DWORD redirects = kMaxRedirects;
   ::WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
                      sizeof redirects);
-  if (proxy) {
-    WINHTTP_PROXY_INFO info{};
-    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    info.lpszProxy = const_cast<wchar_t*>(proxy->proxy.c_str());
-    info.lpszProxyBypass =
-        proxy->bypass.empty() ? nullptr : const_cast<wchar_t*>(proxy->bypass.c_str());
-    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
-  }
   if (!exchange.secure) return;
-  if (exchange.certificate != nullptr) {
-    qvxWinCertificate certificate = qvxWinFindCertificate(exchange.certificate->certificate_file);
-    if (certificate) {
-      ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT,
-                         const_cast<CERT_CONTEXT*>(certificate.get()), sizeof(CERT_CONTEXT));
+  if (exchange.certificate == nullptr) return;
+  qvxWinCertificate certificate = qvxWinFindCertificate(exchange.certificate->certificate_file);
+  if (certificate) {
+    ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT,
+                       const_cast<CERT_CONTEXT*>(certificate.get()), sizeof(CERT_CONTEXT));
+  }
+}
+
+// Sends the request and waits for the answer's headers. A server that asks for a certificate
+// when none is offered is answered without one, so that its own answer (often a refusal) comes
+// back marked as asking; the client above then offers the user's certificates in turn.
+bool SendAndReceive(HINTERNET request, const qvxOsHttpExchange& exchange,
+                    const std::wstring& headers, qvxOsHttpResult& result) {
+  // Synchronous: the callback runs on this thread, within the send.
+  DWORD certificate_failures = 0;
+  ::WinHttpSetStatusCallback(request, NoteSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  const auto context = reinterpret_cast<DWORD_PTR>(&certificate_failures);
+  const auto body_size = static_cast<DWORD>(exchange.body.size());
+  void* body =
+      exchange.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<uint8_t*>(exchange.body.data());
+  for (;;) {
+    if (::WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(headers.size()), body,
+                             body_size, body_size, context) &&
+        ::WinHttpReceiveResponse(request, nullptr)) {
+      return true;
     }
-  } else {
-    // Asked for a certificate, offer none this time; the client above chooses one and asks
-    // again.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED || exchange.certificate != nullptr ||
+        result.certificate_requested) {
+      Fail(result, error);
+      if (certificate_failures != 0) {
+        result.error_text.append(" (")
+            .append(CertificateFailureText(certificate_failures))
+            .append(")");
+      }
+      return false;
+    }
+    result.certificate_requested = true;
     ::WinHttpSetOption(request, WINHTTP_OPTION_CLIENT_CERT_CONTEXT, WINHTTP_NO_CLIENT_CERT_CONTEXT,
                        0);
   }
@@ -190,6 +277,24 @@ int32_t StatusCode(HINTERNET request) {
   return static_cast<int32_t>(status);
 }
 
+// The length that the answer announces, if any.
+std::optional<uint64_t> ContentLength(HINTERNET request) {
+  wchar_t text[32] = {};
+  DWORD size = sizeof text;
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                             text, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  uint64_t length = 0;
+  size_t digits = 0;
+  for (const wchar_t* c = text; *c >= L'0' && *c <= L'9'; ++c, ++digits) {
+    if (length > (UINT64_MAX - 9) / 10) return std::nullopt;
+    length = length * 10 + static_cast<uint64_t>(*c - L'0');
+  }
+  if (digits == 0) return std::nullopt;
+  return length;
+}
+
 // Reads the body up to the limit; false on a transfer error. Nothing beyond the limit is
 // received: the request is closed with the rest unread.
 bool ReadBody(HINTERNET request, uint64_t limit, std::vector<uint8_t>& body) {
@@ -213,8 +318,10 @@ bool ReadBody(HINTERNET request, uint64_t limit, std::vector<uint8_t>& body) {
 qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   qvxOsHttpResult result;
   Sessions& sessions = Sessions::Instance();
-  HINTERNET session = sessions.Session(exchange.user_agent);
-  if (session == nullptr) {
+  const std::string certificate =
+      exchange.certificate ? exchange.certificate->certificate_file : "";
+  HINTERNET direct = sessions.Session(exchange.user_agent, certificate, std::nullopt);
+  if (direct == nullptr) {
     Fail(result, ::GetLastError());
     return result;
   }
@@ -222,8 +329,12 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   const std::wstring scheme = exchange.secure ? L"https://" : L"http://";
   const std::wstring bracketed = host.find(L':') != std::wstring::npos ? L"[" + host + L"]" : host;
   const std::wstring server = scheme + bracketed + L":" + std::to_wstring(exchange.port);
-  const std::optional<ProxyChoice> proxy =
-      sessions.Proxy(session, server + qvxWinWiden(exchange.target), server);
+  const std::optional<ProxyChoice> proxy = FindProxy(direct, server + qvxWinWiden(exchange.target));
+  HINTERNET session = proxy ? sessions.Session(exchange.user_agent, certificate, proxy) : direct;
+  if (session == nullptr) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
 
   InternetHandle connection(::WinHttpConnect(session, host.c_str(), exchange.port, 0));
   if (!connection) {
@@ -241,20 +352,9 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
     Fail(result, ::GetLastError());
     return result;
   }
-  ConfigureRequest(request.get(), exchange, proxy);
+  ConfigureRequest(request.get(), exchange);
 
-  const std::wstring headers = HeaderLines(exchange);
-  const auto body_size = static_cast<DWORD>(exchange.body.size());
-  void* body =
-      exchange.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<uint8_t*>(exchange.body.data());
-  if (!::WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                            body, body_size, body_size, 0) ||
-      !::WinHttpReceiveResponse(request.get(), nullptr)) {
-    const DWORD error = ::GetLastError();
-    result.certificate_requested = error == ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED;
-    Fail(result, error);
-    return result;
-  }
+  if (!SendAndReceive(request.get(), exchange, HeaderLines(exchange), result)) return result;
 
   result.status = StatusCode(request.get());
   result.headers = ResponseHeaders(request.get());
@@ -265,7 +365,15 @@ qvxOsHttpResult qvxOsHttpSend(const qvxOsHttpExchange& exchange) {
   result.answered = true;
   if (exchange.head) return result;
   const uint64_t limit = result.status < 300 ? exchange.body_limit : exchange.error_body_limit;
-  if (!ReadBody(request.get(), limit, result.body)) Fail(result, ::GetLastError());
+  if (!ReadBody(request.get(), limit, result.body)) {
+    Fail(result, ::GetLastError());
+    return result;
+  }
+  // WinHTTP takes a connection that the server closes early for the end of the body.
+  const std::optional<uint64_t> length = ContentLength(request.get());
+  if (length && result.body.size() < std::min(*length, limit)) {
+    Fail(result, ERROR_WINHTTP_CONNECTION_ERROR);
+  }
   return result;
 }
 

@@ -9,11 +9,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "foundation/log.h"
 #include "foundation/net/http_file.h"
 #include "foundation/net/internet_exception.h"
 #include "foundation/net/remote_reads.h"
+#include "platform/http_transport.h"
 #include "support/loopback_http_server.h"
 #include "support/nginx_server.h"
 
@@ -24,6 +26,7 @@ enum class Behaviour {
   kRefuse,
   kIgnoreRanges,
   kWrongRange,
+  kRedirect,
   kCloseEarly,
   kTooLittle,
   kNoLength,
@@ -32,6 +35,8 @@ enum class Behaviour {
 };
 
 constexpr size_t kSize = 1000;
+// Stands for the transport's own error info, "libcurl Error" or "WinHTTP Error".
+constexpr const char* kTransportError = "transport";
 
 std::string Content() {
   std::mt19937 generator(11);
@@ -68,6 +73,10 @@ class HttpFaultsTest : public testing::Test {
         return {HttpAnswer(200, "", content_)};
       case Behaviour::kWrongRange:
         return {HttpAnswer(206, whole, content_)};
+      case Behaviour::kRedirect:
+        // A remote file follows no redirect: the answer is the failure.
+        return {HttpAnswer(302, "Location: " + Url("/elsewhere.svs") + "\r\n",
+                           "<html><body>Moved</body></html>")};
       case Behaviour::kCloseEarly:
         return {"", true};
       case Behaviour::kTooLittle:
@@ -99,8 +108,9 @@ TEST_F(HttpFaultsTest, FaultsGiveTheirCodesAndTheSameFileRecovers) {
       {Behaviour::kRefuse, qvxInternetErrorCode::kServerError, "Busy"},
       {Behaviour::kIgnoreRanges, qvxInternetErrorCode::kOperationUnsupported, "Accept-Ranges"},
       {Behaviour::kWrongRange, qvxInternetErrorCode::kOperationUnsupported, "Accept-Ranges"},
-      {Behaviour::kCloseEarly, qvxInternetErrorCode::kConnect, "libcurl Error"},
-      {Behaviour::kTooLittle, qvxInternetErrorCode::kConnect, "libcurl Error"},
+      {Behaviour::kRedirect, qvxInternetErrorCode::kServerError, "Moved"},
+      {Behaviour::kCloseEarly, qvxInternetErrorCode::kConnect, kTransportError},
+      {Behaviour::kTooLittle, qvxInternetErrorCode::kConnect, kTransportError},
       {Behaviour::kNoLength, qvxInternetErrorCode::kConnect, "Content-Length"},
   };
   qvxHttpFile file(qvxUrl(Url()), "", 0);
@@ -110,11 +120,48 @@ TEST_F(HttpFaultsTest, FaultsGiveTheirCodesAndTheSameFileRecovers) {
     behaviour_ = c.behaviour;
     const qvxException failure = CaughtFrom([&] { ReadAt(accessor, 500, 100); });
     EXPECT_EQ(failure.GetCode(), c.code) << failure.GetMessage();
-    EXPECT_EQ(failure.GetInfo().rfind(c.info_start, 0), 0u) << failure.GetInfo();
+    const std::string info_start = std::string_view(c.info_start) == kTransportError
+                                       ? qvxOsHttpTransportName() + " Error"
+                                       : c.info_start;
+    EXPECT_EQ(failure.GetInfo().rfind(info_start, 0), 0u) << failure.GetInfo();
     EXPECT_EQ(accessor.Tell(), 500);
     behaviour_ = Behaviour::kGood;
     EXPECT_EQ(ReadAt(accessor, 500, 100), content_.substr(500, 100));
   }
+  for (const LoopbackRequest& request : server_.Requests()) {
+    EXPECT_NE(request.target, "/elsewhere.svs");
+  }
+}
+
+TEST_F(HttpFaultsTest, RedirectsAreFollowedOnlyWhenAsked) {
+  server_.SetHandler([this](const LoopbackRequest& request) {
+    if (request.target == "/moved.svs") {
+      return LoopbackReply{HttpAnswer(301, "Location: " + Url() + "\r\n", "<body>Moved</body>")};
+    }
+    return Answer(request);
+  });
+  for (bool follow : {false, true}) {
+    qvxInternetConnection connection(qvxUrl(Url("/moved.svs")), {});
+    qvxRawInternetRequest request(qvxUrl(server_.BaseUrl()), follow);
+    request.SetHeader("Range", "bytes=10-19");
+    qvxBuffer body;
+    qvxHttpResponse response;
+    response.body = &body;
+    if (!follow) {
+      const qvxException failure =
+          CaughtFrom([&] { connection.ExecuteRequest(request, response); });
+      EXPECT_EQ(failure.GetCode(), qvxInternetErrorCode::kServerError);
+      EXPECT_EQ(failure.GetInfo(), "Moved");
+      continue;
+    }
+    EXPECT_EQ(connection.ExecuteRequest(request, response), 206);
+    EXPECT_EQ(std::string(body.Bytes().begin(), body.Bytes().end()), content_.substr(10, 10));
+    EXPECT_EQ(response.GetHeader("Content-Range"), "bytes 10-19/1000");
+  }
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].target, "/slide.svs");
+  EXPECT_EQ(requests[2].range, "bytes=10-19");
 }
 
 TEST_F(HttpFaultsTest, NoMoreOfABodyIsKeptThanAskedFor) {

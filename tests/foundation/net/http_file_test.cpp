@@ -16,6 +16,7 @@
 #include "foundation/net/internet_exception.h"
 #include "foundation/net/nginx_fixture.h"
 #include "foundation/net/remote_reads.h"
+#include "platform/http_transport.h"
 
 namespace {
 
@@ -120,47 +121,104 @@ INSTANTIATE_TEST_SUITE_P(HttpAndHttps, RemoteSlideOverSchemeTest, testing::Bool(
                          [](const auto& test) { return test.param ? "Https" : "Http"; });
 
 TEST_F(RemoteSlideTest, UntrustedServerCertificateFails) {
-  if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-  ASSERT_NO_FATAL_FAILURE(StartServer(HttpsOptions()));
-  // Neither the system's roots nor another authority vouch for the test server.
+  if (FindOpensslProgram().empty()) GTEST_SKIP() << "openssl cannot make certificates";
+  // Neither the system's roots nor the test authority vouch for a stranger's server.
   const CertificateFiles stranger = certificates_.MakeAuthority("stranger", "/CN=Stranger");
-  for (const char* authority : {"", stranger.certificate.c_str()}) {
-    if (*authority) setenv("SSL_CERT_FILE", authority, 1);
+  server_certificate_ = certificates_.MakeServer("stranger-server", stranger);
+  ASSERT_TRUE(server_certificate_.IsValid());
+  ASSERT_NO_FATAL_FAILURE(StartServer(HttpsOptions()));
+  for (bool test_authority : {false, true}) {
+    if (test_authority) {
+      ASSERT_TRUE(TrustTestServerAuthority());
+    }
     const qvxException failure = CaughtFrom([&] { qvxHttpFile(qvxUrl(SlideUrl()), "", 0); });
     EXPECT_EQ(failure.GetCode(), qvxInternetErrorCode::kConnect);
-    EXPECT_EQ(failure.GetInfo().rfind("libcurl Error", 0), 0u) << failure.GetInfo();
+    EXPECT_EQ(failure.GetInfo().rfind(TransportError(), 0), 0u) << failure.GetInfo();
+    EXPECT_TRUE(NamesSecureFailure(failure.GetInfo())) << failure.GetInfo();
   }
   EXPECT_TRUE(server_->ReadAccessLog().empty());
 }
 
-TEST_F(RemoteSlideTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
-  if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-  TrustServerAuthority();
-  ASSERT_NO_FATAL_FAILURE(StartServerForMembers());
+class RemoteSlideForMembersTest : public RemoteSlideTest {
+ protected:
+  void SetUp() override {
+    RemoteSlideTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
+    ASSERT_TRUE(TrustTestServerAuthority());
+    ASSERT_NO_FATAL_FAILURE(StartServerForMembers());
+  }
 
-  // Without a certificate in the store the server's refusal stands.
-  const qvxException refused = CaughtFrom([&] { qvxHttpFile(qvxUrl(SlideUrl()), "", 0); });
-  EXPECT_EQ(refused.GetCode(), qvxInternetErrorCode::kServerError);
+  // A ranged GET of the slide's first bytes through a connection of its own.
+  int32_t ReadFirstBytes(qvxInternetConnection& connection, qvxBuffer& body) const {
+    qvxRawInternetRequest request(qvxUrl(SlideUrl()), false);
+    request.SetHeader("Range", "bytes=0-99");
+    qvxHttpResponse response;
+    response.body = &body;
+    return connection.ExecuteRequest(request, response);
+  }
+};
 
+TEST_F(RemoteSlideForMembersTest, WithoutACertificateTheRefusalStands) {
+  // An empty store, then one with only a stranger's certificate.
+  for (bool outsider : {false, true}) {
+    if (outsider) {
+      const CertificateFiles other = certificates_.MakeAuthority("outsider-ca", "/CN=Outsider");
+      ASSERT_TRUE(store_->AddClient("1-outsider", "/CN=Outsider Client", other));
+    }
+    EXPECT_EQ(CaughtFrom([&] { qvxHttpFile(qvxUrl(SlideUrl()), "", 0); }).GetCode(),
+              qvxInternetErrorCode::kServerError);
+    qvxHttpFile file(qvxUrl(SlideUrl()), "", static_cast<uint64_t>(content_.size()));
+    qvxFileAccessor accessor = file.OpenRead();
+    const qvxException refused = CaughtFrom([&] { ReadAt(accessor, 0, 10); });
+    EXPECT_EQ(refused.GetCode(), qvxInternetErrorCode::kServerError);
+    EXPECT_NE(refused.GetInfo().find("403 Forbidden"), std::string::npos) << refused.GetInfo();
+    EXPECT_EQ(accessor.Tell(), 0);
+  }
+}
+
+TEST_F(RemoteSlideForMembersTest, APersonalCertificateIsOfferedWhenChosen) {
   ASSERT_NO_FATAL_FAILURE(FillCertificateStore());
-  const size_t before = server_->ReadAccessLog(1).size();
+  const std::vector<qvxOsClientCertificate> members = qvxOsFindClientCertificates("member client");
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_NE(members[0].subject.find("Member Client"), std::string::npos) << members[0].subject;
+  EXPECT_EQ(qvxOsFindClientCertificates("").size(), 2u);
+
+  qvxOsHttpExchange exchange;
+  exchange.secure = true;
+  exchange.host = "127.0.0.1";
+  exchange.port = server_->Port();
+  exchange.target = kSlidePath;
+  exchange.verb = "GET";
+  exchange.header_block = "Range: bytes=10-19\r\n";
+  exchange.user_agent = "QVXread-test";
+  exchange.body_limit = exchange.error_body_limit = 4096;
+  exchange.certificate = &members[0];
+  const qvxOsHttpResult answer = qvxOsHttpSend(exchange);
+  ASSERT_TRUE(answer.answered) << answer.error_text;
+  EXPECT_EQ(answer.status, 206);
+  EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), content_.substr(10, 10));
+}
+
+TEST_F(RemoteSlideForMembersTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
+  if (RunningUnderWine()) GTEST_SKIP() << kNoCertificateRequestsUnderWine;
+  ASSERT_NO_FATAL_FAILURE(FillCertificateStore());
+  const size_t before = server_->ReadAccessLog().size();
 
   qvxInternetConnection connection(qvxUrl(server_->BaseUrl()), {});
-  qvxRawInternetRequest request(qvxUrl(SlideUrl()), false);
-  request.SetHeader("Range", "bytes=0-99");
   qvxBuffer body;
-  qvxHttpResponse response;
-  response.body = &body;
-  EXPECT_EQ(connection.ExecuteRequest(request, response), 206);
+  EXPECT_EQ(ReadFirstBytes(connection, body), 206);
   ASSERT_TRUE(connection.GetChosenCertificate().has_value());
   EXPECT_NE(connection.GetChosenCertificate()->subject.find("Member Client"), std::string::npos);
   // The body of the refusal gave way to the answer's.
   EXPECT_EQ(std::string(body.Bytes().begin(), body.Bytes().end()), content_.substr(0, 100));
-  std::vector<AccessLogLine> log = server_->ReadAccessLog(before + 3);
-  ASSERT_EQ(log.size(), before + 3);
-  EXPECT_EQ(log[before].status, 403);      // no certificate
-  EXPECT_EQ(log[before + 1].status, 403);  // the outsider's
-  EXPECT_EQ(log[before + 2].status, 206);  // the member's
+  // No certificate, then the outsider's where the store keeps that order, then the member's.
+  std::vector<AccessLogLine> log = server_->ReadAccessLog(before + 2);
+  ASSERT_GE(log.size(), before + 2);
+  ASSERT_LE(log.size(), before + 3);
+  for (size_t i = before; i + 1 < log.size(); ++i) EXPECT_EQ(log[i].status, 403);
+  EXPECT_EQ(log.back().status, 206);
+  const size_t searched = log.size();
 
   // Each accessor has its own connection, which searches once and then reads without refusals.
   qvxHttpFile file(qvxUrl(SlideUrl()), "", static_cast<uint64_t>(content_.size()));
@@ -168,8 +226,8 @@ TEST_F(RemoteSlideTest, ClientCertificateIsFoundAfterTheFirstIsRefused) {
   for (int64_t offset : {0, 5000, 70000}) {
     EXPECT_EQ(ReadAt(accessor, offset, 3000), content_.substr(offset, 3000));
   }
-  log = server_->ReadAccessLog(before + 3 + 5);
-  ASSERT_EQ(log.size(), before + 3 + 5);
+  log = server_->ReadAccessLog(searched + 3);
+  ASSERT_GE(log.size(), searched + 3);
   for (size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_EQ(log[i].status, 206);
 }
 

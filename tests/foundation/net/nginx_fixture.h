@@ -1,40 +1,56 @@
-// What the tests against Debian's nginx share: a scratch folder that the transport takes as the
-// user's configuration folder, the test authorities, and a server that serves the fixture's files
-// over HTTP or HTTPS.
+// What the tests against Debian's nginx share: a scratch folder, the user's personal certificate
+// store, the test authorities, and a server that serves the fixture's files over HTTP or HTTPS.
 
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/http_transport.h"
+#include "support/certificate_stores.h"
+#include "support/host_programs.h"
 #include "support/nginx_server.h"
 #include "support/scratch_folder.h"
 #include "support/test_certificates.h"
 
 class NginxFixture : public testing::Test {
  protected:
-  // Skips the test without nginx; no authority of the environment is trusted.
+  // Skips the test without nginx; only the system's roots are trusted, and the personal store
+  // is empty.
   void SetUp() override {
     if (NginxServer::FindProgram().empty()) GTEST_SKIP() << "nginx is not installed";
     ASSERT_TRUE(scratch_.IsValid());
-    setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-    unsetenv("SSL_CERT_FILE");
+    // Made before any connection checks a certificate.
+    TestServerAuthority();
+    store_ = std::make_unique<PersonalCertificateStore>(scratch_ / "store");
+    TrustSystemRootsOnly();
     unsetenv("SSL_CERT_DIR");
+  }
+
+  // The error info's start for a failure of the system's transport.
+  static std::string TransportError() { return qvxOsHttpTransportName() + " Error"; }
+
+  // Whether an error info names a failure of the secure connection or of a certificate, in the
+  // transport's own words.
+  static bool NamesSecureFailure(std::string info) {
+    for (char& c : info) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return info.find("certificate") != std::string::npos || info.find("secur") != std::string::npos;
   }
 
   // The files to serve: each one's path below the served folder, and its bytes.
   virtual std::vector<std::pair<std::string, std::string>> ServedFiles() const = 0;
 
-  // The server's authority and its certificate for 127.0.0.1; false when openssl cannot make them.
+  // The server's certificate for 127.0.0.1, signed by the test authority; false when openssl
+  // cannot make it.
   bool MakeServerCertificate() {
     if (FindOpensslProgram().empty()) return false;
-    server_authority_ = certificates_.MakeAuthority("server-ca", "/CN=QVX Test Server CA");
-    server_certificate_ = certificates_.MakeServer("server", server_authority_);
+    server_certificate_ = certificates_.MakeServer("server", TestServerAuthority());
     return server_certificate_.IsValid();
   }
 
@@ -54,12 +70,8 @@ class NginxFixture : public testing::Test {
   void StartServerOver(bool https) {
     if (!https) return StartServer({});
     if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-    TrustServerAuthority();
+    ASSERT_TRUE(TrustTestServerAuthority()) << "the test authority cannot be trusted";
     StartServer(HttpsOptions());
-  }
-
-  void TrustServerAuthority() const {
-    setenv("SSL_CERT_FILE", server_authority_.certificate.c_str(), 1);
   }
 
   // HTTPS that admits only clients with a certificate of the members' authority (after
@@ -71,14 +83,14 @@ class NginxFixture : public testing::Test {
     StartServer(options);
   }
 
-  // The user's certificate store offers, in name order, a file that is no certificate, a
-  // certificate of another authority and then a member's (after StartServerForMembers).
+  // The user's certificate store offers, in name order where it keeps one, a file that is no
+  // certificate, a certificate of another authority and then a member's (after
+  // StartServerForMembers).
   void FillCertificateStore() const {
-    ASSERT_TRUE(scratch_.Write("config/qvxread/certificates/0-not-a-certificate.pem", "junk"));
-    const TestCertificates store(scratch_ / "config/qvxread/certificates");
+    ASSERT_TRUE(store_->AddJunk());
     const CertificateFiles outsider = certificates_.MakeAuthority("outsider-ca", "/CN=Outsider");
-    ASSERT_TRUE(store.MakeClient("1-outsider", "/CN=Outsider Client", outsider).IsValid());
-    ASSERT_TRUE(store.MakeClient("2-member", "/CN=Member Client", members_).IsValid());
+    ASSERT_TRUE(store_->AddClient("1-outsider", "/CN=Outsider Client", outsider));
+    ASSERT_TRUE(store_->AddClient("2-member", "/CN=Member Client", members_));
   }
 
   // The GETs that the server logged after the first `from` lines of its log, once the log holds
@@ -94,11 +106,17 @@ class NginxFixture : public testing::Test {
 
   ScratchFolder scratch_;
   TestCertificates certificates_{scratch_.Path()};
-  CertificateFiles server_authority_;
   CertificateFiles server_certificate_;
   CertificateFiles members_;
+  std::unique_ptr<PersonalCertificateStore> store_;
   std::unique_ptr<NginxServer> server_;
 };
+
+// Why the certificate search is skipped under Wine: Windows reports the server's request for a
+// certificate, Wine does not.
+inline constexpr const char* kNoCertificateRequestsUnderWine =
+    "Wine's WinHTTP does not report a server's request for a client certificate (error 12044); "
+    "it sends none and the server's refusal comes back as a plain 403";
 
 // A fixture's tests once over HTTP and once over HTTPS, the parameter saying which.
 template <typename Fixture>

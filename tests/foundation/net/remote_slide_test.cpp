@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "formats/scanner/slide_host.h"
 #include "foundation/log.h"
 #include "foundation/net/nginx_fixture.h"
+#include "platform/http_transport.h"
 #include "support/example_slides.h"
 #include "support/jpeg_fixture.h"
 #include "support/loopback_http_server.h"
@@ -200,32 +202,55 @@ INSTANTIATE_TEST_SUITE_P(HttpAndHttps, LinkedSlideOverSchemeTest, testing::Bool(
                          [](const auto& test) { return test.param ? "Https" : "Http"; });
 
 TEST_F(LinkedSlideTest, ClientCertificateIsFoundForASlide) {
+  if (RunningUnderWine()) GTEST_SKIP() << kNoCertificateRequestsUnderWine;
   if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-  TrustServerAuthority();
+  ASSERT_TRUE(TrustTestServerAuthority());
   ASSERT_NO_FATAL_FAILURE(StartServerForMembers());
   ASSERT_NO_FATAL_FAILURE(FillCertificateStore());
 
   const auto slide = OpenSvsWithSize();
   ExpectSamePixels(*slide, Slide("local.svs", svs_), kSvsWindows);
+  // The first connection's search: no certificate, then the outsider's where the store keeps
+  // that order, then the member's.
   const std::vector<AccessLogLine> log = server_->ReadAccessLog(3);
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[0].status, 403);  // no certificate
-  EXPECT_EQ(log[1].status, 403);  // the outsider's
-  EXPECT_EQ(log[2].status, 206);  // the member's
+  const size_t answered = log[1].status == 206 ? 1 : 2;
+  for (size_t i = 0; i < answered; ++i) EXPECT_EQ(log[i].status, 403);
+  EXPECT_EQ(log[answered].status, 206);
+}
+
+TEST_F(LinkedSlideTest, SlidesOfMembersFailCleanlyWithoutACertificate) {
+  if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
+  ASSERT_TRUE(TrustTestServerAuthority());
+  ASSERT_NO_FATAL_FAILURE(StartServerForMembers());
+  for (bool with_size : {false, true}) {
+    const auto slide = with_size ? OpenSvsWithSize() : OpenLink(SvsUrl());
+    EXPECT_LT(slide->Id(), 1);
+    // The probe's refusal has no page to quote; a read's quotes the server's.
+    const std::string expected =
+        with_size ? "Exception detected (The remote server returned an error (403"
+                  : "Exception detected (The remote server returned an error)";
+    EXPECT_EQ(slide->Error().rfind(expected, 0), 0u) << slide->Error();
+  }
 }
 
 TEST_F(LinkedSlideTest, UntrustedServerCertificateFailsTheOpen) {
-  if (!MakeServerCertificate()) GTEST_SKIP() << "openssl cannot make certificates";
-  ASSERT_NO_FATAL_FAILURE(StartServer(HttpsOptions()));
+  if (FindOpensslProgram().empty()) GTEST_SKIP() << "openssl cannot make certificates";
   const CertificateFiles stranger = certificates_.MakeAuthority("stranger", "/CN=Stranger");
-  for (const std::string& authority : {std::string(), stranger.certificate}) {
-    if (!authority.empty()) setenv("SSL_CERT_FILE", authority.c_str(), 1);
+  server_certificate_ = certificates_.MakeServer("stranger-server", stranger);
+  ASSERT_TRUE(server_certificate_.IsValid());
+  ASSERT_NO_FATAL_FAILURE(StartServer(HttpsOptions()));
+  const std::string expected =
+      "Exception detected (Could not connect to server (" + TransportError();
+  for (bool test_authority : {false, true}) {
+    if (test_authority) {
+      ASSERT_TRUE(TrustTestServerAuthority());
+    }
     for (bool with_size : {false, true}) {
       const auto slide = with_size ? OpenSvsWithSize() : OpenLink(SvsUrl());
       EXPECT_LT(slide->Id(), 1);
-      EXPECT_EQ(slide->Error().rfind("Exception detected (Could not connect to server (libcurl", 0),
-                0u)
-          << slide->Error();
+      EXPECT_EQ(slide->Error().rfind(expected, 0), 0u) << slide->Error();
+      EXPECT_TRUE(NamesSecureFailure(slide->Error())) << slide->Error();
       EXPECT_EQ(slide->Error().find(kPassword), std::string::npos);
     }
   }
@@ -291,9 +316,10 @@ class LinkedSlideFaultsTest : public testing::Test {
         {Behaviour::kWrongRange,
          "Exception detected (The server that you are connected to doesn't support this "
          "operation (Accept-Ranges))"},
-        {Behaviour::kCloseEarly, "Exception detected (Could not connect to server (libcurl Error"},
-        {Behaviour::kTooLittle, "Exception detected (Could not connect to server (libcurl Error"},
+        {Behaviour::kCloseEarly, "Exception detected (Could not connect to server ("},
+        {Behaviour::kTooLittle, "Exception detected (Could not connect to server ("},
     };
+    const std::string transport_error = qvxOsHttpTransportName() + " Error";
     ASSERT_GT(remote.Id(), 0) << remote.Error();
     ASSERT_GT(local.Id(), 0) << local.Error();
     ASSERT_GE(windows.size(), std::size(cases));
@@ -305,6 +331,9 @@ class LinkedSlideFaultsTest : public testing::Test {
       const RegionOutcome failed = TryRegion(remote, w);
       EXPECT_EQ(failed.code, QVXR_ERROR_EXCEPTION);
       EXPECT_EQ(failed.text.rfind(c.text, 0), 0u) << failed.text;
+      if (c.behaviour == Behaviour::kCloseEarly || c.behaviour == Behaviour::kTooLittle) {
+        EXPECT_EQ(failed.text.find(transport_error), std::strlen(c.text)) << failed.text;
+      }
       EXPECT_EQ(failed.text.find(kPassword), std::string::npos) << failed.text;
       behaviour_ = Behaviour::kGood;
       EXPECT_EQ(remote.Region(w.left, w.top, w.width, w.height, w.out_width, w.out_height),

@@ -1,21 +1,16 @@
 // The Windows platform services, and the DLL as a host loads it.
 
 #include <gtest/gtest.h>
-#include <winsock2.h>
-// After winsock2.h, which must come before windows.h.
 #include <windows.h>
-#include <ws2tcpip.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/host.h"
@@ -35,6 +30,7 @@
 #include "platform/temp_folder.h"
 #include "qvxread.h"
 #include "support/jpeg_fixture.h"
+#include "support/loopback_http_server.h"
 #include "support/qvxi_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/slide_tiff_fixture.h"
@@ -323,126 +319,49 @@ TEST(WindowsDllTest, LoadsWithoutThreadsAndUnloadsWithImagesOpen) {
 
 // --- WinHTTP against a loopback server --------------------------------------------------------
 
-// Serves one body on 127.0.0.1, with HEAD and single byte ranges, over kept-alive connections.
+// Serves one body on 127.0.0.1, with HEAD and single byte ranges, over kept-alive connections,
+// and keeps the user agent of the last request.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(std::string body) : body_(std::move(body)) {
-    WSADATA data{};
-    ::WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 8);
-    int length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~LoopbackServer() {
-    stopping_ = true;
-    ::closesocket(listener_);
-    thread_.join();
-    for (std::thread& connection : connections_) connection.join();
-    ::WSACleanup();
-  }
+  explicit LoopbackServer(std::string body)
+      : body_(std::move(body)),
+        server_([this](const LoopbackRequest& request) { return Answer(request); }) {}
 
-  uint16_t Port() const { return port_; }
-  int Requests() const { return requests_; }
-  std::string LastUserAgent() {
-    std::lock_guard lock(mutex_);
-    return user_agent_;
+  uint16_t Port() const { return server_.Port(); }
+  int Requests() const { return static_cast<int>(server_.Requests().size()); }
+  std::string LastUserAgent() const {
+    const std::vector<LoopbackRequest> requests = server_.Requests();
+    if (requests.empty()) return {};
+    const std::string& text = requests.back().text;
+    const size_t at = text.find("\r\nUser-Agent: ");
+    if (at == std::string::npos) return {};
+    const size_t start = at + 14;
+    return text.substr(start, text.find("\r\n", start) - start);
   }
 
  private:
-  // Each connection has a thread of its own, as a client may keep one open while it opens
-  // another.
-  void Run() {
-    while (!stopping_) {
-      SOCKET client = ::accept(listener_, nullptr, nullptr);
-      if (client == INVALID_SOCKET) return;
-      connections_.emplace_back([this, client] {
-        Serve(client);
-        ::closesocket(client);
-      });
-    }
-  }
-
-  // Waits for bytes in short steps, so that a stopping server ends a kept-alive connection:
-  // Wine wakes no receive blocked in another thread when its socket is shut down.
-  bool Readable(SOCKET client) const {
-    for (int waited = 0; waited < 5000 && !stopping_; waited += 50) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(client, &set);
-      timeval step{0, 50 * 1000};
-      const int ready = ::select(0, &set, nullptr, nullptr, &step);
-      if (ready != 0) return ready > 0;
-    }
-    return false;
-  }
-
-  void Serve(SOCKET client) {
-    std::string pending;
-    char chunk[4096];
-    for (;;) {
-      size_t end;
-      while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
-        if (!Readable(client)) return;
-        const int received = ::recv(client, chunk, sizeof chunk, 0);
-        if (received <= 0) return;
-        pending.append(chunk, static_cast<size_t>(received));
-      }
-      const std::string request = pending.substr(0, end + 4);
-      pending.erase(0, end + 4);
-      ++requests_;
-      Answer(client, request);
-    }
-  }
-
-  static std::string Header(const std::string& request, const std::string& name) {
-    const size_t at = request.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return {};
-    const size_t start = at + name.size() + 4;
-    return request.substr(start, request.find("\r\n", start) - start);
-  }
-
-  void Answer(SOCKET client, const std::string& request) {
-    {
-      std::lock_guard lock(mutex_);
-      user_agent_ = Header(request, "User-Agent");
-    }
-    const bool head = request.starts_with("HEAD ");
-    std::string status = "200 OK";
-    std::string content = body_;
+  LoopbackReply Answer(const LoopbackRequest& request) const {
     std::string extra = "Accept-Ranges: bytes\r\n";
+    int status = 200;
+    std::string content = body_;
     unsigned long long first = 0;
     unsigned long long last = 0;
-    if (std::sscanf(Header(request, "Range").c_str(), "bytes=%llu-%llu", &first, &last) == 2 &&
+    if (std::sscanf(request.range.c_str(), "bytes=%llu-%llu", &first, &last) == 2 &&
         first <= last && first < body_.size()) {
       last = std::min<unsigned long long>(last, body_.size() - 1);
-      status = "206 Partial Content";
+      status = 206;
       content = body_.substr(first, last - first + 1);
       extra += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
                std::to_string(body_.size()) + "\r\n";
     }
-    std::string answer = "HTTP/1.1 " + status +
-                         "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n" + extra +
-                         "\r\n";
-    if (!head) answer += content;
-    ::send(client, answer.data(), static_cast<int>(answer.size()), 0);
+    std::string answer = HttpAnswer(status, extra, content);
+    // A HEAD answer announces the length without the body.
+    if (request.method == "HEAD") answer.resize(answer.size() - content.size());
+    return {answer};
   }
 
   std::string body_;
-  SOCKET listener_ = INVALID_SOCKET;
-  uint16_t port_ = 0;
-  std::thread thread_;
-  std::vector<std::thread> connections_;  // joined once the accepting thread has ended
-  std::atomic<bool> stopping_ = false;
-  std::atomic<int> requests_ = 0;
-  std::mutex mutex_;
-  std::string user_agent_;
+  LoopbackHttpServer server_;
 };
 
 TEST(WindowsHttpTest, ExchangesOverWinHttp) {
