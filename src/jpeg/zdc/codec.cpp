@@ -246,7 +246,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   if (key != state.stream_key || offset != state.stream_offset) state.row_entries.clear();
   state.stream_key = key;
   state.stream_offset = offset;
-  state.input.Open(source, offset);
+  state.input.Open(source, offset, zdcIsFileType(type));
   state.scale = zdcScaleOf(type);
   state.region = NormaliseRegion(properties.roi);
 
