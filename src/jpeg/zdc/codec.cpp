@@ -209,6 +209,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   state.jfif_seen = false;
   state.adobe_seen = false;
   state.scans_decoded = 0;
+  state.non_interleaved = false;
   state.coefficient_mode = false;
   state.coefficients.clear();
   state.output_done = false;

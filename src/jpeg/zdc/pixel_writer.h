@@ -18,6 +18,7 @@ enum class ZdcOutputKind {
   kYccBytes,  // The same with the byte formula of the in-place conversion (reduced scales,
               // smooth up-sampling).
   kYcckToCmyk,
+  kInkToRgb,   // CMYK or YCCK into RGB, BGR or grey: each colour's ink times the black ink.
   kPacked422,  // Y0 Cb Y1 Cr.
   kCopy,       // Components to channels as they are.
 };
@@ -30,6 +31,8 @@ struct ZdcOutputPlan {
   int channels = 3;
   bool reverse = false;       // An RGB stream into a BGR buffer: channels counted from 2 down.
   bool byte_formula = false;  // YCCK through the byte formula at full scale too.
+  // CMYK samples stored inverted, as an Adobe APP14 marker declares: 255 is no ink.
+  bool inverted_inks = false;
 };
 
 class ZdcPixelWriter {
