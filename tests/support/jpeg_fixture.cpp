@@ -124,7 +124,10 @@ Bytes EncodeJpegFixture(const Picture& picture, const JpegFixtureSettings& setti
   info.input_components = picture.channels;
   const bool colour = picture.channels == 3;
   const bool inks = picture.channels == 4;
-  info.in_color_space = colour ? JCS_RGB : inks ? JCS_CMYK : JCS_GRAYSCALE;
+  info.in_color_space = colour                  ? JCS_RGB
+                        : inks                  ? JCS_CMYK
+                        : picture.channels == 1 ? JCS_GRAYSCALE
+                                                : JCS_UNKNOWN;
   jpeg_set_defaults(&info);
   if (colour && settings.rgb_samples) jpeg_set_colorspace(&info, JCS_RGB);
   if (inks && settings.ycck) {

@@ -28,8 +28,8 @@ struct JpegFixtureSettings {
   bool ycck = false;
 };
 
-// Grey pictures become one-component streams, four-channel ones CMYK or YCCK; the transform is
-// the accurate one.
+// Grey pictures become one-component streams, four-channel ones CMYK or YCCK, two-channel ones
+// streams of no colour space; the transform is the accurate one.
 Bytes EncodeJpegFixture(const Picture& picture, const JpegFixtureSettings& settings = {});
 
 struct JpegFixtureDecoding {

@@ -265,4 +265,25 @@ TEST(YcbcrBuffers, PixelsOtherThanPairsTakeTheComponents) {
   }
 }
 
+// Components of no colour space go to the channels in their order; channels beyond them are 0.
+TEST(OtherColours, ComponentsFillTheChannelsTheyHave) {
+  const Bytes stream = EncodeJpegFixture(TissuePicture(29, 13, 2, 8));
+  const Picture reference = DecodeJpegFixture(stream);
+  ASSERT_EQ(reference.channels, 2);
+  const Read two = ReadStream(stream, ZdcColor::kOther, 2);
+  ASSERT_EQ(two.status, 0) << zdcGetErrorText(two.status);
+  EXPECT_LE(MaxDifference(two.picture, reference), 1);
+  for (const int channels : {1, 3, 4}) {
+    const Read read = ReadStream(stream, ZdcColor::kOther, channels);
+    ASSERT_EQ(read.status, 0) << channels;
+    Picture expected(29, 13, channels);
+    for (int y = 0; y < 13; ++y) {
+      for (int x = 0; x < 29; ++x)
+        std::copy_n(two.picture.At(x, y), std::min(channels, 2), expected.At(x, y));
+    }
+    EXPECT_EQ(read.picture, expected) << channels;
+  }
+  EXPECT_EQ(ReadStream(stream, ZdcColor::kRgb, 3).status, -8) << "no colour space to convert";
+}
+
 }  // namespace
