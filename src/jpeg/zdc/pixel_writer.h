@@ -90,6 +90,8 @@ class ZdcPixelWriter {
                  int16_t* target, ptrdiff_t stride);
   bool Convert(int row, int x_begin, int x_end);
   void WriteRow(int y, int x_begin, int x_end);
+  // CMYK or YCCK samples of n pixels as light, from `pixel` on.
+  void WriteInks(const int16_t* const* samples, uint8_t* pixel, int n) const;
   const int16_t* SampleRow(int c, int y);  // Component row for output row y, at its resolution.
   void UpsampleRow(int c, int y, int x_begin, int x_end, int16_t* out);
 
