@@ -60,7 +60,7 @@ class Decompressor {
     info.do_fancy_upsampling = how.fancy_upsampling ? TRUE : FALSE;
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(how.scale_denominator);
-    if (info.num_components == 3) info.out_color_space = JCS_RGB;
+    if (info.num_components == 3) info.out_color_space = how.ycbcr ? JCS_YCbCr : JCS_RGB;
     jpeg_start_decompress(&info);
   }
   Decompressor(const Decompressor&) = delete;
@@ -123,9 +123,21 @@ Bytes EncodeJpegFixture(const Picture& picture, const JpegFixtureSettings& setti
   info.image_height = static_cast<JDIMENSION>(picture.height);
   info.input_components = picture.channels;
   const bool colour = picture.channels == 3;
-  info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+  const bool inks = picture.channels == 4;
+  info.in_color_space = colour                  ? JCS_RGB
+                        : inks                  ? JCS_CMYK
+                        : picture.channels == 1 ? JCS_GRAYSCALE
+                                                : JCS_UNKNOWN;
   jpeg_set_defaults(&info);
   if (colour && settings.rgb_samples) jpeg_set_colorspace(&info, JCS_RGB);
+  if (inks && settings.ycck) {
+    jpeg_set_colorspace(&info, JCS_YCCK);
+    const int factor = settings.subsample ? 2 : 1;
+    for (int c : {0, 3}) {
+      info.comp_info[c].h_samp_factor = factor;
+      info.comp_info[c].v_samp_factor = factor;
+    }
+  }
   jpeg_set_quality(&info, settings.quality, TRUE);
   info.dct_method = JDCT_ISLOW;
   if (colour) SetSampling(info, settings);

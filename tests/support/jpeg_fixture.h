@@ -23,9 +23,13 @@ struct JpegFixtureSettings {
   bool separate_scans = false;
   bool optimise = false;     // Huffman tables of the stream's own, not the standard ones
   bool rgb_samples = false;  // colour kept as RGB, not YCbCr, every component at full resolution
+  // Four-channel pictures hold CMYK samples: stored as YCCK (with `subsample`, the first and
+  // fourth component 2 x 2), else as CMYK. Both carry libjpeg-turbo's Adobe segment.
+  bool ycck = false;
 };
 
-// Grey pictures become one-component streams; the transform is the accurate one.
+// Grey pictures become one-component streams, four-channel ones CMYK or YCCK, two-channel ones
+// streams of no colour space; the transform is the accurate one.
 Bytes EncodeJpegFixture(const Picture& picture, const JpegFixtureSettings& settings = {});
 
 struct JpegFixtureDecoding {
@@ -33,9 +37,10 @@ struct JpegFixtureDecoding {
   bool fancy_upsampling = false;  // false: box up-sampling, as our decoder does it
   int left = 0;                   // where the stream's first pixel lands (DecodeJpegFixtureInto)
   int top = 0;
+  bool ycbcr = false;  // three components: Y, Cb and Cr as the decoder has them, not RGB
 };
 
-// RGB (or grey), accurate transform.
+// RGB (or grey, or CMYK for four components), accurate transform.
 Picture DecodeJpegFixture(std::span<const uint8_t> stream, int scale_denominator = 1);
 Picture DecodeJpegFixture(std::span<const uint8_t> stream, const JpegFixtureDecoding& how);
 // Into a picture made beforehand, which must hold the decoded rows at their place and have the

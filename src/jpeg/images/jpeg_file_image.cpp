@@ -138,7 +138,8 @@ void qvxJpegFileImage::InitFromInfo(std::unique_ptr<qvxFile> file, const qvxJpeg
   colour_ = info.colour;
   sampling_ = info.sampling;
   tables_ = info.tables;
-  header_known_ = info.header_known;
+  // A size from the container vouches for the header, as its common header does for a tile.
+  header_known_ = info.header_known || info.width != 0 || info.height != 0;
   SetDataSize(DataSizeOf(*GetFile()));
   SetInitialised();
   if (info.width == 0 && info.height == 0) ReadHeader();
@@ -207,12 +208,12 @@ void qvxJpegFileImage::DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) c
   if (colour_ == ZdcColor::kRgb) record.jpeg_color = ZdcColor::kRgb;
   if (const std::shared_ptr<const qvxBuffer> stream =
           WholeStream(type == ZdcIOType::kReadParamsFile)) {
-    record.jpeg_buffer = stream->GetPointer().Get();
-    record.jpeg_buffer_size = stream->GetSize();
-    const ZdcIOType memory = static_cast<ZdcIOType>(static_cast<int32_t>(type) + 1);
-    const int32_t status = zdcRead(record, memory);
-    record.jpeg_buffer = nullptr;
-    record.jpeg_buffer_size = 0;
+    // Still the file's bytes: where they end early, the file does.
+    ZdcMemorySource bytes(stream->Bytes());
+    record.jpeg_source = &bytes;
+    record.start_offset = 0;
+    const int32_t status = zdcRead(record, type);
+    record.jpeg_source = nullptr;
     CheckZdcStatus("DecodeJpeg(zdcRead)", status);
     return;
   }

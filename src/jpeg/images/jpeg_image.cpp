@@ -113,6 +113,23 @@ void qvxJpegImage::ReadParameters(qvxJpegReadRecord& read) const {
   record.image_buffer = nullptr;
 }
 
+void qvxJpegImage::DecodeFirstPixel(qvxJpegReadRecord& read) const {
+  JPEG_PROPERTIES& record = read.record;
+  qvxResetJpegRecord(record);
+  uint8_t scratch[4] = {};
+  const bool grey = colour_ == ZdcColor::kGrey;
+  record.image_buffer = scratch;
+  record.image_width = 1;
+  record.image_height = 1;
+  record.image_channels = grey ? 1 : 3;
+  record.image_color = grey ? ZdcColor::kGrey : ZdcColor::kBgr;
+  record.roi = {0, 0, 1, 1};
+  record.jpeg_width = static_cast<uint32_t>(width_);
+  record.jpeg_height = static_cast<uint32_t>(height_);
+  DecodeJpeg(read, 1);
+  record.image_buffer = nullptr;
+}
+
 qvxJpegRecordLease qvxJpegImage::LeaseRecord() const {
   std::vector<uint64_t> offsets;
   uint64_t generation = 0;
@@ -140,6 +157,7 @@ void qvxJpegImage::ReadHeader() const {
   ReadParameters(lease.Read());
   TakeHeader(lease.Record());
   mcu_rows_.store(zdcMcuRows(lease.Record()), std::memory_order_relaxed);
+  if (!HasHeaderInfo()) DecodeFirstPixel(lease.Read());
   lease.Succeeded();
   header_read_.store(true, std::memory_order_release);
 }

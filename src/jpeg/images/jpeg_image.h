@@ -55,7 +55,9 @@ class qvxJpegImage : public qvxWritableImage {
   // 0 reads the stream's parameters, 1 the whole image, 2, 4, 8 the reduced reads; any other
   // reduction fails with code 8.
   virtual ZdcIOType GetZdcIOType(uint32_t reduction) const = 0;
-  // Reads the header once: size, channels, colour and sampling.
+  // Reads the header once: size, channels, colour and sampling. A stream whose header nothing
+  // vouched for (HasHeaderInfo) then decodes its first pixel, which reads its first scan's
+  // header and data, so that a stream without them fails here rather than at every region.
   void ReadHeader() const;
 
   uint32_t GetQuality() const { return quality_; }
@@ -78,6 +80,8 @@ class qvxJpegImage : public qvxWritableImage {
   virtual void EncodeJpeg(JPEG_PROPERTIES& record) = 0;
   // Reads with the leased record; the read's source, when it needs one, stays with the record.
   virtual void DecodeJpeg(qvxJpegReadRecord& read, uint32_t reduction) const = 0;
+  // The header's facts came from outside (a tile grid's common header, a container's entry),
+  // and the stream is decoded as soon as it is drawn.
   virtual bool HasHeaderInfo() const { return false; }
 
   // Encodes pixels of the source into this image.
@@ -92,6 +96,8 @@ class qvxJpegImage : public qvxWritableImage {
   qvxJpegRecordLease LeaseRecord() const;
   // The stream's parameters, up to its first scan header, into the record.
   void ReadParameters(qvxJpegReadRecord& read) const;
+  // Decodes the 1 x 1 region at the stream's origin; the header must have been taken.
+  void DecodeFirstPixel(qvxJpegReadRecord& read) const;
   // Fills in what the header says, as a decode of the stream found it.
   void TakeHeader(const JPEG_PROPERTIES& record) const;
 

@@ -239,6 +239,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   state.jfif_seen = false;
   state.adobe_seen = false;
   state.scans_decoded = 0;
+  state.non_interleaved = false;
   state.coefficient_mode = false;
   state.coefficients.clear();
   state.output_done = false;
@@ -278,7 +279,7 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   if (key != state.stream_key || offset != state.stream_offset) state.row_entries.clear();
   state.stream_key = key;
   state.stream_offset = offset;
-  state.input.Open(source, offset);
+  state.input.Open(source, offset, zdcIsFileType(type));
   state.scale = zdcScaleOf(type);
   state.region = NormaliseRegion(properties.roi);
 

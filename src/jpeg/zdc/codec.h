@@ -52,6 +52,9 @@ enum class ZdcColor : uint32_t {
   kYCbCr = 3,  // As an image colour: packed 4:2:2, Y0 Cb Y1 Cr for each pair of pixels.
   kGrey = 4,
   kCmyk = 5,  // As an image colour with 4 channels and a YCbCr or RGB stream: RGB and 255.
+  // CMYK and YCCK streams read into RGB, BGR or grey give the light through their inks:
+  // (255 - C) x (255 - K) / 255 rounded for red, likewise green from M and blue from Y, with
+  // samples taken as inverted (255 no ink) when an Adobe segment came with them.
   kYcck = 6,
   kOther = 255,  // Components passed through without conversion.
 };

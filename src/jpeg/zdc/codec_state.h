@@ -104,6 +104,9 @@ struct ZdcCodecState {
   // Scans.
   std::unique_ptr<ZdcScan> scan;
   int scans_decoded = 0;
+  // The first scan of a sequential frame holds fewer components than the frame: each component
+  // comes in scans of its own.
+  bool non_interleaved = false;
   bool coefficient_mode = false;  // Scans go to `coefficients`; pixels come at the end.
   std::vector<std::vector<int16_t>> coefficients;  // Per component, transposed blocks.
   std::vector<ZdcMcuRowEntry> row_entries;

@@ -65,7 +65,9 @@ bool zdcReadPairAllowed(ZdcColor stream, int components, ZdcColor image, int cha
                                  (image == kCmyk && channels == 4) || image == kYCbCr);
     case kCmyk:
     case kYcck:
-      return components == 4 && image == kCmyk && channels == 4;
+      return components == 4 && ((image == kCmyk && channels == 4) ||
+                                 ((image == kRgb || image == kBgr) && channels == 3) ||
+                                 (image == kGrey && channels == 1));
     case kOther:
       return image == kOther;
   }
@@ -114,17 +116,25 @@ ZdcStatus zdcPrepareDecode(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   plan.stream_color = state.stream_color;
   plan.image_color = image;
   plan.channels = channels;
-  if (image == ZdcColor::kYCbCr) {
+  const bool inks = state.stream_color == ZdcColor::kCmyk || state.stream_color == ZdcColor::kYcck;
+  if (inks && image != ZdcColor::kCmyk) {
+    // Inks copied into red, green and blue would be a negative; they are turned into light.
+    plan.kind = ZdcOutputKind::kInkToRgb;
+    plan.byte_formula = properties.row_mode != 0 || state.non_interleaved;
+    plan.inverted_inks = state.adobe_seen;
+  } else if (image == ZdcColor::kYCbCr) {
     if (!SamplingIs(frame, {2, 1, 1, 1, 1, 1})) return ZdcStatus::kInvalidProperties;
-    plan.kind = ZdcOutputKind::kPacked422;
-    plan.channels = 2;
+    // Two bytes a pixel hold the pairs; other pixel sizes take the components as they are.
+    plan.kind = channels == 2 ? ZdcOutputKind::kPacked422 : ZdcOutputKind::kCopy;
   } else if (conversion && state.stream_color == ZdcColor::kYCbCr) {
-    const bool bytes =
-        state.scale > 1 || properties.smooth_upsampling != 0 || properties.row_mode != 0;
+    // Components in scans of their own are written channel by channel and converted once the
+    // last is in, as bytes.
+    const bool bytes = state.scale > 1 || properties.smooth_upsampling != 0 ||
+                       properties.row_mode != 0 || state.non_interleaved;
     plan.kind = bytes ? ZdcOutputKind::kYccBytes : ZdcOutputKind::kYccToRgb;
   } else if (conversion && state.stream_color == ZdcColor::kYcck) {
     plan.kind = ZdcOutputKind::kYcckToCmyk;
-    plan.byte_formula = properties.row_mode != 0;
+    plan.byte_formula = properties.row_mode != 0 || state.non_interleaved;
   } else if (components == 1 && channels == 1) {
     plan.kind = ZdcOutputKind::kGrey;
   } else {

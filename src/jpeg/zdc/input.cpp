@@ -7,9 +7,10 @@ namespace {
 constexpr size_t kChunk = 1 << 16;
 }
 
-void ZdcInput::Open(ZdcByteSource* source, uint64_t position) {
+void ZdcInput::Open(ZdcByteSource* source, uint64_t position, bool file) {
   source_ = source;
   failed_ = false;
+  file_ = file;
   const std::span<const uint8_t> whole = source->Contiguous();
   contiguous_ = !whole.empty() || source->Size() == 0;
   if (contiguous_) {
@@ -63,8 +64,11 @@ bool ZdcInput::More(void* context, const uint8_t* keep, const uint8_t** next, co
   auto* input = static_cast<ZdcInput*>(context);
   input->end_ = *end;
   const size_t offset = static_cast<size_t>(*next - keep);
+  // Where the kept bytes lie afterwards: moved to the front, or where they were when the source
+  // had nothing more.
+  const uint64_t kept_at = input->PositionOf(keep);
   const bool more = input->Refill(keep);
-  *next = input->start_ + offset;
+  *next = input->start_ + (kept_at - input->base_) + offset;
   *end = input->end_;
   return more;
 }

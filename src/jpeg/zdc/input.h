@@ -14,8 +14,9 @@
 
 class ZdcInput {
  public:
-  // Reading starts at `position`.
-  void Open(ZdcByteSource* source, uint64_t position);
+  // Reading starts at `position`. The end of a file's data is a file error, the end of a memory
+  // stream a data error.
+  void Open(ZdcByteSource* source, uint64_t position, bool file);
   void Close() { source_ = nullptr; }
   bool IsOpen() const { return source_ != nullptr; }
 
@@ -28,6 +29,10 @@ class ZdcInput {
   bool Seek(uint64_t position);
   // A read of the medium failed (as opposed to the data ending).
   bool Failed() const { return failed_; }
+  // The status of data that ended, or of a medium that failed.
+  ZdcStatus EndStatus() const {
+    return failed_ || file_ ? ZdcStatus::kFileError : ZdcStatus::kDataError;
+  }
 
   ZdcStatus Byte(uint8_t& value);
   ZdcStatus Word(uint16_t& value);
@@ -47,10 +52,10 @@ class ZdcInput {
   static bool More(void* context, const uint8_t* keep, const uint8_t** next, const uint8_t** end);
   // Keeps the bytes from `keep` on and appends what the source has next.
   bool Refill(const uint8_t* keep);
-  ZdcStatus EndStatus() const { return failed_ ? ZdcStatus::kFileError : ZdcStatus::kDataError; }
 
   ZdcByteSource* source_ = nullptr;
   bool contiguous_ = false;
+  bool file_ = false;
   std::vector<uint8_t> buffer_;
   const uint8_t* start_ = nullptr;  // Byte at source offset base_.
   const uint8_t* next_ = nullptr;

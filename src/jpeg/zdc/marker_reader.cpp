@@ -392,6 +392,12 @@ ZdcStatus CheckScan(const ZdcCodecState& state) {
   return ZdcStatus::kSuccess;
 }
 
+// The first scan of a sequential frame that leaves components to later scans.
+bool IsFirstOfSeparateScans(const ZdcCodecState& state) {
+  return state.frame.marker != 0xC2 && state.scans_decoded == 0 && !state.coefficient_mode &&
+         state.scan->count < static_cast<int>(state.frame.components.size());
+}
+
 }  // namespace
 
 ZdcStatus zdcReadMarkers(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
@@ -481,6 +487,13 @@ ZdcStatus zdcReadMarkers(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
         if (StopsAtScan(type)) {
           state.scan.reset();
           return ZdcStatus::kSuccess;
+        }
+        if (IsFirstOfSeparateScans(state)) {
+          state.non_interleaved = true;
+          if (status = zdcPrepareDecode(properties, state); status != ZdcStatus::kSuccess) {
+            state.scan.reset();
+            return status;
+          }
         }
         status = zdcDecodeScan(properties, state);
         if (status == ZdcStatus::kSuccess) {

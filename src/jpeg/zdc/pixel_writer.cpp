@@ -32,6 +32,16 @@ ByteRgb ConvertSamples(int32_t y, int32_t cb, int32_t cr) {
           Clamp(y + ((116130 * cb) >> 16))};
 }
 
+// The light that a sample's ink lets through, as a byte: 255 for no ink.
+uint8_t Light(uint8_t ink, bool inverted) {
+  return inverted ? ink : static_cast<uint8_t>(255 - ink);
+}
+
+// Light through a colour's ink and the black ink, (255 - C) x (255 - K) / 255 rounded.
+uint8_t ThroughBlack(uint8_t light, uint8_t black_light) {
+  return static_cast<uint8_t>((light * black_light + 127) / 255);
+}
+
 }  // namespace
 
 ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFrame& frame,
@@ -254,6 +264,44 @@ void ZdcPixelWriter::UpsampleRow(int c, int y, int x_begin, int x_end, int16_t* 
   }
 }
 
+void ZdcPixelWriter::WriteInks(const int16_t* const* samples, uint8_t* pixel, int n) const {
+  const int channels = plan_.channels;
+  // YCCK first becomes CMYK as a four-channel read gives it.
+  const bool ycck = plan_.stream_color == ZdcColor::kYcck;
+  const bool bytes = scale_ > 1 || smooth_ || plan_.byte_formula;
+  const bool inverted = plan_.inverted_inks;
+  for (int i = 0; i < n; ++i, pixel += channels) {
+    uint8_t inks[3];
+    if (ycck) {
+      const ByteRgb rgb = bytes
+                              ? ConvertBytes(Clamp(samples[0][i] + 128), Clamp(samples[1][i] + 128),
+                                             Clamp(samples[2][i] + 128))
+                              : ConvertSamples(samples[0][i], samples[1][i], samples[2][i]);
+      inks[0] = static_cast<uint8_t>(255 - rgb.r);
+      inks[1] = static_cast<uint8_t>(255 - rgb.g);
+      inks[2] = static_cast<uint8_t>(255 - rgb.b);
+    } else {
+      for (int c = 0; c < 3; ++c) inks[c] = Clamp(samples[c][i] + 128);
+    }
+    const uint8_t black = Light(Clamp(samples[3][i] + 128), inverted);
+    const uint8_t r = ThroughBlack(Light(inks[0], inverted), black);
+    const uint8_t g = ThroughBlack(Light(inks[1], inverted), black);
+    const uint8_t b = ThroughBlack(Light(inks[2], inverted), black);
+    if (channels == 1) {
+      // The luma weights of ITU-R BT.601, as YCbCr streams give grey.
+      pixel[0] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+    } else if (plan_.image_color == ZdcColor::kBgr) {
+      pixel[0] = b;
+      pixel[1] = g;
+      pixel[2] = r;
+    } else {
+      pixel[0] = r;
+      pixel[1] = g;
+      pixel[2] = b;
+    }
+  }
+}
+
 void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
   const int n = x_end - x_begin;
   const int count = static_cast<int>(std::min<size_t>(components_.size(), 4));
@@ -321,6 +369,9 @@ void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
       }
       return;
     }
+    case ZdcOutputKind::kInkToRgb:
+      WriteInks(samples, out + static_cast<ptrdiff_t>(x_begin - region_.left) * channels, n);
+      return;
     case ZdcOutputKind::kPacked422: {
       uint8_t* pixel = out + static_cast<ptrdiff_t>(x_begin - region_.left) * 2;
       for (int i = 0; i < n; ++i, pixel += 2) {

@@ -18,6 +18,7 @@ enum class ZdcOutputKind {
   kYccBytes,  // The same with the byte formula of the in-place conversion (reduced scales,
               // smooth up-sampling).
   kYcckToCmyk,
+  kInkToRgb,   // CMYK or YCCK into RGB, BGR or grey: each colour's ink times the black ink.
   kPacked422,  // Y0 Cb Y1 Cr.
   kCopy,       // Components to channels as they are.
 };
@@ -30,6 +31,8 @@ struct ZdcOutputPlan {
   int channels = 3;
   bool reverse = false;       // An RGB stream into a BGR buffer: channels counted from 2 down.
   bool byte_formula = false;  // YCCK through the byte formula at full scale too.
+  // CMYK samples stored inverted, as an Adobe APP14 marker declares: 255 is no ink.
+  bool inverted_inks = false;
 };
 
 class ZdcPixelWriter {
@@ -87,6 +90,8 @@ class ZdcPixelWriter {
                  int16_t* target, ptrdiff_t stride);
   bool Convert(int row, int x_begin, int x_end);
   void WriteRow(int y, int x_begin, int x_end);
+  // CMYK or YCCK samples of n pixels as light, from `pixel` on.
+  void WriteInks(const int16_t* const* samples, uint8_t* pixel, int n) const;
   const int16_t* SampleRow(int c, int y);  // Component row for output row y, at its resolution.
   void UpsampleRow(int c, int y, int x_begin, int x_end, int16_t* out);
 

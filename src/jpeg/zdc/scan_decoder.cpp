@@ -26,7 +26,9 @@ ZdcStatus FromKit(kit::jpeg::Status status) {
   return status == kit::jpeg::Status::kOk ? ZdcStatus::kSuccess : ZdcStatus::kDataError;
 }
 
+// Data that stops before the scan does: at the end of the input, or at a marker.
 ZdcStatus EndOfData(const ZdcCodecState& state) {
+  if (state.reader.state.marker < 0) return state.input.EndStatus();
   return state.input.Failed() ? ZdcStatus::kFileError : ZdcStatus::kDataError;
 }
 
@@ -292,11 +294,19 @@ ZdcStatus DecodeCoefficients(JPEG_PROPERTIES& properties, ZdcCodecState& state) 
   const ZdcFrame& frame = state.frame;
   BitReader& reader = state.reader;
   if (state.coefficients.empty()) {
-    // Checked before allocating: a small stream may claim a frame of 65535 x 65535.
+    // Checked before allocating: a small stream may claim a frame of 65535 x 65535. Each block
+    // of each component costs at least one bit of the data still to come, the Huffman code of
+    // its DC difference (T.81 F.1.2.1, G.1.2.1), so a stream too short for its blocks ends
+    // before them.
     uint64_t total = 0;
+    uint64_t coded = 0;
     for (const ZdcComponent& component : frame.components) {
       total += static_cast<uint64_t>(component.blocks_wide) * component.blocks_high * 64;
+      coded += static_cast<uint64_t>((component.width + 7) / 8) * ((component.height + 7) / 8);
     }
+    const uint64_t at = state.input.PositionOf(reader.next);
+    const uint64_t left = state.input.Size() > at ? state.input.Size() - at : 0;
+    if (coded > left * 8) return state.input.EndStatus();
     if (total > kMaxCoefficients) return ZdcStatus::kMemoryError;
     for (const ZdcComponent& component : frame.components) {
       state.coefficients.emplace_back(
@@ -412,6 +422,8 @@ ZdcStatus zdcDecodeScan(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
     status = DecodeCoefficients(properties, state);
   }
   if (status == ZdcStatus::kInterruptSuccess) return status;
+  // A code that the tables lack, read from the padding behind data that ended, is the end.
+  if (status == ZdcStatus::kDataError && state.reader.Overrun()) status = EndOfData(state);
   state.input.TakeBack(state.reader);
   if (status != ZdcStatus::kSuccess) return status;
   ++state.scans_decoded;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/error_matchers.h"
+#include "foundation/io/file_region.h"
 #include "image/image_factory.h"
 #include "image/property_keys.h"
 #include "jpeg/images/jpeg_buffer_image.h"
@@ -149,6 +150,72 @@ TEST(JpegFileImage, TheFactoryOpensJpegFiles) {
   EXPECT_EQ(image->GetPixelSize(), (qvxSize{50, 30}));
   EXPECT_GE(Psnr(Decode(*image, image->GetBounds(), 50, 30), source), 30.0);
   std::remove(path.c_str());
+}
+
+// Where the entropy-coded data of the stream's first scan begins.
+size_t FirstScanData(const Bytes& stream) {
+  size_t p = 2;
+  for (;;) {
+    const size_t length = size_t{stream[p + 2]} << 8 | stream[p + 3];
+    if (stream[p + 1] == 0xDA) return p + 2 + length;
+    p += 2 + length;
+  }
+}
+
+// Opening decodes the first pixel: a file cut right after its scan header fails there; one cut
+// later opens, and regions past the cut fail. Data that ends early is the file's error, however
+// the stream is read: through the file as it goes, or whole from a tile's region.
+TEST(JpegFileImage, AStreamCutBeforeItsDataFailsAtOpen) {
+  const Bytes stream = EncodeJpegFixture(TissuePicture(96, 64, 3, 3));
+  const size_t data = FirstScanData(stream);
+  const char* kFileError = "qvxJpegFileImage::DecodeJpeg(zdcRead) generated a 'File error' error";
+  const Bytes bare(stream.begin(), stream.begin() + static_cast<long>(data));
+  EXPECT_QVX_ERROR(qvxOpenJpegFile(std::make_unique<MemoryFile>(bare)), 1025, kFileError);
+
+  const Bytes cut(stream.begin(), stream.begin() + static_cast<long>(data + 400));
+  std::unique_ptr<qvxImage> image = qvxOpenJpegFile(std::make_unique<MemoryFile>(cut));
+  std::unique_ptr<qvxImage> whole = qvxOpenJpegFile(std::make_unique<MemoryFile>(stream));
+  EXPECT_EQ(Decode(*image, {0, 0, 16, 16}, 16, 16), Decode(*whole, {0, 0, 16, 16}, 16, 16));
+  EXPECT_QVX_ERROR(Decode(*image, {0, 48, 96, 64}, 96, 16), 1025, kFileError);
+
+  MemoryFile container(cut);
+  qvxJpegInfo info;
+  info.width = 96;
+  info.height = 64;
+  qvxJpegFileImage tile(std::make_unique<qvxFileRegion>(&container, 0, cut.size()), info);
+  EXPECT_QVX_ERROR(Decode(tile, {0, 48, 96, 64}, 96, 16), 1025, kFileError);
+}
+
+// CMYK and YCCK files (libjpeg-turbo's, with its Adobe segment) read as RGB: the light through
+// each ink and the black one.
+TEST(JpegFileImage, CmykFilesReadAsLight) {
+  Picture inks(83, 51, 4);
+  const Picture tissue = TissuePicture(83, 51, 4, 7);
+  for (int y = 0; y < 51; ++y) {
+    for (int x = 0; x < 83; ++x) {
+      std::copy_n(tissue.At(x, y), 3, inks.At(x, y));
+      inks.At(x, y)[3] = static_cast<uint8_t>(3 * x);
+    }
+  }
+  for (const bool ycck : {false, true}) {
+    const Bytes stream = EncodeJpegFixture(inks, {.ycck = ycck});
+    std::unique_ptr<qvxImage> image = qvxOpenJpegFile(std::make_unique<MemoryFile>(stream));
+    EXPECT_EQ(image->GetNoChannels(), 3);
+    const Picture reference = DecodeJpegFixture(stream);
+    Picture expected(83, 51, 3);
+    for (int y = 0; y < 51; ++y) {
+      for (int x = 0; x < 83; ++x) {
+        // Adobe's samples are inverted: 255 is no ink.
+        const uint8_t* in = reference.At(x, y);
+        for (int c = 0; c < 3; ++c) {
+          expected.At(x, y)[c] = static_cast<uint8_t>((in[c] * in[3] + 127) / 255);
+        }
+      }
+    }
+    const Picture whole = Decode(*image, image->GetBounds(), 83, 51);
+    EXPECT_LE(MaxDifference(whole, expected), 2) << ycck;
+    EXPECT_EQ(Decode(*image, {17, 9, 70, 44}, 53, 35), Crop(whole, 17, 9, 53, 35)) << ycck;
+  }
 }
 
 TEST(JpegImage, ChecksItsCasts) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
@@ -279,6 +280,87 @@ TEST(CorruptStream, IsRefusedWithItsStatus) {
               c.status)
         << c.name;
   }
+}
+
+// Reads a whole stream as a file's, through a source: contiguous (a file's bytes in memory) or
+// handing out 777 bytes at a time.
+int32_t ReadAsFile(const Bytes& stream, bool contiguous, int width, int height) {
+  ZdcMemorySource memory(stream);
+  ZdcCallbackSource pieces(stream.size(), [&](uint64_t offset, std::span<uint8_t> out) {
+    return memory.Read(offset, out.first(std::min<size_t>(out.size(), 777)));
+  });
+  JPEG_PROPERTIES properties;
+  zdcInit(properties);
+  properties.jpeg_source = contiguous ? static_cast<ZdcByteSource*>(&memory) : &pieces;
+  Picture picture(width, height);
+  properties.image_buffer = picture.samples.data();
+  properties.image_width = width;
+  properties.image_height = height;
+  properties.image_color = ZdcColor::kRgb;
+  const int32_t status = zdcRead(properties, ZdcIOType::kReadFile);
+  zdcFree(properties);
+  return status;
+}
+
+// Data that ends early is the end of a file for file reads, of the data for memory reads.
+TEST(CorruptStream, DataEndingEarlyIsAFileErrorInFiles) {
+  for (const bool progressive : {false, true}) {
+    const Bytes good = TissueStream(64, 64, 2, 2, 0, progressive);
+    const size_t scan = MarkerPositions(good, 0xDA).front();
+    const size_t data = scan + 2 + (size_t{good[scan + 2]} << 8 | good[scan + 3]);
+    for (const size_t cut : {data, data + 60}) {
+      const Bytes truncated(good.begin(), good.begin() + static_cast<long>(cut));
+      EXPECT_EQ(DecodeOurs(truncated).status, -21) << progressive << " " << cut - data;
+      EXPECT_EQ(ReadAsFile(truncated, true, 64, 64), -23) << progressive << " " << cut - data;
+      EXPECT_EQ(ReadAsFile(truncated, false, 64, 64), -23) << progressive << " " << cut - data;
+    }
+  }
+}
+
+// A frame whose every block costs at least one bit of the data left: a small stream that claims a
+// huge frame is refused before its coefficients take memory (and before its scans are read), and
+// a large one of few bits a block is still read.
+TEST(CorruptStream, FramesLargerThanTheirDataAreRefusedBeforeAllocating) {
+  Bytes huge = TissueStream(48, 48, 2, 2, 0, true);
+  const size_t frame = MarkerPositions(huge, 0xC2).front();
+  // 60000 x 8000 pixels of 4:2:0: 1.4 GB of coefficients.
+  huge[frame + 5] = 60000 >> 8;
+  huge[frame + 6] = 60000 & 255;
+  huge[frame + 7] = 8000 >> 8;
+  huge[frame + 8] = 8000 & 255;
+  uint64_t reached = 0;
+  ZdcMemorySource memory(huge);
+  ZdcCallbackSource pieces(huge.size(), [&](uint64_t offset, std::span<uint8_t> out) {
+    const int64_t count = memory.Read(offset, out.first(std::min<size_t>(out.size(), 100)));
+    reached = std::max<uint64_t>(reached, offset + static_cast<uint64_t>(count));
+    return count;
+  });
+  for (const ZdcIOType type : {ZdcIOType::kReadMemory, ZdcIOType::kReadFile}) {
+    JPEG_PROPERTIES properties;
+    zdcInit(properties);
+    properties.jpeg_buffer = huge.data();
+    properties.jpeg_buffer_size = static_cast<uint32_t>(huge.size());
+    properties.jpeg_source = &pieces;
+    Picture corner(8, 8);
+    properties.image_buffer = corner.samples.data();
+    properties.image_width = properties.image_height = 8;
+    properties.image_color = ZdcColor::kRgb;
+    EXPECT_EQ(zdcRead(properties, type), type == ZdcIOType::kReadFile ? -23 : -21);
+    zdcFree(properties);
+  }
+  const size_t scan = MarkerPositions(huge, 0xDA).front();
+  EXPECT_LT(reached, scan + 200) << "of " << huge.size() << " bytes";
+
+  // A flat picture: a bit or two for each block in the DC scans, next to nothing after them.
+  const Picture flat(2048, 2048, 3, 128);
+  JpegFixtureSettings settings;
+  settings.progressive = true;
+  const Bytes stream = EncodeJpegFixture(flat, settings);
+  const size_t blocks = 2048 / 8 * 2048 / 8 * 3 / 2;
+  EXPECT_LT(stream.size() * 8, 3 * blocks);
+  const Decoded ours = DecodeOurs(stream);
+  ASSERT_EQ(ours.status, 0) << zdcGetErrorText(ours.status);
+  EXPECT_EQ(ours.picture, flat);
 }
 
 // An embedded thumbnail's markers inside an APP segment are skipped by the segment's length.
