@@ -4,6 +4,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "foundation/format.h"
 
 namespace {
@@ -36,6 +40,136 @@ size_t SkipTag(std::string_view text, size_t at, bool& self_closing) {
   return text.size();
 }
 
+enum class Markup { kOther, kStart, kEnd, kEmpty };
+
+struct ScannedMarkup {
+  Markup kind;
+  size_t end;  // just past the markup
+};
+
+// The markup that begins with the '<' at open: comments, CDATA, declarations and processing
+// instructions are skipped whole, quoted attribute values within a tag too.
+ScannedMarkup ScanMarkup(std::string_view text, size_t open) {
+  if (StartsWith(text, open, "<!--")) return {Markup::kOther, SkipPast(text, open + 4, "-->")};
+  if (StartsWith(text, open, "<![CDATA[")) return {Markup::kOther, SkipPast(text, open + 9, "]]>")};
+  if (StartsWith(text, open, "<?")) return {Markup::kOther, SkipPast(text, open + 2, "?>")};
+  if (StartsWith(text, open, "<!")) {
+    bool ignored = false;
+    return {Markup::kOther, SkipTag(text, open + 2, ignored)};
+  }
+  if (StartsWith(text, open, "</")) return {Markup::kEnd, SkipPast(text, open + 2, ">")};
+  bool self_closing = false;
+  const size_t end = SkipTag(text, open + 1, self_closing);
+  return {self_closing ? Markup::kEmpty : Markup::kStart, end};
+}
+
+// White space as TinyXML knows it: isspace in the C locale.
+bool IsXmlSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The character of the numeric reference at `at` ("&#32;", "&#x9;", hexadecimal with a small
+// x as TinyXML reads it) and the position past it; none for anything else or beyond 0x10FFFF.
+std::optional<std::pair<uint32_t, size_t>> NumericReference(std::string_view text, size_t at) {
+  if (!StartsWith(text, at, "&#")) return std::nullopt;
+  size_t i = at + 2;
+  const bool hex = i < text.size() && text[i] == 'x';
+  if (hex) ++i;
+  const size_t first = i;
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] != ';'; ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    if (value > 0x10FFFF) return std::nullopt;
+  }
+  if (i == first || i == text.size()) return std::nullopt;
+  return std::make_pair(value, i + 1);
+}
+
+// The white space that the text stands for, when it stands for nothing else: raw white space
+// and references to it.
+std::optional<std::string> BlankValue(std::string_view text) {
+  std::string value;
+  for (size_t i = 0; i < text.size();) {
+    if (IsXmlSpace(text[i])) {
+      value += text[i++];
+      continue;
+    }
+    const auto reference = NumericReference(text, i);
+    if (!reference || reference->first > 0x7F || !IsXmlSpace(static_cast<char>(reference->first))) {
+      return std::nullopt;
+    }
+    value += static_cast<char>(reference->first);
+    i = reference->second;
+  }
+  return value;
+}
+
+// The content of an element that holds only text, written so that TinyXML keeps it exactly in
+// either of its modes: each white-space character becomes a reference, which TinyXML never
+// condenses. Blank content would still be dropped as a mere gap between elements, so it
+// becomes a CDATA section, which TinyXML keeps as it stands.
+std::string ProtectText(std::string_view text) {
+  if (const std::optional<std::string> blank = BlankValue(text)) {
+    return "<![CDATA[" + *blank + "]]>";
+  }
+  std::string protected_text;
+  protected_text.reserve(text.size());
+  for (const char c : text) {
+    if (IsXmlSpace(c)) {
+      protected_text += qvxFormat("&#x%02X;", static_cast<unsigned>(c));
+    } else {
+      protected_text += c;
+    }
+  }
+  return protected_text;
+}
+
+// The text with the content of every element that holds only text protected; everything else
+// (markup, and white space between elements) as it was.
+std::string ProtectElementTexts(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  bool after_start = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t open = text.find('<', i);
+    if (open == std::string_view::npos) {
+      result.append(text.substr(i));
+      break;
+    }
+    const std::string_view content = text.substr(i, open - i);
+    if (after_start && !content.empty() && StartsWith(text, open, "</")) {
+      result += ProtectText(content);
+    } else {
+      result.append(content);
+    }
+    const ScannedMarkup markup = ScanMarkup(text, open);
+    result.append(text.substr(open, markup.end - open));
+    after_start = markup.kind == Markup::kStart;
+    i = markup.end;
+  }
+  return result;
+}
+
+// The CDATA sections that protected blank content print as plain text again; their content is
+// the same either way.
+void UnmarkBlankSections(TiXmlNode& node) {
+  for (TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (TiXmlText* text = child->ToText()) {
+      const std::string_view value = text->Value();
+      if (text->CDATA() && std::all_of(value.begin(), value.end(), IsXmlSpace)) {
+        text->SetCDATA(false);
+      }
+    } else {
+      UnmarkBlankSections(*child);
+    }
+  }
+}
+
 }  // namespace
 
 int qvxXmlNestingDepth(std::string_view text) {
@@ -45,26 +179,11 @@ int qvxXmlNestingDepth(std::string_view text) {
   while (i < text.size()) {
     const size_t open = text.find('<', i);
     if (open == std::string_view::npos) break;
-    if (StartsWith(text, open, "<!--")) {
-      i = SkipPast(text, open + 4, "-->");
-    } else if (StartsWith(text, open, "<![CDATA[")) {
-      i = SkipPast(text, open + 9, "]]>");
-    } else if (StartsWith(text, open, "<?")) {
-      i = SkipPast(text, open + 2, "?>");
-    } else if (StartsWith(text, open, "<!")) {
-      bool ignored;
-      i = SkipTag(text, open + 2, ignored);
-    } else if (StartsWith(text, open, "</")) {
-      if (depth > 0) --depth;
-      i = SkipPast(text, open + 2, ">");
-    } else {
-      bool self_closing = false;
-      i = SkipTag(text, open + 1, self_closing);
-      if (!self_closing)
-        deepest = std::max(deepest, ++depth);
-      else
-        deepest = std::max(deepest, depth + 1);
-    }
+    const auto [kind, end] = ScanMarkup(text, open);
+    if (kind == Markup::kEnd && depth > 0) --depth;
+    if (kind == Markup::kStart) deepest = std::max(deepest, ++depth);
+    if (kind == Markup::kEmpty) deepest = std::max(deepest, depth + 1);
+    i = end;
   }
   return deepest;
 }
@@ -87,6 +206,15 @@ std::string qvxPaddedXmlText(std::string_view text) {
 bool qvxParseXml(TiXmlDocument& document, const std::string& text, qvxFailureHandler fail) {
   qvxCheckXmlDepth(text, fail);
   document.Parse(qvxPaddedXmlText(text).c_str());
+  return !document.Error();
+}
+
+bool qvxParseXmlKeepingWhiteSpace(TiXmlDocument& document, const std::string& text,
+                                  qvxFailureHandler fail) {
+  qvxCheckXmlDepth(text, fail);
+  document.Parse(qvxPaddedXmlText(ProtectElementTexts(text)).c_str(), nullptr,
+                 TIXML_ENCODING_UTF8);
+  UnmarkBlankSections(document);
   return !document.Error();
 }
 

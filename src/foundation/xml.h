@@ -31,6 +31,13 @@ std::string qvxPaddedXmlText(std::string_view text);
 // error.
 bool qvxParseXml(TiXmlDocument& document, const std::string& text,
                  qvxFailureHandler fail = nullptr);
+// qvxParseXml for documents whose texts are data, such as a user's notes: the text of every
+// element that holds only text keeps its white space exactly (leading, trailing, repeated, or
+// nothing but white space). TinyXML condenses white space through a switch that every parse
+// in the process reads, so the switch is left alone and the text is rewritten before the parse
+// so that TinyXML finds nothing to condense. The text is UTF-8.
+bool qvxParseXmlKeepingWhiteSpace(TiXmlDocument& document, const std::string& text,
+                                  qvxFailureHandler fail = nullptr);
 
 // Appends an element holding value.ToString() as its only text; returns the appended element.
 TiXmlElement* qvxXmlAddElement(TiXmlNode& parent, const std::string& name, const qvxVariant& value);
