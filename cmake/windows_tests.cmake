@@ -6,7 +6,7 @@
 list(FILTER support_sources EXCLUDE REGEX
   "/tests/support/(nginx_server|loopback_http_server|test_certificates)\\.cpp$")
 list(FILTER test_sources EXCLUDE REGEX
-  "/tests/(platform/platform_test|foundation/net/(http_file|http_faults|link_file|remote_slide)_test)\\.cpp$")
+  "/tests/(platform/platform_test|annotations/side_file_posix_test|foundation/net/(http_file|http_faults|link_file|remote_slide)_test)\\.cpp$")
 set(qvx_posix_compat ${PROJECT_SOURCE_DIR}/tests/platform/windows/posix_compat.h)
 # The barcode reader's Windows tests run in a folder of their own, beside their test module.
 add_subdirectory(formats/barcode/test_module)
