@@ -17,8 +17,6 @@ class qvxAnnotationSideFile {
   // The side file itself, not the image file.
   explicit qvxAnnotationSideFile(std::string path);
 
-  const std::string& GetPath() const { return path_; }
-
   // Every record that holds an annotation, read with the image's transform; records without
   // one stay in the file. Takes no lock: the file is only ever replaced whole.
   std::vector<std::unique_ptr<qvxAnnotationState>> GetAnnotations(
