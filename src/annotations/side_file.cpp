@@ -93,8 +93,9 @@ qvxOsFileLock LockSideFile(const std::string& path) {
   qvxOsFileLock lock = qvxOsFileLock::Acquire(qvxAnnotationLockFileName(path), kLockTimeout);
   if (!lock.IsHeld()) {
     throw qvxException(qvxErrorCode::kFileWrite,
-                       path + " (the side file's lock cannot be had: another writer holds it, "
-                              "or its lock file cannot be made)",
+                       path +
+                           " (the side file's lock cannot be had: another writer holds it, "
+                           "or its lock file cannot be made)",
                        true);
   }
   return lock;

@@ -212,8 +212,7 @@ bool qvxParseXml(TiXmlDocument& document, const std::string& text, qvxFailureHan
 bool qvxParseXmlKeepingWhiteSpace(TiXmlDocument& document, const std::string& text,
                                   qvxFailureHandler fail) {
   qvxCheckXmlDepth(text, fail);
-  document.Parse(qvxPaddedXmlText(ProtectElementTexts(text)).c_str(), nullptr,
-                 TIXML_ENCODING_UTF8);
+  document.Parse(qvxPaddedXmlText(ProtectElementTexts(text)).c_str(), nullptr, TIXML_ENCODING_UTF8);
   UnmarkBlankSections(document);
   return !document.Error();
 }

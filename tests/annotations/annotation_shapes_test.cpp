@@ -5,9 +5,9 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
-#include <limits>
 #include <string>
 
 #include "annotations/annotation_factory.h"

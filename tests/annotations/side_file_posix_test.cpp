@@ -9,8 +9,8 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,10 +124,10 @@ TEST_F(SideFile, PlantedLinksAreNeverWrittenThrough) {
   EXPECT_EQ(ReadAll(side_), before);
   EXPECT_EQ(ReadAll(victim), "precious");
   // Nothing but what the test planted and the side file itself.
-  EXPECT_EQ(Names(), (std::set<std::string>{"case12.qvxi", "case12.qvxi.qvxa",
-                                            "case12.qvxi.qvxa.lock", "case12.qvxi.qvxa.tmp",
-                                            "case12.qvxi.qvxa.a.tmp", "case12.qvxi.qvxa.b.tmp",
-                                            "elsewhere.qvxa", "victim"}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"case12.qvxi", "case12.qvxi.qvxa", "case12.qvxi.qvxa.lock",
+                                   "case12.qvxi.qvxa.tmp", "case12.qvxi.qvxa.a.tmp",
+                                   "case12.qvxi.qvxa.b.tmp", "elsewhere.qvxa", "victim"}));
 }
 
 TEST_F(SideFile, ASavedFileKeepsThePermissionBitsItHad) {

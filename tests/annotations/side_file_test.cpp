@@ -291,9 +291,8 @@ TEST_F(SideFile, WritesThatCannotFinishLeaveTheFileAsItWas) {
 }
 
 TEST_F(SideFile, SavingAnIdThatMatchesNoRecordFailsAndChangesNothing) {
-  WriteAll(side_,
-           R"(<annotations><qvxviewstate id="x"><title>x</title></qvxviewstate>)"
-           R"(<qvxviewstate id="1"><title>one</title></qvxviewstate></annotations>)");
+  WriteAll(side_, R"(<annotations><qvxviewstate id="x"><title>x</title></qvxviewstate>)"
+                  R"(<qvxviewstate id="1"><title>one</title></qvxviewstate></annotations>)");
   auto image = Open();
   const std::string before = ReadAll(side_);
   // Texts that are no integer match nothing, not even one another or the record "x".
@@ -324,8 +323,8 @@ TEST_F(SideFile, IdsEndAtTheLargest32BitIdInsteadOfRepeating) {
 }
 
 TEST_F(SideFile, TextsKeepTheirWhiteSpaceExactly) {
-  const std::vector<std::string> texts = {
-      "  two  spaces", "\ttab", "trailing ", "   ", "\n", "a\r\nb \n c", "\t \n", "", "x\vy"};
+  const std::vector<std::string> texts = {"  two  spaces", "\ttab", "trailing ", "   ", "\n",
+                                          "a\r\nb \n c",   "\t \n", "",          "x\vy"};
   auto image = Open();
   for (const std::string& text : texts) {
     qvxAnnotationState state = CircleState(text, 1);

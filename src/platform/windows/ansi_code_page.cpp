@@ -49,8 +49,8 @@ std::u16string ToUtf16(UINT code_page, std::string_view text) {
   const int size = static_cast<int>(text.size());
   const int length = ::MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
   std::u16string result(static_cast<size_t>(length), u'\0');
-  ::MultiByteToWideChar(code_page, 0, text.data(), size,
-                        reinterpret_cast<wchar_t*>(result.data()), length);
+  ::MultiByteToWideChar(code_page, 0, text.data(), size, reinterpret_cast<wchar_t*>(result.data()),
+                        length);
   return result;
 }
 

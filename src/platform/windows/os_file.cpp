@@ -63,9 +63,9 @@ qvxOsFile qvxOsFile::Open(const std::string& path, const qvxOsFileOptions& optio
 
 qvxOsFile qvxOsFile::CreateNew(const std::string& path, std::optional<uint32_t> /*permissions*/) {
   // CREATE_NEW fails on any name that exists, a reparse point included.
-  HANDLE handle = ::CreateFileW(qvxWinWiden(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr);
+  HANDLE handle =
+      ::CreateFileW(qvxWinWiden(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return qvxOsFile();
   return qvxOsFile(reinterpret_cast<intptr_t>(handle));
 }
