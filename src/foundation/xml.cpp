@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <utility>
 
@@ -47,20 +48,38 @@ struct ScannedMarkup {
   size_t end;  // just past the markup
 };
 
-// The markup that begins with the '<' at open: comments, CDATA, declarations and processing
-// instructions are skipped whole, quoted attribute values within a tag too.
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
+  if (text.size() - at < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// TinyXML's test for the first letter of an element's name: any byte beyond ASCII counts.
+bool StartsName(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 127 || std::isalpha(byte) != 0 || c == '_';
+}
+
+// The markup that begins with the '<' at open, told apart and ended as TinyXML does, so that
+// what it reads as text is what is seen here as text: comments, CDATA and end tags run to their
+// terminators, the declaration and elements to the '>' outside quoted attribute values, and
+// everything else TinyXML does not know (DOCTYPE, processing instructions, a '<' before no
+// name) to the first '>'.
 ScannedMarkup ScanMarkup(std::string_view text, size_t open) {
+  bool self_closing = false;
+  if (StartsWithNoCase(text, open, "<?xml")) {
+    return {Markup::kOther, SkipTag(text, open + 5, self_closing)};
+  }
   if (StartsWith(text, open, "<!--")) return {Markup::kOther, SkipPast(text, open + 4, "-->")};
   if (StartsWith(text, open, "<![CDATA[")) return {Markup::kOther, SkipPast(text, open + 9, "]]>")};
-  if (StartsWith(text, open, "<?")) return {Markup::kOther, SkipPast(text, open + 2, "?>")};
-  if (StartsWith(text, open, "<!")) {
-    bool ignored = false;
-    return {Markup::kOther, SkipTag(text, open + 2, ignored)};
-  }
   if (StartsWith(text, open, "</")) return {Markup::kEnd, SkipPast(text, open + 2, ">")};
-  bool self_closing = false;
-  const size_t end = SkipTag(text, open + 1, self_closing);
-  return {self_closing ? Markup::kEmpty : Markup::kStart, end};
+  if (open + 1 < text.size() && StartsName(text[open + 1])) {
+    const size_t end = SkipTag(text, open + 1, self_closing);
+    return {self_closing ? Markup::kEmpty : Markup::kStart, end};
+  }
+  return {Markup::kOther, SkipPast(text, open + 1, ">")};
 }
 
 // White space as TinyXML knows it: isspace in the C locale.

@@ -18,8 +18,9 @@ class TiXmlNode;
 // The recursive parsers overflow the stack between a thousand and ten thousand levels.
 inline constexpr int kMaxXmlDepth = 256;
 
-// The deepest nesting of elements in the text, from a cheap scan that skips comments, CDATA,
-// declarations, processing instructions and quoted attribute values.
+// The deepest nesting of elements in the text, from a cheap scan that tells markup apart as
+// TinyXML does: comments, CDATA, declarations, processing instructions and quoted attribute
+// values are skipped, and markup TinyXML does not know ends at its first '>'.
 int qvxXmlNestingDepth(std::string_view text);
 // Fails through the handler (or with code 8, logged) when the nesting is deeper than the limit.
 void qvxCheckXmlDepth(std::string_view text, qvxFailureHandler fail = nullptr);

@@ -29,6 +29,12 @@ TEST(XmlDepthTest, MeasuresElementNesting) {
       {"<r><!-- <a><a><a> --><![CDATA[<b><b>]]></r>", 1},
       {"<!DOCTYPE r><r>text &lt; more</r>", 1},
       {Nested(256), 256},
+      // Markup that TinyXML does not know ends at its first '>', quotes or not: what follows is
+      // parsed, and so counted.
+      {"<!x '><a><a/></a>", 2},
+      {"<r><'x><a><a/></a></r>", 3},
+      {"<?pi \"?><a/>", 1},
+      {"<?XML version='>'?><a/>", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(qvxXmlNestingDepth(c.text), c.depth) << c.text;
 }
@@ -152,7 +158,8 @@ const char* TextOf(const TiXmlDocument& document, const char* name) {
 TEST(XmlParseTest, KeepingWhiteSpaceLeavesEveryOtherParseAsItWas) {
   const std::string text =
       "<r>\n  <a>  two  spaces </a>\n  <b>\t</b>\n  <c>&#x09;x&#32; </c> <d/>\n"
-      "  <e> <![CDATA[ in ]]> </e><f><!-- note --> y </f><g>&lt;&#x20;&amp;</g></r>";
+      "  <e> <![CDATA[ in ]]> </e><f><!-- note --> y </f><g>&lt;&#x20;&amp;</g>"
+      "<'odd><h> h </h></r>";
   const auto check = [&](bool keep) {
     TiXmlDocument document;
     if (keep) {
@@ -161,6 +168,7 @@ TEST(XmlParseTest, KeepingWhiteSpaceLeavesEveryOtherParseAsItWas) {
       EXPECT_STREQ(TextOf(document, "b"), "\t");
       EXPECT_STREQ(TextOf(document, "c"), "\tx  ");
       EXPECT_STREQ(TextOf(document, "g"), "< &");
+      EXPECT_STREQ(TextOf(document, "h"), " h ");
       // A blank text prints as text, not as the section that carried it through the parse.
       TiXmlPrinter printer;
       document.Accept(&printer);
@@ -171,6 +179,7 @@ TEST(XmlParseTest, KeepingWhiteSpaceLeavesEveryOtherParseAsItWas) {
       EXPECT_STREQ(TextOf(document, "b"), "<none>");
       EXPECT_STREQ(TextOf(document, "c"), "\tx ");
       EXPECT_STREQ(TextOf(document, "g"), "< &");
+      EXPECT_STREQ(TextOf(document, "h"), "h");
     }
     // Gaps between elements are no text in either parse; a CDATA section stays as it is, and
     // text beside other nodes is read as TinyXML reads it.
