@@ -23,21 +23,97 @@ size_t SkipPast(std::string_view text, size_t at, std::string_view terminator) {
   return found == std::string_view::npos ? text.size() : found + terminator.size();
 }
 
-// The position just past the '>' that ends a tag, skipping quoted attribute values.
-size_t SkipTag(std::string_view text, size_t at, bool& self_closing) {
-  char quote = 0;
-  for (size_t i = at; i < text.size(); ++i) {
+// White space as TinyXML knows it: isspace in the C locale.
+bool IsXmlSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// How TinyXML steps through text and quoted values: by the bytes that a UTF-8 lead byte
+// announces, whatever follows, when it reads UTF-8; byte by byte in the eight-bit encodings. A
+// '<' or a quote within a step is no markup to TinyXML, and so none to the scans here.
+enum class Stepping { kUtf8, kBytes };
+
+size_t CharacterLength(char c, Stepping stepping) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (stepping == Stepping::kBytes) return 1;
+  if (byte < 0xC2) return 1;
+  if (byte < 0xE0) return 2;
+  if (byte < 0xF0) return 3;
+  return byte < 0xF5 ? 4 : 1;
+}
+
+// The next '<' that TinyXML would see while reading text from `at`, or the end of the text.
+size_t FindMarkup(std::string_view text, size_t at, Stepping stepping) {
+  while (at < text.size() && text[at] != '<') at += CharacterLength(text[at], stepping);
+  return std::min(at, text.size());
+}
+
+// The position just past the quoted value that begins at `at`, or the end of the text.
+size_t SkipQuoted(std::string_view text, size_t at, Stepping stepping) {
+  const char quote = text[at++];
+  while (at < text.size() && text[at] != quote) at += CharacterLength(text[at], stepping);
+  return std::min(at + 1, text.size());
+}
+
+// The position just past the '>' that ends an element's tag, skipping quoted attribute values.
+size_t SkipTag(std::string_view text, size_t at, Stepping stepping, bool& self_closing) {
+  self_closing = false;
+  for (size_t i = at; i < text.size();) {
     const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
+    if (c == '"' || c == '\'') {
+      i = SkipQuoted(text, i, stepping);
     } else if (c == '>') {
       self_closing = i > at && text[i - 1] == '/';
       return i + 1;
+    } else {
+      ++i;
     }
   }
-  self_closing = false;
+  return text.size();
+}
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
+  if (text.size() - at < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+size_t SkipSpace(std::string_view text, size_t at) {
+  while (at < text.size() && IsXmlSpace(text[at])) ++at;
+  return at;
+}
+
+// The declaration as TinyXML reads it: its three attributes with their values, anything else
+// up to white space or '>', and the first '>' outside those values ends it. Where TinyXML
+// fails, it stops reading, and so does the scan (the end of the text).
+size_t SkipDeclaration(std::string_view text, size_t at, Stepping stepping) {
+  while (at < text.size()) {
+    if (text[at] == '>') return at + 1;
+    at = SkipSpace(text, at);
+    if (at == text.size()) break;
+    if (StartsWithNoCase(text, at, "version") || StartsWithNoCase(text, at, "encoding") ||
+        StartsWithNoCase(text, at, "standalone")) {
+      while (at < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[at])) != 0 || text[at] == '_' ||
+              text[at] == '-' || text[at] == '.' || text[at] == ':')) {
+        ++at;
+      }
+      at = SkipSpace(text, at);
+      if (at == text.size() || text[at] != '=') return text.size();
+      at = SkipSpace(text, at + 1);
+      if (at == text.size()) break;
+      if (text[at] == '"' || text[at] == '\'') {
+        at = SkipQuoted(text, at, stepping);
+      } else {
+        while (at < text.size() && !IsXmlSpace(text[at]) && text[at] != '/' && text[at] != '>') {
+          if (text[at] == '"' || text[at] == '\'') return text.size();
+          ++at;
+        }
+      }
+    } else {
+      while (at < text.size() && text[at] != '>' && !IsXmlSpace(text[at])) ++at;
+    }
+  }
   return text.size();
 }
 
@@ -47,14 +123,6 @@ struct ScannedMarkup {
   Markup kind;
   size_t end;  // just past the markup
 };
-
-bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
-  if (text.size() - at < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 // TinyXML's test for the first letter of an element's name: any byte beyond ASCII counts.
 bool StartsName(char c) {
@@ -67,23 +135,20 @@ bool StartsName(char c) {
 // terminators, the declaration and elements to the '>' outside quoted attribute values, and
 // everything else TinyXML does not know (DOCTYPE, processing instructions, a '<' before no
 // name) to the first '>'.
-ScannedMarkup ScanMarkup(std::string_view text, size_t open) {
-  bool self_closing = false;
+ScannedMarkup ScanMarkup(std::string_view text, size_t open, Stepping stepping) {
   if (StartsWithNoCase(text, open, "<?xml")) {
-    return {Markup::kOther, SkipTag(text, open + 5, self_closing)};
+    return {Markup::kOther, SkipDeclaration(text, open + 5, stepping)};
   }
   if (StartsWith(text, open, "<!--")) return {Markup::kOther, SkipPast(text, open + 4, "-->")};
   if (StartsWith(text, open, "<![CDATA[")) return {Markup::kOther, SkipPast(text, open + 9, "]]>")};
   if (StartsWith(text, open, "</")) return {Markup::kEnd, SkipPast(text, open + 2, ">")};
   if (open + 1 < text.size() && StartsName(text[open + 1])) {
-    const size_t end = SkipTag(text, open + 1, self_closing);
+    bool self_closing = false;
+    const size_t end = SkipTag(text, open + 1, stepping, self_closing);
     return {self_closing ? Markup::kEmpty : Markup::kStart, end};
   }
   return {Markup::kOther, SkipPast(text, open + 1, ">")};
 }
-
-// White space as TinyXML knows it: isspace in the C locale.
-bool IsXmlSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The character of the numeric reference at `at` ("&#32;", "&#x9;", hexadecimal with a small
 // x as TinyXML reads it) and the position past it; none for anything else or beyond 0x10FFFF.
@@ -131,32 +196,43 @@ std::optional<std::string> BlankValue(std::string_view text) {
 // either of its modes: each white-space character becomes a reference, which TinyXML never
 // condenses. Blank content would still be dropped as a mere gap between elements, so it
 // becomes a CDATA section, which TinyXML keeps as it stands.
+// The three characters whose UTF-8 forms TinyXML skips as byte-order marks wherever it skips
+// white space.
+constexpr std::string_view kSkippedMarks[] = {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
+constexpr const char* kSkippedMarkReferences[] = {"&#xFEFF;", "&#xFFFE;", "&#xFFFF;"};
+
 std::string ProtectText(std::string_view text) {
   if (const std::optional<std::string> blank = BlankValue(text)) {
     return "<![CDATA[" + *blank + "]]>";
   }
   std::string protected_text;
   protected_text.reserve(text.size());
-  for (const char c : text) {
-    if (IsXmlSpace(c)) {
-      protected_text += qvxFormat("&#x%02X;", static_cast<unsigned>(c));
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = std::min(CharacterLength(text[i], Stepping::kUtf8), text.size() - i);
+    const std::string_view character = text.substr(i, length);
+    const auto* mark = std::find(std::begin(kSkippedMarks), std::end(kSkippedMarks), character);
+    if (length == 1 && IsXmlSpace(character[0])) {
+      protected_text += qvxFormat("&#x%02X;", static_cast<unsigned>(character[0]));
+    } else if (mark != std::end(kSkippedMarks)) {
+      protected_text += kSkippedMarkReferences[mark - std::begin(kSkippedMarks)];
     } else {
-      protected_text += c;
+      protected_text.append(character);
     }
+    i += length;
   }
   return protected_text;
 }
 
 // The text with the content of every element that holds only text protected; everything else
-// (markup, and white space between elements) as it was.
+// (markup, and white space between elements) as it was. The text is read as UTF-8.
 std::string ProtectElementTexts(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   bool after_start = false;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t open = text.find('<', i);
-    if (open == std::string_view::npos) {
+    const size_t open = FindMarkup(text, i, Stepping::kUtf8);
+    if (open == text.size()) {
       result.append(text.substr(i));
       break;
     }
@@ -166,7 +242,7 @@ std::string ProtectElementTexts(std::string_view text) {
     } else {
       result.append(content);
     }
-    const ScannedMarkup markup = ScanMarkup(text, open);
+    const ScannedMarkup markup = ScanMarkup(text, open, Stepping::kUtf8);
     result.append(text.substr(open, markup.end - open));
     after_start = markup.kind == Markup::kStart;
     i = markup.end;
@@ -191,20 +267,30 @@ void UnmarkBlankSections(TiXmlNode& node) {
 
 }  // namespace
 
-int qvxXmlNestingDepth(std::string_view text) {
+namespace {
+
+int NestingDepth(std::string_view text, Stepping stepping) {
   int depth = 0;
   int deepest = 0;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t open = text.find('<', i);
-    if (open == std::string_view::npos) break;
-    const auto [kind, end] = ScanMarkup(text, open);
+    const size_t open = FindMarkup(text, i, stepping);
+    if (open == text.size()) break;
+    const auto [kind, end] = ScanMarkup(text, open, stepping);
     if (kind == Markup::kEnd && depth > 0) --depth;
     if (kind == Markup::kStart) deepest = std::max(deepest, ++depth);
     if (kind == Markup::kEmpty) deepest = std::max(deepest, depth + 1);
     i = end;
   }
   return deepest;
+}
+
+}  // namespace
+
+int qvxXmlNestingDepth(std::string_view text) {
+  // TinyXML reads a document as UTF-8 or byte by byte, as its declaration says; either way the
+  // deeper count holds.
+  return std::max(NestingDepth(text, Stepping::kUtf8), NestingDepth(text, Stepping::kBytes));
 }
 
 void qvxCheckXmlDepth(std::string_view text, qvxFailureHandler fail) {

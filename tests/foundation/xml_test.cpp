@@ -35,6 +35,11 @@ TEST(XmlDepthTest, MeasuresElementNesting) {
       {"<r><'x><a><a/></a></r>", 3},
       {"<?pi \"?><a/>", 1},
       {"<?XML version='>'?><a/>", 1},
+      {"<?xml x' ?><a><a/></a>", 2},
+      // A lead byte takes the quote after it when TinyXML reads UTF-8, and not when it reads
+      // bytes: the deeper reading counts.
+      {"<r x='\xC3'><a y='><a><a/></a>'/></r>", 3},
+      {"<r x='\xC3\xA9'><a/></r>", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(qvxXmlNestingDepth(c.text), c.depth) << c.text;
 }
