@@ -78,9 +78,29 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
   return true;
 }
 
-size_t SkipSpace(std::string_view text, size_t at) {
-  while (at < text.size() && IsXmlSpace(text[at])) ++at;
-  return at;
+// The UTF-8 forms of the three characters that TinyXML reading UTF-8 skips as byte-order marks
+// wherever it skips white space.
+constexpr std::string_view kSkippedMarks[] = {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
+
+size_t SkipSpace(std::string_view text, size_t at, Stepping stepping) {
+  while (at < text.size()) {
+    if (IsXmlSpace(text[at])) {
+      ++at;
+    } else if (stepping == Stepping::kUtf8 &&
+               std::any_of(std::begin(kSkippedMarks), std::end(kSkippedMarks),
+                           [&](std::string_view mark) { return StartsWith(text, at, mark); })) {
+      at += 3;
+    } else {
+      break;
+    }
+  }
+  return std::min(at, text.size());
+}
+
+// TinyXML's letters of names: any byte beyond ASCII counts.
+bool IsNameByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 127 || std::isalnum(byte) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
 }
 
 // The declaration as TinyXML reads it: its three attributes with their values, anything else
@@ -89,18 +109,14 @@ size_t SkipSpace(std::string_view text, size_t at) {
 size_t SkipDeclaration(std::string_view text, size_t at, Stepping stepping) {
   while (at < text.size()) {
     if (text[at] == '>') return at + 1;
-    at = SkipSpace(text, at);
+    at = SkipSpace(text, at, stepping);
     if (at == text.size()) break;
     if (StartsWithNoCase(text, at, "version") || StartsWithNoCase(text, at, "encoding") ||
         StartsWithNoCase(text, at, "standalone")) {
-      while (at < text.size() &&
-             (std::isalnum(static_cast<unsigned char>(text[at])) != 0 || text[at] == '_' ||
-              text[at] == '-' || text[at] == '.' || text[at] == ':')) {
-        ++at;
-      }
-      at = SkipSpace(text, at);
+      while (at < text.size() && IsNameByte(text[at])) ++at;
+      at = SkipSpace(text, at, stepping);
       if (at == text.size() || text[at] != '=') return text.size();
-      at = SkipSpace(text, at + 1);
+      at = SkipSpace(text, at + 1, stepping);
       if (at == text.size()) break;
       if (text[at] == '"' || text[at] == '\'') {
         at = SkipQuoted(text, at, stepping);
@@ -196,9 +212,6 @@ std::optional<std::string> BlankValue(std::string_view text) {
 // either of its modes: each white-space character becomes a reference, which TinyXML never
 // condenses. Blank content would still be dropped as a mere gap between elements, so it
 // becomes a CDATA section, which TinyXML keeps as it stands.
-// The three characters whose UTF-8 forms TinyXML skips as byte-order marks wherever it skips
-// white space.
-constexpr std::string_view kSkippedMarks[] = {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
 constexpr const char* kSkippedMarkReferences[] = {"&#xFEFF;", "&#xFFFE;", "&#xFFFF;"};
 
 std::string ProtectText(std::string_view text) {
