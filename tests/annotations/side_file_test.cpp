@@ -324,7 +324,9 @@ TEST_F(SideFile, IdsEndAtTheLargest32BitIdInsteadOfRepeating) {
 
 TEST_F(SideFile, TextsKeepTheirWhiteSpaceExactly) {
   const std::vector<std::string> texts = {"  two  spaces", "\ttab", "trailing ", "   ", "\n",
-                                          "a\r\nb \n c",   "\t \n", "",          "x\vy"};
+                                          "a\r\nb \n c", "\t \n", "", "x\vy",
+                                          // TinyXML skips U+FEFF where it skips white space.
+                                          "\xEF\xBB\xBF mark"};
   auto image = Open();
   for (const std::string& text : texts) {
     qvxAnnotationState state = CircleState(text, 1);
