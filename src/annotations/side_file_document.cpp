@@ -54,10 +54,12 @@ SideFileText ReadSideFile(const std::string& path) {
   // Too short to hold a byte-order mark, and so read as it is; such a file holds no root and is
   // refused as every other file without one.
   if (size < 3) return {file.ReadString(), false};
-  uint8_t first = 0;
-  file.Read(&first, 1, "annotations");
+  uint8_t mark[3] = {};
+  file.Read(mark, 3, "annotations");
   file.Seek(0, static_cast<int>(qvxSeekOrigin::kBegin));
-  return {qvxFileToString(file), first == 0xEF || first == 0xFF || first == 0xFE};
+  const bool utf8 = mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF;
+  const bool utf16 = (mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF);
+  return {qvxFileToString(file), utf8 || utf16};
 }
 
 // The encoding that the XML declaration at the start of the text names; empty without one.
