@@ -392,6 +392,11 @@ TEST_F(SideFile, ReadsDeclaredEightBitEncodingsAndWritesUtf8) {
         << written;
     EXPECT_NE(written.find("<title>" + c.read + "</title>"), std::string::npos) << written;
   }
+  // A byte-order mark decides over the declaration.
+  WriteAll(side_, "\xEF\xBB\xBF" + file("ISO-8859-1", "Zo\u00EB"));
+  const qvxAnnotationList marked = Open()->GetAnnotations();
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0]->title, "Zo\u00EB");
   // Bytes of an encoding that is not read are refused rather than misread.
   const std::string unread = file("Shift_JIS", "\x82\xA0");
   WriteAll(side_, unread);
