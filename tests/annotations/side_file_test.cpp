@@ -322,11 +322,13 @@ TEST_F(SideFile, IdsEndAtTheLargest32BitIdInsteadOfRepeating) {
   EXPECT_EQ(ReadAll(side_), before);
 }
 
-TEST_F(SideFile, TextsKeepTheirWhiteSpaceExactly) {
+TEST_F(SideFile, TextsComeBackExactlyWithTheirWhiteSpace) {
   const std::vector<std::string> texts = {"  two  spaces", "\ttab", "trailing ", "   ", "\n",
                                           "a\r\nb \n c", "\t \n", "", "x\vy",
                                           // TinyXML skips U+FEFF where it skips white space.
-                                          "\xEF\xBB\xBF mark"};
+                                          "\xEF\xBB\xBF mark",
+                                          // Texts that look like references are texts.
+                                          "&#x41; &#x< &amp; &#x\"", "&#x"};
   auto image = Open();
   for (const std::string& text : texts) {
     qvxAnnotationState state = CircleState(text, 1);
