@@ -1,5 +1,7 @@
-// The annotation side file of a file image: the input is the side file beside a slide, which is
-// listed, added to, changed and deleted from, each step free to fail with an exception.
+// The annotation side file of a file image: the input is the side file beside a slide, which two
+// images of the slide list, add to, change and delete from, each step free to fail with an
+// exception. Every step reads the file afresh and every change takes the lock. A record once
+// saved must be listed again, its white space kept.
 
 #include <unistd.h>
 
@@ -63,15 +65,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qvxAnnotationTransform transform{
       {info.centre_x, info.centre_y, info.nm_per_pixel_x, info.nm_per_pixel_y}, info.lens};
 
+  // Another viewer of the same slide, whose saves land between this one's listing and saving.
+  SlideStub other(folder.slide, (data[0] & 2) ? 20.0f : 0.0f);
+
   qvxAnnotationList listed;
   Try([&] { listed = image.GetAnnotations(); });
+  Try([&] { other.SaveAnnotation(CircleState(" other  viewer ", 5, transform)); });
   for (const auto& state : listed) {
     if (state->annotation) {
       state->annotation->GetBounds();
       state->annotation->GetLengthLabel();
+      state->annotation->GetBoundsArea();
     }
   }
-  Try([&] { image.SaveAnnotation(CircleState("fuzz", 10, transform)); });
+  std::string saved;
+  Try([&] { saved = image.SaveAnnotation(CircleState("\tfuzz  ", 10, transform)); });
+  if (!saved.empty()) {
+    // What was just written is whole XML of our own and holds the new record once; only a
+    // record of the input that cannot be read (a number beyond 32 bits) may stop the listing.
+    qvxAnnotationList again;
+    bool listed_again = false;
+    Try([&] {
+      again = other.GetAnnotations();
+      listed_again = true;
+    });
+    int found = listed_again ? 0 : 1;
+    for (const auto& state : again) {
+      if (state->id == saved) {
+        ++found;
+        if (state->title != "\tfuzz  ") std::abort();
+      }
+    }
+    if (found != 1) std::abort();
+  }
   if (!listed.empty()) {
     Try([&] {
       qvxAnnotationState changed = CircleState("fuzz", 30, transform);
@@ -81,6 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Try([&] { image.DeleteAnnotation(listed.back()->id); });
   }
   Try([&] { image.GetAnnotations(); });
+  Try([&] {
+    qvxAnnotationList all = other.GetAnnotations();
+    other.DeleteAnnotations(all);
+  });
   std::error_code ignored;
   fs::remove(side, ignored);
   return 0;

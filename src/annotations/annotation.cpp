@@ -2,7 +2,9 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "annotations/shape_geometry.h"
 #include "foundation/measurement.h"
@@ -23,7 +25,13 @@ qvxPoint qvxAnnotation::GetPhysicalAnchor() const { return ToPhysical(GetAnchor(
 
 int64_t qvxAnnotation::GetBoundsArea() const {
   const qvxRect bounds = GetBounds();
-  return (int64_t{bounds.bottom} - bounds.top) * (int64_t{bounds.right} - bounds.left);
+  // An outline without points has inverted bounds and covers nothing. Bounds that saturate at
+  // both ends of 32 bits give a product beyond 63 bits, which saturates too.
+  const int64_t height = std::max<int64_t>(0, int64_t{bounds.bottom} - bounds.top);
+  const int64_t width = std::max<int64_t>(0, int64_t{bounds.right} - bounds.left);
+  constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+  if (width != 0 && height > kLargest / width) return kLargest;
+  return height * width;
 }
 
 std::string qvxAnnotation::GetLengthLabel() const { return {}; }

@@ -1,5 +1,6 @@
 // The annotation operations of every file image, on the side file beside its file.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,53 +10,59 @@
 #include "image/file_image.h"
 #include "image/image_exception.h"
 
-void qvxAnnotationSideFileDeleter::operator()(qvxAnnotationSideFile* side_file) const {
-  delete side_file;
+namespace {
+
+// The side file of the image's current file; none without a file, where the name would be
+// ".qvxa" in whatever folder is current.
+std::optional<qvxAnnotationSideFile> SideFileOf(const qvxFileImage& image) {
+  const std::string slide = image.GetFilename();
+  if (slide.empty()) return std::nullopt;
+  return qvxAnnotationSideFile(qvxAnnotationFileName(slide));
 }
+
+}  // namespace
 
 std::string qvxFileImage::GetAnnotationFileName() const {
   return qvxAnnotationFileName(GetFilename());
 }
 
-qvxAnnotationSideFile& qvxFileImage::GetSideFile() {
-  // Without a file the name would be ".qvxa" in whatever folder is current.
-  const std::string slide = GetFilename();
-  if (slide.empty()) {
+std::string qvxFileImage::SaveAnnotation(const qvxAnnotationState& state) {
+  const std::optional<qvxAnnotationSideFile> side_file = SideFileOf(*this);
+  if (!side_file) {
     throw qvxImageException(qvxImageErrorCode::kAnnotationSave,
                             "the image has no file to keep annotations beside");
   }
-  const std::string path = qvxAnnotationFileName(slide);
-  if (!side_file_ || side_file_->GetPath() != path) {
-    side_file_.reset(new qvxAnnotationSideFile(path));
-  }
-  return *side_file_;
-}
-
-std::string qvxFileImage::SaveAnnotation(const qvxAnnotationState& state) {
-  return GetSideFile().SaveAnnotation(state);
+  return side_file->SaveAnnotation(state);
 }
 
 qvxAnnotationList qvxFileImage::GetAnnotations() {
-  qvxAnnotationSideFile& side_file = GetSideFile();
+  const std::optional<qvxAnnotationSideFile> side_file = SideFileOf(*this);
+  if (!side_file) return {};
   const qvxPhysicalInfo info = GetPhysicalInfo();
   const qvxAnnotationTransform transform{
       {info.centre_x, info.centre_y, info.nm_per_pixel_x, info.nm_per_pixel_y}, info.lens};
   qvxAnnotationList list;
-  for (auto& state : side_file.GetAnnotations(transform)) list.push_back(std::move(state));
+  for (auto& state : side_file->GetAnnotations(transform)) list.push_back(std::move(state));
   return list;
 }
 
 void qvxFileImage::DeleteAnnotation(const qvxAnnotationState& state) { DeleteAnnotation(state.id); }
 
 void qvxFileImage::DeleteAnnotation(const std::string& id) {
-  GetSideFile().DeleteAnnotations({&id, 1});
+  if (const std::optional<qvxAnnotationSideFile> side_file = SideFileOf(*this)) {
+    side_file->DeleteAnnotations({&id, 1});
+  }
 }
 
-void qvxFileImage::DeleteAnnotations(const qvxAnnotationList& states) {
-  std::vector<std::string> ids;
-  ids.reserve(states.size());
-  for (const auto& state : states) {
-    if (state) ids.push_back(state->id);
+void qvxFileImage::DeleteAnnotations(qvxAnnotationList& states) {
+  if (const std::optional<qvxAnnotationSideFile> side_file = SideFileOf(*this)) {
+    std::vector<std::string> ids;
+    ids.reserve(states.size());
+    for (const auto& state : states) {
+      if (state) ids.push_back(state->id);
+    }
+    side_file->DeleteAnnotations(ids);
   }
-  GetSideFile().DeleteAnnotations(ids);
+  // Only once the records are gone: after a failure the caller still has the list to retry.
+  states.clear();
 }

@@ -264,8 +264,10 @@ void qvxRectangleAnnotation::DragCreate(qvxPointF point, bool /*button_down*/, f
   const qvxPointF s = start_;
   points_.Clear();
   points_.AddPoint(s);
-  const float theta =
-      static_cast<float>(std::atan2(point.y - s.y, point.x - s.x) * 180.0 / std::numbers::pi);
+  // The differences are single precision; the angle is taken in double precision.
+  const float theta = static_cast<float>(
+      std::atan2(static_cast<double>(point.y - s.y), static_cast<double>(point.x - s.x)) * 180.0 /
+      std::numbers::pi);
   const float phi_degrees = 180 - theta + 2 * view_angle;
   const double phi = phi_degrees * std::numbers::pi / 180.0;
   const double cx = static_cast<float>((point.x + s.x) * 0.5);

@@ -2,30 +2,46 @@
 
 #include <tinyxml.h>
 
-#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 
 #include "annotations/side_file_document.h"
+#include "foundation/exception.h"
+#include "foundation/file_system.h"
 #include "foundation/format.h"
-#include "foundation/variant.h"
 #include "image/image_exception.h"
+#include "platform/file_lock.h"
 
 namespace {
 
 constexpr char kRecordName[] = "qvxviewstate";
 constexpr char kIdName[] = "id";
+// Another writer holds the lock for one read and one write of the file; a lock that stays
+// taken this long belongs to a writer that hangs, and the save fails instead.
+constexpr std::chrono::seconds kLockTimeout{5};
 
-// The record's id as an integer; none when it is missing or beyond 32 bits. A text that is not
-// a number reads as 0, which no new id can take.
-std::optional<int32_t> IntegerId(const TiXmlElement& record) {
-  const char* text = record.Attribute(kIdName);
-  if (!text) return std::nullopt;
-  try {
-    return qvxVariant(text).ToInt();
-  } catch (const qvxException&) {
+// A decimal integer in 32 bits, sign allowed, nothing else around it: "07" is 7, while "x",
+// "7a", " 7" and "99999999999" are no number at all.
+std::optional<int32_t> ParseId(const std::string& text) {
+  size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  if (i == text.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return std::nullopt;
+  }
+  if (text[0] == '-') value = -value;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
     return std::nullopt;
   }
+  return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> IntegerId(const TiXmlElement& record) {
+  const char* text = record.Attribute(kIdName);
+  return text ? ParseId(text) : std::nullopt;
 }
 
 template <class Visit>
@@ -55,35 +71,45 @@ TiXmlElement* FindByTextId(TiXmlElement& root, const std::string& id) {
   return found;
 }
 
-int64_t NextId(TiXmlElement& root) {
-  int64_t largest = 0;
+[[noreturn]] void FailSave(const std::string& info) {
+  throw qvxImageException(qvxImageErrorCode::kAnnotationSave, info);
+}
+
+int32_t NextId(TiXmlElement& root) {
+  int32_t largest = 0;
   ForEachRecord(root, [&](TiXmlElement& record) {
-    largest = std::max<int64_t>(largest, IntegerId(record).value_or(0));
+    largest = std::max(largest, IntegerId(record).value_or(0));
     return true;
   });
+  // Wrapping around, or going beyond what ids are read as, would give one id to two records.
+  if (largest == std::numeric_limits<int32_t>::max()) {
+    FailSave(qvxFormat("no new annotation id follows the largest, %d", largest));
+  }
   return largest + 1;
+}
+
+// Held across the reading, the change and the writing of the side file.
+qvxOsFileLock LockSideFile(const std::string& path) {
+  qvxOsFileLock lock = qvxOsFileLock::Acquire(qvxAnnotationLockFileName(path), kLockTimeout);
+  if (!lock.IsHeld()) {
+    throw qvxException(qvxErrorCode::kFileWrite,
+                       path +
+                           " (the side file's lock cannot be had: another writer holds it, "
+                           "or its lock file cannot be made)",
+                       true);
+  }
+  return lock;
 }
 
 }  // namespace
 
 qvxAnnotationSideFile::qvxAnnotationSideFile(std::string path) : path_(std::move(path)) {}
 
-qvxAnnotationSideFile::~qvxAnnotationSideFile() = default;
-
-TiXmlDocument& qvxAnnotationSideFile::GetDocument() {
-  if (!document_) document_ = qvxLoadAnnotationDocument(path_);
-  return *document_;
-}
-
-void qvxAnnotationSideFile::Commit(std::unique_ptr<TiXmlDocument> changed) {
-  qvxWriteAnnotationFile(*changed, path_);
-  document_ = std::move(changed);
-}
-
 std::vector<std::unique_ptr<qvxAnnotationState>> qvxAnnotationSideFile::GetAnnotations(
-    const qvxAnnotationTransform& transform) {
+    const qvxAnnotationTransform& transform) const {
+  const std::unique_ptr<TiXmlDocument> document = qvxLoadAnnotationDocument(path_);
   std::vector<std::unique_ptr<qvxAnnotationState>> states;
-  ForEachRecord(qvxAnnotationRoot(GetDocument()), [&](TiXmlElement& record) {
+  ForEachRecord(qvxAnnotationRoot(*document), [&](TiXmlElement& record) {
     auto state = std::make_unique<qvxAnnotationState>(record, transform);
     if (state->annotation) states.push_back(std::move(state));
     return true;
@@ -91,35 +117,36 @@ std::vector<std::unique_ptr<qvxAnnotationState>> qvxAnnotationSideFile::GetAnnot
   return states;
 }
 
-std::string qvxAnnotationSideFile::SaveAnnotation(const qvxAnnotationState& state) {
-  auto changed = std::make_unique<TiXmlDocument>(GetDocument());
-  TiXmlElement& root = qvxAnnotationRoot(*changed);
+std::string qvxAnnotationSideFile::SaveAnnotation(const qvxAnnotationState& state) const {
+  const qvxOsFileLock lock = LockSideFile(path_);
+  const std::unique_ptr<TiXmlDocument> document = qvxLoadAnnotationDocument(path_);
+  TiXmlElement& root = qvxAnnotationRoot(*document);
   std::unique_ptr<TiXmlElement> element = state.WriteXml(0);
   std::string id;
   if (state.id.empty()) {
-    id = qvxFormat("%lld", static_cast<long long>(NextId(root)));
+    id = qvxFormat("%d", NextId(root));
     element->SetAttribute(kIdName, id);
     root.LinkEndChild(element.release());
   } else {
-    const int32_t number = qvxVariant(state.id).ToInt();
-    TiXmlElement* existing = FindByIntegerId(root, number);
+    const std::optional<int32_t> number = ParseId(state.id);
+    TiXmlElement* existing = number ? FindByIntegerId(root, *number) : nullptr;
     // Dropping the record silently would lose the user's work.
-    if (!existing) {
-      throw qvxImageException(qvxImageErrorCode::kAnnotationSave,
-                              "no saved annotation has the id " + state.id);
-    }
+    if (!existing) FailSave("no saved annotation has the id " + state.id);
     root.ReplaceChild(existing, *element);
-    id = qvxFormat("%d", number);
+    id = qvxFormat("%d", *number);
   }
-  Commit(std::move(changed));
+  qvxWriteAnnotationFile(*document, path_);
   return id;
 }
 
-void qvxAnnotationSideFile::DeleteAnnotations(std::span<const std::string> ids) {
-  auto changed = std::make_unique<TiXmlDocument>(GetDocument());
-  TiXmlElement& root = qvxAnnotationRoot(*changed);
+void qvxAnnotationSideFile::DeleteAnnotations(std::span<const std::string> ids) const {
+  // Without a file there is nothing to delete, and no lock file is made for it.
+  if (!qvxFileExists(path_)) return;
+  const qvxOsFileLock lock = LockSideFile(path_);
+  const std::unique_ptr<TiXmlDocument> document = qvxLoadAnnotationDocument(path_);
+  TiXmlElement& root = qvxAnnotationRoot(*document);
   for (const std::string& id : ids) {
     if (TiXmlElement* record = FindByTextId(root, id)) root.RemoveChild(record);
   }
-  Commit(std::move(changed));
+  qvxWriteAnnotationFile(*document, path_);
 }

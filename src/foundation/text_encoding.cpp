@@ -112,3 +112,14 @@ std::u16string qvxAnsiToWide(std::string_view text) { return qvxOsAnsiToUtf16(Up
 std::string qvxAnsiToUtf8(std::string_view text) { return qvxWideToUtf8(qvxAnsiToWide(text)); }
 
 std::string qvxUtf8ToAnsi(std::string_view text) { return qvxWideToAnsi(qvxUtf8ToWide(text)); }
+
+std::string qvxLatin1ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : UpToZero(text)) AppendUtf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+std::string qvxWindows1252ToUtf8(std::string_view text) {
+  return qvxWideToUtf8(qvxOsWindows1252ToUtf16(UpToZero(text)));
+}

@@ -13,3 +13,7 @@ std::string qvxWideToAnsi(std::u16string_view wide);
 std::u16string qvxAnsiToWide(std::string_view text);
 std::string qvxAnsiToUtf8(std::string_view text);
 std::string qvxUtf8ToAnsi(std::string_view text);
+// Texts that name their eight-bit encoding: Latin-1 (ISO-8859-1, every byte the character of
+// its value) and Windows-1252, whatever the system's code page.
+std::string qvxLatin1ToUtf8(std::string_view text);
+std::string qvxWindows1252ToUtf8(std::string_view text);

@@ -1,73 +1,32 @@
-// XML values as variants over TinyXML, and the nesting pre-scan that guards every parse.
+// XML values as variants over TinyXML, and the parses that go through the nesting guard.
 
 #include "foundation/xml.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
+
 #include "foundation/format.h"
+#include "foundation/xml_markup.h"
 
 namespace {
 
-bool StartsWith(std::string_view text, size_t at, std::string_view prefix) {
-  return text.compare(at, prefix.size(), prefix) == 0;
-}
-
-// The position just past the terminator, or the end of the text.
-size_t SkipPast(std::string_view text, size_t at, std::string_view terminator) {
-  const size_t found = text.find(terminator, at);
-  return found == std::string_view::npos ? text.size() : found + terminator.size();
-}
-
-// The position just past the '>' that ends a tag, skipping quoted attribute values.
-size_t SkipTag(std::string_view text, size_t at, bool& self_closing) {
-  char quote = 0;
-  for (size_t i = at; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      self_closing = i > at && text[i - 1] == '/';
-      return i + 1;
+// The CDATA sections that protected blank content print as plain text again; their content is
+// the same either way.
+void UnmarkBlankSections(TiXmlNode& node) {
+  for (TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (TiXmlText* text = child->ToText()) {
+      const std::string_view value = text->Value();
+      if (text->CDATA() && std::all_of(value.begin(), value.end(), qvxIsXmlSpace)) {
+        text->SetCDATA(false);
+      }
+    } else {
+      UnmarkBlankSections(*child);
     }
   }
-  self_closing = false;
-  return text.size();
 }
 
 }  // namespace
-
-int qvxXmlNestingDepth(std::string_view text) {
-  int depth = 0;
-  int deepest = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t open = text.find('<', i);
-    if (open == std::string_view::npos) break;
-    if (StartsWith(text, open, "<!--")) {
-      i = SkipPast(text, open + 4, "-->");
-    } else if (StartsWith(text, open, "<![CDATA[")) {
-      i = SkipPast(text, open + 9, "]]>");
-    } else if (StartsWith(text, open, "<?")) {
-      i = SkipPast(text, open + 2, "?>");
-    } else if (StartsWith(text, open, "<!")) {
-      bool ignored;
-      i = SkipTag(text, open + 2, ignored);
-    } else if (StartsWith(text, open, "</")) {
-      if (depth > 0) --depth;
-      i = SkipPast(text, open + 2, ">");
-    } else {
-      bool self_closing = false;
-      i = SkipTag(text, open + 1, self_closing);
-      if (!self_closing)
-        deepest = std::max(deepest, ++depth);
-      else
-        deepest = std::max(deepest, depth + 1);
-    }
-  }
-  return deepest;
-}
 
 void qvxCheckXmlDepth(std::string_view text, qvxFailureHandler fail) {
   const int depth = qvxXmlNestingDepth(text);
@@ -87,6 +46,14 @@ std::string qvxPaddedXmlText(std::string_view text) {
 bool qvxParseXml(TiXmlDocument& document, const std::string& text, qvxFailureHandler fail) {
   qvxCheckXmlDepth(text, fail);
   document.Parse(qvxPaddedXmlText(text).c_str());
+  return !document.Error();
+}
+
+bool qvxParseXmlKeepingWhiteSpace(TiXmlDocument& document, const std::string& text,
+                                  qvxFailureHandler fail) {
+  qvxCheckXmlDepth(text, fail);
+  document.Parse(qvxPaddedXmlText(qvxProtectXmlTexts(text)).c_str(), nullptr, TIXML_ENCODING_UTF8);
+  UnmarkBlankSections(document);
   return !document.Error();
 }
 

@@ -18,8 +18,9 @@ class TiXmlNode;
 // The recursive parsers overflow the stack between a thousand and ten thousand levels.
 inline constexpr int kMaxXmlDepth = 256;
 
-// The deepest nesting of elements in the text, from a cheap scan that skips comments, CDATA,
-// declarations, processing instructions and quoted attribute values.
+// The deepest nesting of elements in the text, from a cheap scan that tells markup apart as
+// TinyXML does: comments, CDATA, declarations, processing instructions and quoted attribute
+// values are skipped, and markup TinyXML does not know ends at its first '>'.
 int qvxXmlNestingDepth(std::string_view text);
 // Fails through the handler (or with code 8, logged) when the nesting is deeper than the limit.
 void qvxCheckXmlDepth(std::string_view text, qvxFailureHandler fail = nullptr);
@@ -31,6 +32,13 @@ std::string qvxPaddedXmlText(std::string_view text);
 // error.
 bool qvxParseXml(TiXmlDocument& document, const std::string& text,
                  qvxFailureHandler fail = nullptr);
+// qvxParseXml for documents whose texts are data, such as a user's notes: the text of every
+// element that holds only text keeps its white space exactly (leading, trailing, repeated, or
+// nothing but white space). TinyXML condenses white space through a switch that every parse
+// in the process reads, so the switch is left alone and the text is rewritten before the parse
+// so that TinyXML finds nothing to condense. The text is UTF-8.
+bool qvxParseXmlKeepingWhiteSpace(TiXmlDocument& document, const std::string& text,
+                                  qvxFailureHandler fail = nullptr);
 
 // Appends an element holding value.ToString() as its only text; returns the appended element.
 TiXmlElement* qvxXmlAddElement(TiXmlNode& parent, const std::string& name, const qvxVariant& value);

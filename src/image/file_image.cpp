@@ -9,9 +9,8 @@ std::string qvxFileImage::GetFilename() const { return file_ ? file_->GetName() 
 
 void qvxFileImage::Close() {
   // The file goes whether or not the image became initialised, so that a failed open leaks
-  // nothing. The side file's document goes with it: a file attached later reads its own anew.
+  // nothing.
   file_.reset();
-  side_file_.reset();
   qvxImage::Close();
 }
 

@@ -11,12 +11,6 @@
 #include "foundation/io/file.h"
 #include "image/image.h"
 
-class qvxAnnotationSideFile;
-// Frees the side file where its type is complete (with the annotations).
-struct qvxAnnotationSideFileDeleter {
-  void operator()(qvxAnnotationSideFile* side_file) const;
-};
-
 class qvxFileImage : public virtual qvxImage {
  public:
   ~qvxFileImage() override;
@@ -24,7 +18,7 @@ class qvxFileImage : public virtual qvxImage {
   uint64_t GetDataSize() const override { return data_size_; }
   // The file's name; empty without a file.
   std::string GetFilename() const override;
-  // Releases the file and the side file's document, then the image's children.
+  // Releases the file, then the image's children.
   void Close() override;
   // The display name of the file type, such as "JPEG Image".
   virtual std::string_view GetFileTypeName() const = 0;
@@ -34,13 +28,14 @@ class qvxFileImage : public virtual qvxImage {
   void SetFile(std::unique_ptr<qvxFile> file);
   qvxFile* GetFile() const { return file_.get(); }
 
-  // Annotations in the side file beside the image's file: its name with ".qvxa" appended.
-  // Defined with the annotations.
+  // Annotations in the side file beside the image's file: its name with ".qvxa" appended,
+  // read afresh by every call. Without a file the list is empty, deleting does nothing and
+  // saving fails with 1036. Defined with the annotations.
   std::string SaveAnnotation(const qvxAnnotationState& state) override;
   qvxAnnotationList GetAnnotations() override;
   void DeleteAnnotation(const qvxAnnotationState& state) override;
   void DeleteAnnotation(const std::string& id) override;
-  void DeleteAnnotations(const qvxAnnotationList& states) override;
+  void DeleteAnnotations(qvxAnnotationList& states) override;
   std::string GetAnnotationFileName() const;
 
  protected:
@@ -48,10 +43,4 @@ class qvxFileImage : public virtual qvxImage {
 
   uint64_t data_size_ = 0;
   std::unique_ptr<qvxFile> file_;
-
- private:
-  // The side file of the current file, loaded on first use.
-  qvxAnnotationSideFile& GetSideFile();
-
-  std::unique_ptr<qvxAnnotationSideFile, qvxAnnotationSideFileDeleter> side_file_;
 };

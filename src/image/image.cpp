@@ -215,7 +215,7 @@ void qvxImage::DeleteAnnotation(const qvxAnnotationState&) {}
 
 void qvxImage::DeleteAnnotation(const std::string&) {}
 
-void qvxImage::DeleteAnnotations(const qvxAnnotationList&) {}
+void qvxImage::DeleteAnnotations(qvxAnnotationList&) {}
 
 qvxRawBufferView qvxImage::GetCompatibleRawBuffer(const qvxPixelFormatRanges& ranges,
                                                   const qvxOptions& options) {

@@ -132,12 +132,13 @@ class qvxImage : public qvxLightweightImage {
   virtual qvxColor CalculateBackground(const qvxOptions& options);
 
   // Images that keep no side file: saving fails with 1036, the list is empty, deleting does
-  // nothing.
+  // nothing. An image that keeps them empties the list given to DeleteAnnotations once its
+  // records are gone (the states stay with the caller).
   virtual std::string SaveAnnotation(const qvxAnnotationState& state);
   virtual qvxAnnotationList GetAnnotations();
   virtual void DeleteAnnotation(const qvxAnnotationState& state);
   virtual void DeleteAnnotation(const std::string& id);
-  virtual void DeleteAnnotations(const qvxAnnotationList& states);
+  virtual void DeleteAnnotations(qvxAnnotationList& states);
 
   // The image's pixels in a format of the first range (base: always a converted copy).
   virtual qvxRawBufferView GetCompatibleRawBuffer(const qvxPixelFormatRanges& ranges,

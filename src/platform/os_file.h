@@ -33,6 +33,15 @@ class qvxOsFile {
 
   // Opens the file; check IsOpen. A backslash separates folders like a slash.
   static qvxOsFile Open(const std::string& path, const qvxOsFileOptions& options);
+  // Creates a new file and opens it for writing. Anything already at the path, a link or a
+  // dangling link included, makes it fail, so nothing is ever written through a link that
+  // someone planted there. On POSIX the file gets exactly the permission bits given (the user's
+  // mask does not narrow them), or the system's default without them; on Windows it takes the
+  // access list of its folder and the bits are not used.
+  static qvxOsFile CreateNew(const std::string& path,
+                             std::optional<uint32_t> permissions = std::nullopt);
+  // After a failed CreateNew: true when the name was taken, so that another name may be tried.
+  static bool LastErrorIsExisting();
 
   bool IsOpen() const;
   // Transfers as many bytes as the system gives, retrying after interruptions and partial
@@ -45,6 +54,8 @@ class qvxOsFile {
   std::optional<int64_t> Size();
   // Cuts or extends the file at the current position.
   bool Truncate();
+  // Waits until what was written is on the disk.
+  bool Sync();
   void Close();
 
   // The system's error number of the last failed call on this thread.
@@ -59,6 +70,9 @@ class qvxOsFile {
 bool qvxOsPathExists(const std::string& path);
 // Deletes a file; true on success.
 bool qvxOsDeleteFile(const std::string& path);
+// The POSIX permission bits of a regular file at the path, a link not followed; none for
+// anything else, and always none on Windows, where access lists take their place.
+std::optional<uint32_t> qvxOsGetPermissions(const std::string& path);
 
 // Appends the text to a file that only its user may read, creating it so. A link is not
 // followed, and a file that is not a regular file of this user is left alone: a shared

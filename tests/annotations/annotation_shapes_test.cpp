@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -131,6 +132,11 @@ TEST(Rectangle, DraggedCornersFollowTheViewAngle) {
     EXPECT_NEAR(rectangle.GetPointList().GetPoint(i).x, expected[i].x, 1e-5);
     EXPECT_NEAR(rectangle.GetPointList().GetPoint(i).y, expected[i].y, 1e-5);
   }
+  // The angle of the diagonal is taken in double precision: in single precision this corner
+  // would come out at (-6.0375122e-08, 0.89999986).
+  rectangle.DragCreate({1.7f, 0.9f}, true, 0, 1);
+  EXPECT_EQ(rectangle.GetPointList().GetPoint(1).x, 5.94671299e-08f);
+  EXPECT_EQ(rectangle.GetPointList().GetPoint(1).y, 0.900000095f);
   // Read from corners and written back: a freehand outline marked as a rectangle, once.
   const auto read = Parse(
       R"(<annotation type="rectangle"><x1>0</x1><y1>0</y1><x2>10</x2><y2>5</y2></annotation>)");
@@ -378,6 +384,11 @@ TEST(Annotation, BoundsAreaIsTakenInSixtyFourBits) {
                "<point><x>-1073741824</x><y>0</y></point>"
                "<point><x>1073741824</x><y>3</y></point>"),
        int64_t{3} << 31},
+      // No points: inverted bounds that cover nothing.
+      {Outline(true, ""), 0},
+      // Bounds saturated at both ends of 32 bits: a product beyond 63 bits saturates too.
+      {R"(<annotation type="circle"><x>0</x><y>0</y><radius>1e30</radius></annotation>)",
+       std::numeric_limits<int64_t>::max()},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.xml)->GetBoundsArea(), c.area) << c.xml;
 }

@@ -72,7 +72,9 @@ TEST(SlideAnnotations, SaveReplaceAndDeleteBesideAScannerSlide) {
 
   slide->DeleteAnnotation(std::string("1"));
   EXPECT_EQ(slide->GetAnnotations().size(), 1u);
-  slide->DeleteAnnotations(slide->GetAnnotations());
+  qvxAnnotationList all = slide->GetAnnotations();
+  slide->DeleteAnnotations(all);
+  EXPECT_TRUE(all.empty());
   EXPECT_FALSE(fs::exists(side));
   EXPECT_TRUE(OpenSlide(path)->GetAnnotations().empty());
 }

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/error_matchers.h"
@@ -28,6 +29,17 @@ TEST(XmlDepthTest, MeasuresElementNesting) {
       {"<r><!-- <a><a><a> --><![CDATA[<b><b>]]></r>", 1},
       {"<!DOCTYPE r><r>text &lt; more</r>", 1},
       {Nested(256), 256},
+      // Markup that TinyXML does not know ends at its first '>', quotes or not: what follows is
+      // parsed, and so counted.
+      {"<!x '><a><a/></a>", 2},
+      {"<r><'x><a><a/></a></r>", 3},
+      {"<?pi \"?><a/>", 1},
+      {"<?XML version='>'?><a/>", 1},
+      {"<?xml x' ?><a><a/></a>", 2},
+      // A lead byte takes the quote after it when TinyXML reads UTF-8, and not when it reads
+      // bytes: the deeper reading counts.
+      {"<r x='\xC3'><a y='><a><a/></a>'/></r>", 3},
+      {"<r x='\xC3\xA9'><a/></r>", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(qvxXmlNestingDepth(c.text), c.depth) << c.text;
 }
@@ -134,4 +146,58 @@ TEST(XmlParseTest, TextsEndingInALeadByteFailWithinTheirBytes) {
   }
   const std::string padded = qvxPaddedXmlText("<a/>");
   EXPECT_EQ(padded, std::string("<a/>\0\0\0", 7));
+}
+
+namespace {
+
+const char* TextOf(const TiXmlDocument& document, const char* name) {
+  const TiXmlElement* element = document.RootElement()->FirstChildElement(name);
+  return element != nullptr && element->GetText() != nullptr ? element->GetText() : "<none>";
+}
+
+}  // namespace
+
+// Texts of elements that hold only text keep their white space in the one parse, while every
+// other parse condenses it as before, the two running at once: TinyXML's process-wide switch
+// is never touched.
+TEST(XmlParseTest, KeepingWhiteSpaceLeavesEveryOtherParseAsItWas) {
+  const std::string text =
+      "<r>\n  <a>  two  spaces </a>\n  <b>\t</b>\n  <c>&#x09;x&#32; </c> <d/>\n"
+      "  <e> <![CDATA[ in ]]> </e><f><!-- note --> y </f><g>&lt;&#x20;&amp;</g>"
+      "<'odd><h> h </h></r>";
+  const auto check = [&](bool keep) {
+    TiXmlDocument document;
+    if (keep) {
+      ASSERT_TRUE(qvxParseXmlKeepingWhiteSpace(document, text));
+      EXPECT_STREQ(TextOf(document, "a"), "  two  spaces ");
+      EXPECT_STREQ(TextOf(document, "b"), "\t");
+      EXPECT_STREQ(TextOf(document, "c"), "\tx  ");
+      EXPECT_STREQ(TextOf(document, "g"), "< &");
+      EXPECT_STREQ(TextOf(document, "h"), " h ");
+      // A blank text prints as text, not as the section that carried it through the parse.
+      TiXmlPrinter printer;
+      document.Accept(&printer);
+      EXPECT_NE(printer.Str().find("<b>&#x09;</b>"), std::string::npos) << printer.Str();
+    } else {
+      ASSERT_TRUE(qvxParseXml(document, text));
+      EXPECT_STREQ(TextOf(document, "a"), "two spaces");
+      EXPECT_STREQ(TextOf(document, "b"), "<none>");
+      EXPECT_STREQ(TextOf(document, "c"), "\tx ");
+      EXPECT_STREQ(TextOf(document, "g"), "< &");
+      EXPECT_STREQ(TextOf(document, "h"), "h");
+    }
+    // Gaps between elements are no text in either parse; a CDATA section stays as it is, and
+    // text beside other nodes is read as TinyXML reads it.
+    EXPECT_EQ(document.RootElement()->FirstChild()->ToElement()->ValueStr(), "a");
+    EXPECT_STREQ(TextOf(document, "e"), " in ");
+    EXPECT_STREQ(TextOf(document, "d"), "<none>");
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) check(t % 2 == 0);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(TiXmlBase::IsWhiteSpaceCondensed());
 }

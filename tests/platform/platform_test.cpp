@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "foundation/io/temp_files.h"
 #include "platform/ansi_code_page.h"
 #include "platform/byte_size_text.h"
 #include "platform/clipboard.h"
 #include "platform/dynamic_library.h"
+#include "platform/file_lock.h"
 #include "platform/local_time.h"
 #include "platform/module.h"
 #include "platform/os_file.h"
@@ -70,6 +75,55 @@ TEST(OsFileTest, PrivateAppendsFollowNoLinkAndStayPrivate) {
   EXPECT_TRUE(qvxOsAppendToPrivateFile(open_file, "x"));
   EXPECT_EQ(fs::status(open_file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(OsFileTest, NewFilesAreNewAndHaveExactlyTheBitsAskedFor) {
+  TempFolder folder;
+  const mode_t mask = ::umask(077);
+  qvxOsFile created = qvxOsFile::CreateNew(folder.Path("new"), 0664);
+  ::umask(mask);
+  ASSERT_TRUE(created.IsOpen());
+  EXPECT_TRUE(created.Sync());
+  created.Close();
+  EXPECT_EQ(qvxOsGetPermissions(folder.Path("new")), 0664u);
+  // Whatever has the name, a dangling link included, is never opened.
+  const std::string target = folder.Write("target", "kept");
+  fs::create_symlink(target, folder.Path("link"));
+  fs::create_symlink(folder.Path("nowhere"), folder.Path("dangling"));
+  for (const char* name : {"new", "link", "dangling"}) {
+    EXPECT_FALSE(qvxOsFile::CreateNew(folder.Path(name)).IsOpen()) << name;
+    EXPECT_TRUE(qvxOsFile::LastErrorIsExisting()) << name;
+  }
+  EXPECT_EQ(folder.Read("target"), "kept");
+  EXPECT_FALSE(fs::exists(folder.Path("nowhere")));
+  EXPECT_FALSE(qvxOsFile::CreateNew(folder.Path("missing/new")).IsOpen());
+  EXPECT_FALSE(qvxOsFile::LastErrorIsExisting());
+  // Only a regular file has bits to pass on; a link's are not its target's.
+  EXPECT_EQ(qvxOsGetPermissions(folder.Path("link")), std::nullopt);
+  EXPECT_EQ(qvxOsGetPermissions(folder.Path("")), std::nullopt);
+}
+
+TEST(FileLockTest, ExcludesOtherDescriptorsUntilReleasedOrTheTimeout) {
+  using std::chrono::milliseconds;
+  TempFolder folder;
+  const std::string path = folder.Path("side.lock");
+  qvxOsFileLock first = qvxOsFileLock::Acquire(path, milliseconds(0));
+  ASSERT_TRUE(first.IsHeld());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(qvxOsFileLock::Acquire(path, milliseconds(100)).IsHeld());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(100));
+  std::thread release([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    first.Release();
+  });
+  qvxOsFileLock second = qvxOsFileLock::Acquire(path, milliseconds(5000));
+  EXPECT_TRUE(second.IsHeld());
+  release.join();
+  qvxOsFileLock moved = std::move(second);
+  EXPECT_FALSE(second.IsHeld());
+  EXPECT_TRUE(moved.IsHeld());
+  EXPECT_FALSE(qvxOsFileLock::Acquire(path, milliseconds(0)).IsHeld());
+  EXPECT_FALSE(qvxOsFileLock::Acquire(folder.Path(""), milliseconds(0)).IsHeld());  // a folder
 }
 
 TEST(AnsiCodePageTest, MapsTheWindows1252Block) {

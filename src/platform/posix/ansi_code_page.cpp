@@ -53,3 +53,5 @@ std::u16string qvxOsAnsiToUtf16(std::string_view text) {
   }
   return result;
 }
+
+std::u16string qvxOsWindows1252ToUtf16(std::string_view text) { return qvxOsAnsiToUtf16(text); }

@@ -75,6 +75,28 @@ qvxOsFile qvxOsFile::Open(const std::string& path, const qvxOsFileOptions& optio
   return qvxOsFile(descriptor);
 }
 
+qvxOsFile qvxOsFile::CreateNew(const std::string& path, std::optional<uint32_t> permissions) {
+  // O_EXCL refuses a link of any kind at the path; O_NOFOLLOW says so once more.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  const auto mode = static_cast<mode_t>(permissions.value_or(0666) & 07777);
+  int descriptor;
+  do {
+    descriptor = ::open(NativePath(path).c_str(), flags, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return qvxOsFile();
+  // The mask may have taken bits that the file must have; it never had more than these.
+  if (permissions && ::fchmod(descriptor, mode) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    ::unlink(NativePath(path).c_str());
+    errno = error;
+    return qvxOsFile();
+  }
+  return qvxOsFile(descriptor);
+}
+
+bool qvxOsFile::LastErrorIsExisting() { return errno == EEXIST; }
+
 bool qvxOsFile::IsOpen() const { return handle_ >= 0; }
 
 size_t qvxOsFile::Read(std::span<uint8_t> bytes) {
@@ -109,6 +131,14 @@ bool qvxOsFile::Truncate() {
   return position && ::ftruncate(Descriptor(handle_), static_cast<off_t>(*position)) == 0;
 }
 
+bool qvxOsFile::Sync() {
+  int result;
+  do {
+    result = ::fsync(Descriptor(handle_));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 void qvxOsFile::Close() {
   if (handle_ >= 0) {
     ::close(Descriptor(handle_));
@@ -124,6 +154,14 @@ bool qvxOsPathExists(const std::string& path) {
 }
 
 bool qvxOsDeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+std::optional<uint32_t> qvxOsGetPermissions(const std::string& path) {
+  struct stat status {};
+  if (::lstat(NativePath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<uint32_t>(status.st_mode & 07777);
+}
 
 bool qvxOsAppendToPrivateFile(const std::string& path, std::string_view text) {
   int descriptor;

@@ -13,8 +13,9 @@ std::string NativePath(std::string path) {
   return path;
 }
 
+// Neither a link nor a FIFO put in the file's place can make this follow it or wait.
 bool SyncPath(const std::string& path, int flags) {
-  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+  const int descriptor = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return false;
   const bool synced = ::fsync(descriptor) == 0;
   ::close(descriptor);

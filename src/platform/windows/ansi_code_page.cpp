@@ -42,12 +42,24 @@ std::string qvxOsUtf16ToAnsi(std::u16string_view text) {
   return result;
 }
 
-std::u16string qvxOsAnsiToUtf16(std::string_view text) {
+namespace {
+
+std::u16string ToUtf16(UINT code_page, std::string_view text) {
   if (text.empty() || text.size() > INT_MAX) return {};
   const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  const int length = ::MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
   std::u16string result(static_cast<size_t>(length), u'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, reinterpret_cast<wchar_t*>(result.data()),
+  ::MultiByteToWideChar(code_page, 0, text.data(), size, reinterpret_cast<wchar_t*>(result.data()),
                         length);
   return result;
+}
+
+constexpr UINT kWindows1252 = 1252;
+
+}  // namespace
+
+std::u16string qvxOsAnsiToUtf16(std::string_view text) { return ToUtf16(CP_ACP, text); }
+
+std::u16string qvxOsWindows1252ToUtf16(std::string_view text) {
+  return ToUtf16(kWindows1252, text);
 }

@@ -61,6 +61,20 @@ qvxOsFile qvxOsFile::Open(const std::string& path, const qvxOsFileOptions& optio
   return qvxOsFile(reinterpret_cast<intptr_t>(handle));
 }
 
+qvxOsFile qvxOsFile::CreateNew(const std::string& path, std::optional<uint32_t> /*permissions*/) {
+  // CREATE_NEW fails on any name that exists, a reparse point included.
+  HANDLE handle =
+      ::CreateFileW(qvxWinWiden(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return qvxOsFile();
+  return qvxOsFile(reinterpret_cast<intptr_t>(handle));
+}
+
+bool qvxOsFile::LastErrorIsExisting() {
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 bool qvxOsFile::IsOpen() const { return handle_ != -1; }
 
 size_t qvxOsFile::Read(std::span<uint8_t> bytes) {
@@ -96,6 +110,8 @@ std::optional<int64_t> qvxOsFile::Size() {
 
 bool qvxOsFile::Truncate() { return ::SetEndOfFile(Handle(handle_)) != 0; }
 
+bool qvxOsFile::Sync() { return ::FlushFileBuffers(Handle(handle_)) != 0; }
+
 void qvxOsFile::Close() {
   if (handle_ != -1) {
     ::CloseHandle(Handle(handle_));
@@ -112,6 +128,8 @@ bool qvxOsPathExists(const std::string& path) {
 bool qvxOsDeleteFile(const std::string& path) {
   return ::DeleteFileW(qvxWinWiden(path).c_str()) != 0;
 }
+
+std::optional<uint32_t> qvxOsGetPermissions(const std::string& /*path*/) { return std::nullopt; }
 
 bool qvxOsAppendToPrivateFile(const std::string& path, std::string_view text) {
   // The file takes the access list of its folder: the user's temporary folder is the user's

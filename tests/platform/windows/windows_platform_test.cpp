@@ -6,6 +6,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "platform/byte_size_text.h"
 #include "platform/clipboard.h"
 #include "platform/dynamic_library.h"
+#include "platform/file_lock.h"
 #include "platform/http_transport.h"
 #include "platform/local_time.h"
 #include "platform/module.h"
@@ -117,6 +120,38 @@ TEST(WindowsFileTest, ReplacesAndAppendsPrivately) {
   }
   EXPECT_FALSE(qvxOsAppendToPrivateFile(folder.Path(), "x"));  // a folder
   EXPECT_TRUE(qvxOsDeleteFile(log));
+}
+
+TEST(WindowsFileTest, CreatesOnlyNewFilesAndLocksAcrossHandles) {
+  ScratchFolder folder;
+  const std::string path = folder / ("new " + kUnicodeName);
+  qvxOsFile created = qvxOsFile::CreateNew(path, 0600);
+  ASSERT_TRUE(created.IsOpen());
+  const uint8_t bytes[] = {1, 2, 3};
+  EXPECT_EQ(created.Write(bytes), 3u);
+  EXPECT_TRUE(created.Sync());
+  created.Close();
+  EXPECT_FALSE(qvxOsFile::CreateNew(path).IsOpen());
+  EXPECT_TRUE(qvxOsFile::LastErrorIsExisting());
+  EXPECT_FALSE(qvxOsFile::CreateNew(folder / "missing\\inside").IsOpen());
+  EXPECT_FALSE(qvxOsFile::LastErrorIsExisting());
+  EXPECT_EQ(qvxOsGetPermissions(path), std::nullopt);
+
+  // A second handle, in this process as in any other, waits for the first to let go.
+  using std::chrono::milliseconds;
+  const std::string lock_path = folder / "side.lock";
+  qvxOsFileLock first = qvxOsFileLock::Acquire(lock_path, milliseconds(0));
+  ASSERT_TRUE(first.IsHeld());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(qvxOsFileLock::Acquire(lock_path, milliseconds(100)).IsHeld());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(100));
+  std::thread release([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    first.Release();
+  });
+  EXPECT_TRUE(qvxOsFileLock::Acquire(lock_path, milliseconds(5000)).IsHeld());
+  release.join();
+  EXPECT_FALSE(qvxOsFileLock::Acquire(folder.Path(), milliseconds(0)).IsHeld());  // a folder
 }
 
 TEST(WindowsTextTest, AnsiIsTheSystemsCodePage) {
