@@ -83,9 +83,13 @@ TEST(SparseImageTest, ScaledNeighboursMeetWithoutGapOrOverlap) {
     for (size_t i = 0; i < log.size(); ++i) {
       EXPECT_EQ(log[i].destination.top, 0);
       EXPECT_EQ(log[i].destination.bottom, kOut);
-      if (i > 0) EXPECT_EQ(log[i - 1].destination.right, log[i].destination.left);
+      if (i > 0) {
+        EXPECT_EQ(log[i - 1].destination.right, log[i].destination.left);
+      }
       std::optional<qvxRect>& previous = last[static_cast<size_t>(log[i].id)];
-      if (previous) EXPECT_EQ(previous->right, log[i].source.left);
+      if (previous) {
+        EXPECT_EQ(previous->right, log[i].source.left);
+      }
       previous = log[i].source;
     }
   }
