@@ -20,13 +20,25 @@ ZdcColor ColourOfOrder(uint32_t order) {
   return ZdcColor::kBgr;
 }
 
-uint32_t ChooseReduction(const qvxRect& source, const qvxRect& target) {
-  const double ratio = std::min(static_cast<double>(source.Height()) / (target.Height() - 1),
-                                static_cast<double>(source.Width()) / (target.Width() - 1));
+uint32_t ReductionOfRatio(double ratio) {
   if (ratio < 2.0) return 1;
   if (ratio < 4.0) return 2;
   if (ratio < 8.0) return 4;
   return 8;
+}
+
+uint32_t ChooseReduction(const qvxRect& source, const qvxRect& target) {
+  const double ratio = std::min(static_cast<double>(source.Height()) / (target.Height() - 1),
+                                static_cast<double>(source.Width()) / (target.Width() - 1));
+  uint32_t reduction = ReductionOfRatio(ratio);
+  // The quotient over one pixel fewer (infinite for a side of 1) would read a rectangle of one
+  // or two pixels at 1:1 as block averages. No reduction may leave fewer pixels than the
+  // destination has; where it leaves enough, the quotient's choice stands.
+  while (reduction > 1 && (source.Width() < int64_t{reduction} * target.Width() ||
+                           source.Height() < int64_t{reduction} * target.Height())) {
+    reduction /= 2;
+  }
+  return reduction;
 }
 
 // Where a decode writes: rows of `width` pixels, `pad` bytes apart.
