@@ -20,13 +20,32 @@ ZdcColor ColourOfOrder(uint32_t order) {
   return ZdcColor::kBgr;
 }
 
-uint32_t ChooseReduction(const qvxRect& source, const qvxRect& target) {
-  const double ratio = std::min(static_cast<double>(source.Height()) / (target.Height() - 1),
-                                static_cast<double>(source.Width()) / (target.Width() - 1));
+uint32_t ReductionOfRatio(double ratio) {
   if (ratio < 2.0) return 1;
   if (ratio < 4.0) return 2;
   if (ratio < 8.0) return 4;
   return 8;
+}
+
+// Reduced pixels that a side of `source` pixels leaves at `reduction`, a partial one included.
+int64_t ReducedSide(int64_t source, uint32_t reduction) {
+  return (source + reduction - 1) / reduction;
+}
+
+uint32_t ChooseReduction(const qvxRect& source, const qvxRect& target) {
+  // Over one pixel fewer than the destination side has; a side of 1 is divided by 1, since an
+  // infinite quotient would read a single pixel as the mean of its block.
+  auto quotient = [](int64_t from, int64_t to) {
+    return static_cast<double>(from) / static_cast<double>(to > 1 ? to - 1 : 1);
+  };
+  uint32_t reduction = ReductionOfRatio(std::min(quotient(source.Height(), target.Height()),
+                                                 quotient(source.Width(), target.Width())));
+  // Nor may a reduction leave fewer pixels than the destination has: it would be enlarged again.
+  while (reduction > 1 && (ReducedSide(source.Width(), reduction) < target.Width() ||
+                           ReducedSide(source.Height(), reduction) < target.Height())) {
+    reduction /= 2;
+  }
+  return reduction;
 }
 
 // Where a decode writes: rows of `width` pixels, `pad` bytes apart.

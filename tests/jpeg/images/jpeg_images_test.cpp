@@ -75,6 +75,25 @@ TEST(JpegFileImage, ReadsThroughItsFileAtEveryReduction) {
   EXPECT_QVX_ERROR(image.GetZdcIOType(3), 8, "qvxJpegFileImage::GetZdcIOType");
 }
 
+TEST(JpegFileImage, TinyRectanglesAtFullSizeKeepTheirPixels) {
+  const Picture source = TissuePicture(96, 64, 3, 7);
+  qvxJpegFileImage image(std::make_unique<MemoryFile>(EncodeJpegFixture(source)));
+  image.ReadHeader();
+  const Picture whole = Decode(image, image.GetBounds(), 96, 64);
+  // Sides of one and two pixels, where a reduction would hand back block averages.
+  for (const qvxRect rect : {qvxRect{0, 0, 1, 1}, qvxRect{37, 21, 38, 22}, qvxRect{13, 9, 15, 11},
+                             qvxRect{50, 3, 51, 5}, qvxRect{70, 40, 72, 41}}) {
+    const int width = static_cast<int>(rect.Width());
+    const int height = static_cast<int>(rect.Height());
+    EXPECT_EQ(Decode(image, rect, width, height).samples,
+              Crop(whole, rect.left, rect.top, width, height).samples)
+        << rect.left << "," << rect.top << " " << width << "x" << height;
+  }
+  // Two by two into one pixel is their mean, not that of the block around them.
+  const Picture mean = Decode(image, {38, 22, 40, 24}, 1, 1);
+  EXPECT_LE(MaxDifference(mean, Shrink(Crop(whole, 38, 22, 2, 2), 2)), 2);
+}
+
 TEST(JpegFileImage, ARestartIndexGivenByItsCreatorDecodesTheSamePixels) {
   const Bytes stream = EncodeJpegFixture(TissuePicture(400, 240, 3, 4), {.restart_mcus = 3});
   qvxJpegFileImage plain(std::make_unique<MemoryFile>(stream));
