@@ -4,7 +4,6 @@
 
 #include "jpeg/indexed/header_parser.h"
 #include "kit/jpeg/idct.h"
-#include "kit/jpeg/tables.h"
 
 std::optional<qvxJpegLayout> qvxFindJpegLayout(const qvxJpegFrameInfo& frame) {
   if (frame.components.size() == 1) return qvxJpegLayout::kGrey;
@@ -159,15 +158,4 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
   }
   // The means of boxes of the full transform, truncated toward zero.
   kit::jpeg::InverseDctMeans(coefficients, last, 8 / width, 8 / height, out, stride);
-}
-
-void qvxClearBlock(int16_t* coefficients, int last) {
-  // Few coefficients are cleared one by one; more, as whole 16-byte rows.
-  if (last <= 16) {
-    for (int k = 0; k < last; ++k) coefficients[kit::jpeg::kZigZagTransposed[k]] = 0;
-    return;
-  }
-  using Row = int16_t __attribute__((vector_size(16), aligned(16)));
-  Row* rows = reinterpret_cast<Row*>(coefficients);
-  for (int i = 0; i < 8; ++i) rows[i] = Row{};
 }

@@ -154,7 +154,7 @@ void qvxJpegDecoder::PutMcu(int32_t local) {
           planes_[c] + decoder.y * plane_strides_[c] + local * geometry_[c].width + decoder.x;
       qvxReduceBlock(decoder.kind, block, last, out, plane_strides_[c]);
     }
-    qvxClearBlock(block, last);
+    kit::jpeg::ClearBlock(block, last);
   }
 }
 
@@ -179,7 +179,7 @@ kit::jpeg::Status qvxJpegDecoder::DecodeEighthMcu(kit::jpeg::BitReader& reader, 
       if (status == kit::jpeg::Status::kOk) {
         qvxReduceBlock(decoder.kind, block.coefficients, *block.last, out, plane_strides_[c]);
       }
-      qvxClearBlock(block.coefficients, *block.last);
+      kit::jpeg::ClearBlock(block.coefficients, *block.last);
     }
     if (status != kit::jpeg::Status::kOk) return status;
   }

@@ -151,6 +151,8 @@ void ZdcPixelWriter::Transform(const Plane& plane, int block_row, const int16_t*
   if (plane.block == 8) {
     if (last <= 1) {
       kit::jpeg::InverseDctDc(coefficients[0], target, stride);
+    } else if (kit::jpeg::IsLowFrequency(last)) {
+      kit::jpeg::InverseDctLow(coefficients, target, stride);
     } else {
       kit::jpeg::InverseDct(coefficients, target, stride);
     }

@@ -149,7 +149,7 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
       } else {
         writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last[i]);
       }
-      std::memset(mcu_[i], 0, sizeof(mcu_[i]));
+      kit::jpeg::ClearBlock(mcu_[i], last[i]);
     }
   }
   return AfterMcu();

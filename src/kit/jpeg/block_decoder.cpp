@@ -58,7 +58,7 @@ inline bool DecodeSymbol(BitReader& reader, const HuffmanDecodeTable& table, int
   if (length == 0) return DecodeLong(reader, table, symbol);
   symbol = (entry >> 8) & 255;
   // A resolved entry counts the extra bits too, which the caller reads itself here.
-  reader.Skip((entry & 32) != 0 ? length - (symbol & 15) : length);
+  reader.Skip((entry & HuffmanDecodeTable::kResolved) != 0 ? length - (symbol & 15) : length);
   return true;
 }
 
@@ -142,8 +142,8 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
   int symbol;
   {
     const int32_t entry = dc.lookup[in.Peek(kBits)];
-    if ((entry & 32) != 0) {
-      in.Skip(entry & 31);
+    if ((entry & HuffmanDecodeTable::kResolved) != 0) {
+      in.Skip(entry & 63);
       dc_predictor = Wrap(dc_predictor, entry >> 16);
     } else {
       in.Store();
@@ -161,8 +161,10 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
   while (k < 64) {
     in.Fill();
     const int32_t entry = ac.lookup[in.Peek(kBits)];
-    if ((entry & 32) != 0) {
-      in.Skip(entry & 31);
+    // The low six bits are the shift as they stand: no masking between the lookup and the
+    // shift that the next lookup waits for.
+    if ((entry & HuffmanDecodeTable::kResolved) != 0) {
+      in.Skip(entry & 63);
       k += (entry >> 12) & 15;
       if constexpr (kStore) {
         block[kZigZagTransposed[k]] = static_cast<int16_t>((entry >> 16) * dequantise[k & 63]);

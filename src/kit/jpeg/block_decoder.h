@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "kit/jpeg/bit_reader.h"
 #include "kit/jpeg/huffman_table.h"
 #include "kit/jpeg/status.h"
+#include "kit/jpeg/tables.h"
 
 namespace kit::jpeg {
 
@@ -19,6 +21,16 @@ namespace kit::jpeg {
 // a block with only its DC coefficient.
 Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
                    const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last);
+
+// Zeroes again the coefficients that decoding a block with this `last` may have set, so that the
+// next block can be decoded into it: few one by one, more as the whole block.
+inline void ClearBlock(int16_t* block, int last) {
+  if (last <= 16) {
+    for (int k = 0; k < last; ++k) block[kZigZagTransposed[k]] = 0;
+    return;
+  }
+  std::memset(block, 0, 64 * sizeof(int16_t));
+}
 
 // The blocks of one MCU in one call, the bit buffer kept in registers between them. `store`
 // false reads past them.

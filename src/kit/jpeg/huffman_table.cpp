@@ -65,7 +65,7 @@ Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
         if (size > 0 && length + size <= kBits) {
           const uint32_t extra = (j >> (kBits - length - size)) & ((1u << size) - 1);
           const int32_t value = Extend(extra, size);
-          entry = (length + size) | 32 | (symbol << 8) |
+          entry = (length + size) | HuffmanDecodeTable::kResolved | (symbol << 8) |
                   static_cast<int32_t>(static_cast<uint32_t>(value) << 16);
         }
         table.lookup[first + j] = entry;

@@ -16,9 +16,11 @@ namespace kit::jpeg {
 struct HuffmanDecodeTable {
   static constexpr int kLookupBits = 10;
   // Entry for the next kLookupBits bits of the stream. Bits 0-4: bits to consume (0: the code is
-  // longer than kLookupBits). Bit 5: the entry is resolved, that is bits 0-4 include the extra
+  // longer than kLookupBits); bits 5 and 6 are zero, so that the low six bits are a shift count
+  // as they stand. Bit 7 (kResolved): the entry is resolved, that is bits 0-4 include the extra
   // bits and bits 16-31 hold the signed coefficient value (AC tables, and DC tables for the
   // difference). Bits 8-15: the symbol.
+  static constexpr int32_t kResolved = 0x80;
   std::array<int32_t, 1 << kLookupBits> lookup{};
   // Codes longer than kLookupBits, compared left-justified in 16 bits (T.81 F.2.2.3).
   std::array<uint32_t, 18> limit{};  // One past the largest left-justified code of each length.

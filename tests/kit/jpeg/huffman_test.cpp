@@ -6,6 +6,7 @@
 #include "kit/jpeg/block_encoder.h"
 #include "kit/jpeg/huffman_table.h"
 #include "kit/jpeg/tables.h"
+#include "support/processors.h"
 
 namespace {
 
@@ -59,20 +60,39 @@ TEST(BlockCoders, RoundTripRandomBlocks) {
     EncodeBlock(writer, block.data(), mask, predictor, dc_encode, ac_encode);
   }
   writer.Flush();
-  BitReader reader;
-  reader.next = bytes.data();
-  reader.end = writer.next;
-  std::array<int16_t, 64> ones;
-  ones.fill(1);
-  predictor = 0;
-  for (const auto& block : blocks) {
-    int16_t decoded[64] = {};
-    int last = 0;
-    ASSERT_EQ(DecodeBlock(reader, dc_decode, ac_decode, ones.data(), predictor, decoded, last),
-              Status::kOk);
-    ASSERT_TRUE(std::equal(block.begin(), block.end(), decoded));
-  }
-  EXPECT_FALSE(reader.Overrun());
+  // Every target decodes into one block, cleared by ClearBlock between blocks, dequantising as it
+  // stores; every fourth block is skipped, which must leave the predictor and the bits right.
+  std::array<int16_t, 64> steps;
+  for (int k = 0; k < 64; ++k) steps[k] = static_cast<int16_t>(1 + random() % 32);
+  ForEachProcessor([&](kit::Processor processor) {
+    BitReader reader;
+    reader.next = bytes.data();
+    reader.end = writer.next;
+    int32_t decoded_predictor = 0;
+    alignas(32) int16_t decoded[64] = {};
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const auto& block = blocks[i];
+      if (i % 4 == 3) {
+        ASSERT_EQ(SkipBlock(reader, dc_decode, ac_decode, decoded_predictor), Status::kOk);
+        ASSERT_EQ(decoded_predictor, block[0]);
+        continue;
+      }
+      int last = 0;
+      ASSERT_EQ(
+          DecodeBlock(reader, dc_decode, ac_decode, steps.data(), decoded_predictor, decoded, last),
+          Status::kOk);
+      int expected_last = 1;
+      for (int k = 0; k < 64; ++k) {
+        const int at = kZigZagTransposed[k];
+        ASSERT_EQ(decoded[at], block[at] * steps[k])
+            << static_cast<int>(processor) << " block " << i << " index " << k;
+        if (block[at] != 0 && k > 0) expected_last = k + 1;
+      }
+      ASSERT_EQ(last, expected_last) << static_cast<int>(processor) << " block " << i;
+      ClearBlock(decoded, last);
+    }
+    EXPECT_FALSE(reader.Overrun());
+  });
 }
 
 TEST(BitReader, FillBytesAndStuffedZerosAreNotMarkers) {
