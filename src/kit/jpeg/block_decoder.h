@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "kit/jpeg/bit_reader.h"
@@ -29,7 +28,11 @@ inline void ClearBlock(int16_t* block, int last) {
     for (int k = 0; k < last; ++k) block[kZigZagTransposed[k]] = 0;
     return;
   }
-  std::memset(block, 0, 64 * sizeof(int16_t));
+  // Eight vector stores: a library memset of 128 bytes may take a string instruction, which costs
+  // more than the stores themselves.
+  using Row = int16_t __attribute__((vector_size(16), aligned(2), may_alias));
+  Row* rows = reinterpret_cast<Row*>(block);
+  for (int i = 0; i < 8; ++i) rows[i] = Row{};
 }
 
 // The blocks of one MCU in one call, the bit buffer kept in registers between them. `store`
