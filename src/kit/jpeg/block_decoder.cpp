@@ -160,16 +160,38 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
   int k = 1;
   while (k < 64) {
     in.Fill();
-    const int32_t entry = ac.lookup[in.Peek(kBits)];
-    // The low six bits are the shift as they stand: no masking between the lookup and the
-    // shift that the next lookup waits for.
+    const uint32_t index = in.Peek(kBits);
+    const int32_t entry = ac.lookup[index];
     if ((entry & HuffmanDecodeTable::kResolved) != 0) {
-      in.Skip(entry & 63);
-      k += (entry >> 12) & 15;
+      // The pair entry comes from the same bits, so that its load runs beside the first one,
+      // and its low six bits are the shift as they stand: for one coefficient or two.
+      const int32_t pair = ac.pairs[index];
+      const uint64_t before = in.bits;
+      in.Skip(pair & 63);
+      const int first = k + ((entry >> 12) & 15);
       if constexpr (kStore) {
-        block[kZigZagTransposed[k]] = static_cast<int16_t>((entry >> 16) * dequantise[k & 63]);
+        block[kZigZagTransposed[first]] =
+            static_cast<int16_t>((entry >> 16) * dequantise[first & 63]);
       }
-      ++k;
+      k = first + 1;
+      if (k >= 64) {
+        // The block is full: a second code belongs to the next block.
+        if ((pair & HuffmanDecodeTable::kResolved) != 0) {
+          in.count += (pair & 31) - (entry & 31);
+          in.bits = before << (entry & 63);
+        }
+        break;
+      }
+      // Without a second coefficient, the first one is stored again, so that neither the store
+      // nor the count waits on a branch that the data decides.
+      const int32_t mask = -((pair >> 7) & 1);
+      const int run = (pair >> 12) & 15;
+      if constexpr (kStore) {
+        const int at = first + ((k + run - first) & mask);
+        const int32_t value = (entry >> 16) + (((pair >> 16) - (entry >> 16)) & mask);
+        block[kZigZagTransposed[at]] = static_cast<int16_t>(value * dequantise[at & 63]);
+      }
+      k += (run + 1) & mask;
       continue;
     }
     const int length = entry & 31;

@@ -48,6 +48,7 @@ Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
   table.limit.fill(0);
   table.offset.fill(0);
   table.symbols.fill(0);
+  table.pairs.fill(0);
   int k = 0;
   for (int length = 1; length <= 16; ++length) {
     const int count = counts[length - 1];
@@ -81,6 +82,21 @@ Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
     previous = table.limit[length];
   }
   table.limit[17] = 0xFFFFFFFF;
+  if (is_ac) {
+    for (int i = 0; i < (1 << kBits); ++i) {
+      const int32_t first = table.lookup[i];
+      if ((first & HuffmanDecodeTable::kResolved) == 0) continue;
+      const int used = first & 31;
+      // The bits after the first code, with zeros where the lookup ends: the entry found for them
+      // holds if it consumes no more than the known bits.
+      const int32_t second = table.lookup[(i << used) & ((1 << kBits) - 1)];
+      if ((second & HuffmanDecodeTable::kResolved) != 0 && (second & 31) <= kBits - used) {
+        table.pairs[i] = (second & ~31) | (used + (second & 31));
+      } else {
+        table.pairs[i] = used;
+      }
+    }
+  }
   table.defined = true;
   return Status::kOk;
 }
