@@ -239,15 +239,36 @@ Status DecodeBlockTarget(BitReader& reader, const HuffmanDecodeTable& dc,
   return Decode<true>(reader, dc, ac, dequantise, dc_predictor, block, last);
 }
 
+// One block with the buffer in registers, each mode in a function of its own: in one function
+// the two loops share the registers, and the count of the coefficients ends up on the stack.
+template <bool kStore>
+HWY_NOINLINE Status DecodeListed(BitReader& reader, const BlockToDecode& block) {
+  if constexpr (kStore) {
+    return Decode<true>(reader, *block.dc, *block.ac, block.dequantise, *block.dc_predictor,
+                        block.coefficients, *block.last);
+  } else {
+    return Decode<false>(reader, *block.dc, *block.ac, nullptr, *block.dc_predictor, nullptr,
+                         *block.last);
+  }
+}
+
 Status DecodeBlocksTarget(BitReader& reader, std::span<const BlockToDecode> blocks, bool store) {
-  LocalBits in(reader);
   for (const BlockToDecode& block : blocks) {
-    const Status status =
-        store ? DecodeWith<true>(in, reader, *block.dc, *block.ac, block.dequantise,
-                                 *block.dc_predictor, block.coefficients, *block.last)
-              : DecodeWith<false>(in, reader, *block.dc, *block.ac, nullptr, *block.dc_predictor,
-                                  nullptr, *block.last);
-    if (status != Status::kOk) return status;
+    if (store && !block.dc_only) {
+      if (const Status status = DecodeListed<true>(reader, block); status != Status::kOk) {
+        return status;
+      }
+      continue;
+    }
+    if (const Status status = DecodeListed<false>(reader, block); status != Status::kOk) {
+      return status;
+    }
+    if (store) {
+      // As the sequential store does it: the predictor of corrupt data may be anything.
+      block.coefficients[0] = static_cast<int16_t>(static_cast<uint32_t>(*block.dc_predictor) *
+                                                   static_cast<uint32_t>(block.dequantise[0]));
+      *block.last = 1;
+    }
   }
   return Status::kOk;
 }

@@ -36,7 +36,8 @@ inline void ClearBlock(int16_t* block, int last) {
 }
 
 // The blocks of one MCU in one call, the bit buffer kept in registers between them. `store`
-// false reads past them.
+// false reads past them. A block marked `dc_only` stores its dequantised DC coefficient alone
+// (`last` 1), its AC codes read past as where nothing is stored.
 struct BlockToDecode {
   const HuffmanDecodeTable* dc;
   const HuffmanDecodeTable* ac;
@@ -44,6 +45,7 @@ struct BlockToDecode {
   int32_t* dc_predictor;
   int16_t* coefficients;
   int* last;
+  bool dc_only;
 };
 Status DecodeBlocks(BitReader& reader, std::span<const BlockToDecode> blocks, bool store);
 
