@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "kit/jpeg/block_decoder.h"
@@ -42,13 +43,20 @@ TEST(BlockCoders, RoundTripRandomBlocks) {
                              std::span<const uint8_t>(kLuminanceAc.symbols, 162), ac_encode),
             Status::kOk);
   std::mt19937 random(4);
-  std::vector<std::array<int16_t, 64>> blocks(500);
+  // Small values give codes short enough for two to share a lookup; some blocks end on their
+  // last coefficient, with the next block's codes right behind it.
+  std::vector<std::array<int16_t, 64>> blocks(2000);
   for (auto& block : blocks) {
     block.fill(0);
     const int density = static_cast<int>(random() % 64);
-    for (int k = 0; k < density; ++k) {
-      block[random() % 64] = static_cast<int16_t>(static_cast<int>(random() % 2047) - 1023);
-    }
+    const int range = std::array{1, 3, 15, 1023}[random() % 4];
+    auto draw = [&] {
+      const int value = static_cast<int>(random() % (2 * range)) - range;
+      return static_cast<int16_t>(value >= 0 ? value + 1 : value);
+    };
+    for (int k = 0; k < density; ++k) block[random() % 64] = draw();
+    if (random() % 4 == 0) block[kZigZagTransposed[63]] = draw();
+    if (random() % 4 == 0) block[kZigZagTransposed[62]] = draw();
   }
   std::vector<uint8_t> bytes(blocks.size() * kMaxBlockBytes);
   BitWriter writer;
