@@ -133,8 +133,8 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
   int last[10];
   for (int i = 0; i < count_; ++i) {
     const BlockOfMcu& block = blocks_[i];
-    list[i] = {block.dc, block.ac, block.dequantise, &scan_.dc_predictors[block.predictor],
-               mcu_[i],  &last[i],  false};
+    list[i] = {block.dc, block.ac, block.dequantise, &scan_.dc_predictors[block.predictor], mcu_[i],
+               &last[i], false};
   }
   if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlocks(
           reader_, std::span<const kit::jpeg::BlockToDecode>(list, count_), output));

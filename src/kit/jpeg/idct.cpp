@@ -201,7 +201,8 @@ HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
     if (kBoxW >= 2) sum = hn::Add(sum, hn::Shuffle2301(sum));
     if (kBoxW >= 4) sum = hn::Add(sum, hn::Shuffle1032(sum));
     const VWide negative = hn::ShiftRight<31>(sum);
-    const auto mean = hn::DemoteTo(d16, hn::ShiftRight<kLog>(hn::Add(sum, hn::And(negative, round))));
+    const auto mean =
+        hn::DemoteTo(d16, hn::ShiftRight<kLog>(hn::Add(sum, hn::And(negative, round))));
     int16_t* out = samples + r * stride;
     if constexpr (kBoxW == 1) {
       hn::StoreU(mean, d16, out);
