@@ -237,10 +237,15 @@ void qvxIndexedJpegDecoder::Decode() {
       at_entry_start = true;
       m = first - first % per_entry;
     }
+    // Counted along rather than divided out per MCU.
+    int64_t column = m % per_row;
+    int64_t phase = interval > 0 ? m % interval : 1;
     for (; m <= last; ++m) {
-      if (interval > 0 && m % interval == 0 && !at_entry_start) Restart(reader);
+      if (phase == 0 && !at_entry_start) Restart(reader);
       at_entry_start = false;
-      DecodeMcu(reader, static_cast<int32_t>(m % per_row), m >= first);
+      DecodeMcu(reader, static_cast<int32_t>(column), m >= first);
+      if (++column == per_row) column = 0;
+      if (interval > 0 && ++phase == interval) phase = 0;
     }
     if (encoder_ == nullptr) OutputRow(y);
     previous_end = end;
