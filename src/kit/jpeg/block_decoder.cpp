@@ -176,12 +176,13 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
       k = first + 1;
       if (k >= 64) {
         // The block is full: a second code belongs to the next block.
-        if ((pair & HuffmanDecodeTable::kResolved) != 0) {
+        if ((pair & 31) != (entry & 31)) {
           in.count += (pair & 31) - (entry & 31);
           in.bits = before << (entry & 63);
         }
         break;
       }
+      if ((pair & HuffmanDecodeTable::kEndOfBlock) != 0) break;
       // Without a second coefficient, the first one is stored again, so that neither the store
       // nor the count waits on a branch that the data decides.
       const int32_t mask = -((pair >> 7) & 1);

@@ -90,8 +90,12 @@ Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
       // The bits after the first code, with zeros where the lookup ends: the entry found for them
       // holds if it consumes no more than the known bits.
       const int32_t second = table.lookup[(i << used) & ((1 << kBits) - 1)];
-      if ((second & HuffmanDecodeTable::kResolved) != 0 && (second & 31) <= kBits - used) {
-        table.pairs[i] = (second & ~31) | (used + (second & 31));
+      const int length = second & 31;
+      const bool fits = length != 0 && length <= kBits - used;
+      if (fits && (second & HuffmanDecodeTable::kResolved) != 0) {
+        table.pairs[i] = (second & ~31) | (used + length);
+      } else if (fits && (second >> 8) == 0) {
+        table.pairs[i] = HuffmanDecodeTable::kEndOfBlock | (used + length);
       } else {
         table.pairs[i] = used;
       }

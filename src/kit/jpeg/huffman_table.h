@@ -24,8 +24,10 @@ struct HuffmanDecodeTable {
   std::array<int32_t, 1 << kLookupBits> lookup{};
   // AC tables: for the same bits, what follows a resolved entry. With kResolved set, a second
   // coefficient lies wholly inside the kLookupBits as well: bits 0-4 count both codes with their
-  // extra bits, bits 8-15 are the second symbol and bits 16-31 its value. Otherwise bits 0-4
-  // repeat the first entry's. Two short codes then take one lookup.
+  // extra bits, bits 8-15 are the second symbol and bits 16-31 its value. With kEndOfBlock set
+  // instead, the second code is the end of the block, and bits 0-4 count both codes. Otherwise
+  // bits 0-4 repeat the first entry's. Two short codes then take one lookup.
+  static constexpr int32_t kEndOfBlock = 0x40;
   std::array<int32_t, 1 << kLookupBits> pairs{};
   // Codes longer than kLookupBits, compared left-justified in 16 bits (T.81 F.2.2.3).
   std::array<uint32_t, 18> limit{};  // One past the largest left-justified code of each length.
