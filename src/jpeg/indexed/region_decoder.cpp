@@ -220,12 +220,14 @@ void qvxIndexedJpegDecoder::Decode() {
       m = previous_last + 1;
     } else {
       if (start < 0 || start >= end || end - start > 0x7FFFFFFF) Fail("invalid index entry");
-      bytes.Allocate(static_cast<uint32_t>(end - start), "MCU row");
+      // One buffer for the request, grown to the longest row's bytes.
+      const auto length = static_cast<uint32_t>(end - start);
+      if (bytes.GetSize() < length) bytes.Allocate(length, "MCU row");
       reader_.Seek(start);
-      reader_.ReadExact(bytes.Bytes(), "MCU row");
+      reader_.ReadExact(bytes.Bytes().first(length), "MCU row");
       reader = kit::jpeg::BitReader{};
       reader.next = bytes.GetPointer().Get();
-      reader.end = reader.next + bytes.GetSize();
+      reader.end = reader.next + length;
       ResetPredictors();
       at_entry_start = true;
       m = first - first % per_entry;
