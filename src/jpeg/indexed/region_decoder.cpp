@@ -77,7 +77,7 @@ void qvxJpegDecoder::ListBlocks(const int16_t* dequantise_all) {
     const qvxJpegComponent& component = frame_.components[c];
     const int16_t* dequantise = dequantise_all != nullptr
                                     ? dequantise_all
-                                    : frame_.quant_tables[component.quant_table].zigzag.data();
+                                    : frame_.quant_tables[component.quant_table].transposed.data();
     to_decode_.push_back({&frame_.dc_tables[component.dc_table],
                           &frame_.ac_tables[component.ac_table], dequantise, &predictors_[c],
                           coefficients_[i].values, &lasts_[i],

@@ -69,8 +69,9 @@ class SequentialDecoder {
     for (int i = 0; i < scan_.count; ++i) {
       const ZdcScanComponent& sc = scan_.components[i];
       const ZdcComponent& component = frame_.components[sc.index];
-      const int16_t* dequantise =
-          writer_.WantsQuantised() ? kOnes.data() : state.quant[component.quant_id].zigzag.data();
+      const int16_t* dequantise = writer_.WantsQuantised()
+                                      ? kOnes.data()
+                                      : state.quant[component.quant_id].transposed.data();
       for (int v = 0; v < component.v; ++v) {
         for (int h = 0; h < component.h; ++h) {
           blocks_[count_++] = {

@@ -71,6 +71,8 @@ namespace kit::jpeg {
 namespace HWY_NAMESPACE {
 namespace {
 
+namespace hn = hwy::HWY_NAMESPACE;
+
 // The bit buffer of a reader held in registers for the length of one block.
 struct LocalBits {
   explicit LocalBits(BitReader& reader)
@@ -134,6 +136,15 @@ struct LocalBits {
   int marker;
 };
 
+// The products wrap to 16 bits, as the stored coefficients do.
+HWY_INLINE void Dequantise(int16_t* block, const int16_t* steps) {
+  const hn::ScalableTag<int16_t> d;
+  const int n = static_cast<int>(hn::Lanes(d));
+  for (int i = 0; i < 64; i += n) {
+    hn::StoreU(hn::Mul(hn::LoadU(d, block + i), hn::LoadU(d, steps + i)), d, block + i);
+  }
+}
+
 template <bool kStore>
 HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const HuffmanDecodeTable& dc,
                                  const HuffmanDecodeTable& ac, const int16_t* dequantise,
@@ -153,10 +164,8 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
       if (symbol > 0) dc_predictor = Wrap(dc_predictor, BitReader::Extend(in.Take(symbol), symbol));
     }
   }
-  if constexpr (kStore) {
-    block[0] = static_cast<int16_t>(static_cast<uint32_t>(dc_predictor) *
-                                    static_cast<uint32_t>(dequantise[0]));
-  }
+  // Coefficients are stored as decoded and dequantised together once the block ends.
+  if constexpr (kStore) block[0] = static_cast<int16_t>(dc_predictor);
   int k = 1;
   while (k < 64) {
     in.Fill();
@@ -170,8 +179,7 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
       in.Skip(pair & 63);
       const int first = k + ((entry >> 12) & 15);
       if constexpr (kStore) {
-        block[kZigZagTransposed[first]] =
-            static_cast<int16_t>((entry >> 16) * dequantise[first & 63]);
+        block[kZigZagTransposed[first]] = static_cast<int16_t>(entry >> 16);
       }
       k = first + 1;
       if (k >= 64) {
@@ -190,7 +198,7 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
       if constexpr (kStore) {
         const int at = first + ((k + run - first) & mask);
         const int32_t value = (entry >> 16) + (((pair >> 16) - (entry >> 16)) & mask);
-        block[kZigZagTransposed[at]] = static_cast<int16_t>(value * dequantise[at & 63]);
+        block[kZigZagTransposed[at]] = static_cast<int16_t>(value);
       }
       k += (run + 1) & mask;
       continue;
@@ -215,13 +223,14 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
     k += run;
     const int32_t value = BitReader::Extend(in.Take(size), size);
     if constexpr (kStore) {
-      block[kZigZagTransposed[k]] = static_cast<int16_t>(value * dequantise[k & 63]);
+      block[kZigZagTransposed[k]] = static_cast<int16_t>(value);
     }
     ++k;
   }
   // A run that passes coefficient 63 is corrupt data (T.81 F.1.2.2).
   if (k > 64) return Status::kBadCode;
   last = k;
+  if constexpr (kStore) Dequantise(block, dequantise);
   return Status::kOk;
 }
 

@@ -1,7 +1,7 @@
 // Huffman decoding of 8x8 blocks (T.81 F.2.2 for sequential scans, G.2 for progressive ones).
-// Sequential blocks are dequantised as they are stored, in natural order, into a block that the
-// caller has zeroed, transposed (index 8u + v, see kZigZagTransposed); progressive scans keep
-// quantised coefficients, which later scans refine.
+// Sequential blocks are stored in natural order, transposed (index 8u + v, see kZigZagTransposed),
+// into a block that the caller has zeroed, and dequantised once the block ends, by one vector
+// product; progressive scans keep quantised coefficients, which later scans refine.
 
 #pragma once
 
@@ -15,9 +15,9 @@
 
 namespace kit::jpeg {
 
-// `dequantise` holds the 64 quantisation values in zig-zag order; null stores the quantised
-// values. `last` becomes one more than the zig-zag index of the last coefficient coded, so 1 for
-// a block with only its DC coefficient.
+// `dequantise` holds the 64 quantisation values in the blocks' transposed order; all ones keep
+// the quantised values. `last` becomes one more than the zig-zag index of the last coefficient
+// coded, so 1 for a block with only its DC coefficient.
 Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
                    const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last);
 

@@ -92,7 +92,7 @@ TEST(BlockCoders, RoundTripRandomBlocks) {
       int expected_last = 1;
       for (int k = 0; k < 64; ++k) {
         const int at = kZigZagTransposed[k];
-        ASSERT_EQ(decoded[at], block[at] * steps[k])
+        ASSERT_EQ(decoded[at], block[at] * steps[at])
             << static_cast<int>(processor) << " block " << i << " index " << k;
         if (block[at] != 0 && k > 0) expected_last = k + 1;
       }
