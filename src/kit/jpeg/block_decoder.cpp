@@ -80,9 +80,15 @@ struct LocalBits {
         bits(reader.state.bits),
         count(reader.state.count),
         next(reader.next),
-        end(reader.end),
-        marker(reader.state.marker) {}
+        fast_end(FastEnd(reader)) {}
   ~LocalBits() { Store(); }
+
+  // Where eight bytes may still be loaded at once: before a marker is met, up to eight bytes from
+  // the end; 0 otherwise. One value for the two tests keeps a register free for the decoding.
+  static uintptr_t FastEnd(const BitReader& reader) {
+    if (reader.state.marker != 0 || reader.end - reader.next < 8) return 0;
+    return reinterpret_cast<uintptr_t>(reader.end) - 8;
+  }
 
   void Store() {
     reader_.state.bits = bits;
@@ -93,15 +99,14 @@ struct LocalBits {
     bits = reader_.state.bits;
     count = reader_.state.count;
     next = reader_.next;
-    end = reader_.end;
-    marker = reader_.state.marker;
+    fast_end = FastEnd(reader_);
   }
 
   // A code and its extra bits take at most 16 + 15 bits, so 31 bits suffice for one coefficient;
   // refilling only below that keeps most coefficients free of a refill.
   HWY_KIT_INLINE void Fill() {
     if (count >= 31) return;
-    if (end - next >= 8 && marker == 0) {
+    if (reinterpret_cast<uintptr_t>(next) <= fast_end) {
       uint64_t word;
       std::memcpy(&word, next, 8);
       word = __builtin_bswap64(word);
@@ -132,8 +137,7 @@ struct LocalBits {
   uint64_t bits;
   int count;
   const uint8_t* next;
-  const uint8_t* end;
-  int marker;
+  uintptr_t fast_end;
 };
 
 // The products wrap to 16 bits, as the stored coefficients do.
@@ -173,24 +177,16 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
     const int32_t entry = ac.lookup[index];
     if ((entry & HuffmanDecodeTable::kResolved) != 0) {
       // The pair entry comes from the same bits, so that its load runs beside the first one,
-      // and its low six bits are the shift as they stand: for one coefficient or two.
+      // and its low six bits are the shift as they stand: for one coefficient or two. Once the
+      // block is full, a second code belongs to the next block.
       const int32_t pair = ac.pairs[index];
-      const uint64_t before = in.bits;
-      in.Skip(pair & 63);
       const int first = k + ((entry >> 12) & 15);
+      k = first + 1;
+      in.Skip(k < 64 ? pair & 63 : entry & 63);
       if constexpr (kStore) {
         block[kZigZagTransposed[first]] = static_cast<int16_t>(entry >> 16);
       }
-      k = first + 1;
-      if (k >= 64) {
-        // The block is full: a second code belongs to the next block.
-        if ((pair & 31) != (entry & 31)) {
-          in.count += (pair & 31) - (entry & 31);
-          in.bits = before << (entry & 63);
-        }
-        break;
-      }
-      if ((pair & HuffmanDecodeTable::kEndOfBlock) != 0) break;
+      if (k >= 64 || (pair & HuffmanDecodeTable::kEndOfBlock) != 0) break;
       // Without a second coefficient, the first one is stored again, so that neither the store
       // nor the count waits on a branch that the data decides.
       const int32_t mask = -((pair >> 7) & 1);
