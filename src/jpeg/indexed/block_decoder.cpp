@@ -1,6 +1,7 @@
 #include "jpeg/indexed/block_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "jpeg/indexed/header_parser.h"
 #include "kit/jpeg/idct.h"
@@ -151,8 +152,17 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
   if (last <= 1) {
     // Every sample is the DC one (as InverseDctDc gives it), so every mean is too.
     const int16_t value = static_cast<int16_t>((coefficients[0] + 4) >> 3);
+    // A row of up to four samples is one store.
+    const uint64_t row = static_cast<uint16_t>(value) * 0x0001000100010001ull;
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) out[y * stride + x] = value;
+      int16_t* target = out + y * stride;
+      if (width == 4) {
+        std::memcpy(target, &row, 8);
+      } else if (width == 2) {
+        std::memcpy(target, &row, 4);
+      } else {
+        for (int x = 0; x < width; ++x) target[x] = value;
+      }
     }
     return;
   }

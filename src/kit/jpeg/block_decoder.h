@@ -22,9 +22,10 @@ Status DecodeBlock(BitReader& reader, const HuffmanDecodeTable& dc, const Huffma
                    const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last);
 
 // Zeroes again the coefficients that decoding a block with this `last` may have set, so that the
-// next block can be decoded into it: few one by one, more as the whole block.
+// next block can be decoded into it: up to three one by one (each costs a load and a store), more
+// as the whole block, in eight stores.
 inline void ClearBlock(int16_t* block, int last) {
-  if (last <= 16) {
+  if (last <= 3) {
     for (int k = 0; k < last; ++k) block[kZigZagTransposed[k]] = 0;
     return;
   }
