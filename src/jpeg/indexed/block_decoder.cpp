@@ -1,6 +1,7 @@
 #include "jpeg/indexed/block_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "jpeg/indexed/header_parser.h"
@@ -167,5 +168,8 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
     return;
   }
   // The means of boxes of the full transform, truncated toward zero.
-  kit::jpeg::InverseDctMeans(coefficients, last, 8 / width, 8 / height, out, stride);
+  // The sizes are powers of two: shifts, not divisions, per block.
+  kit::jpeg::InverseDctMeans(coefficients, last,
+                             8 >> std::countr_zero(static_cast<unsigned>(width)),
+                             8 >> std::countr_zero(static_cast<unsigned>(height)), out, stride);
 }
