@@ -124,7 +124,9 @@ void qvxJpegDecoder::AllocatePlanes() {
   int16_t* base = samples_.data();
   base += (16 - (reinterpret_cast<uintptr_t>(base) / sizeof(int16_t)) % 16) % 16;
   for (size_t c = 0; c < geometry_.size(); ++c) planes_[c] = base + starts[c];
-  grey_row_.assign(static_cast<size_t>(region_.Width()) + 2 * kRowSlack, 0);
+  const size_t row = static_cast<size_t>(region_.Width()) + 2 * kRowSlack;
+  chroma_rows_.assign(2 * row, 0);
+  grey_row_.assign(row, 0);
 }
 
 void qvxJpegDecoder::DecodeMcu(kit::jpeg::BitReader& reader, int32_t column, bool store) {
@@ -178,6 +180,9 @@ void qvxJpegDecoder::OutputRow(int32_t mcu_row) {
   // reduced MCU has a conversion of its own, with other rounding (colour_decode.h).
   const bool reduced_rounding = scale_ != 1 && (mcu_width_ != 8 || mcu_height_ != 8);
   const auto convert = reduced_rounding ? kit::jpeg::ConvertYCbCrToRgbRow : kit::jpeg::YccToRgbRow;
+  const size_t row = static_cast<size_t>(width) + 2 * kRowSlack;
+  int16_t* cb_row = chroma_rows_.data();
+  int16_t* cr_row = chroma_rows_.data() + row;
   for (int32_t y = first; y < end; ++y) {
     const int32_t ly = y - row_top;
     uint8_t* out = output_ + (y - region_.top + landing_.y) * output_stride_ + landing_.x * 3;
@@ -190,9 +195,11 @@ void qvxJpegDecoder::OutputRow(int32_t mcu_row) {
     const int16_t* cb = planes_[1] + cy * plane_strides_[1] + (x >> shift_x);
     const int16_t* cr = planes_[2] + cy * plane_strides_[2] + (x >> shift_x);
     if (shift_x != 0) {
-      // Full scale: the replication is fused with the conversion.
-      kit::jpeg::YccToRgbRowHalfChroma(luma, cb, cr, out, width, x & 1, order);
-      continue;
+      const int phase = x & 1;
+      kit::jpeg::ReplicateRow(cb, cb_row, width + phase);
+      kit::jpeg::ReplicateRow(cr, cr_row, width + phase);
+      cb = cb_row + phase;
+      cr = cr_row + phase;
     }
     convert(luma, cb, cr, out, width, order);
   }

@@ -256,28 +256,7 @@ void ZdcPixelWriter::UpsampleRow(int c, int y, int x_begin, int x_end, int16_t* 
   }
 }
 
-bool ZdcPixelWriter::WriteHalfChromaRow(int y, int x_begin, int x_end) {
-  if (plan_.kind != ZdcOutputKind::kYccToRgb || smooth_ || components_.size() != 3) return false;
-  const Plane& luma = components_[0];
-  if (luma.up_x != 1 || luma.up_y != 1) return false;
-  for (int c = 1; c < 3; ++c) {
-    if (components_[c].up_x != 2) return false;
-  }
-  const auto order = plan_.image_color == ZdcColor::kRgb   ? kit::jpeg::PixelOrder::kRgb
-                     : plan_.image_color == ZdcColor::kBgr ? kit::jpeg::PixelOrder::kBgr
-                                                           : kit::jpeg::PixelOrder::kRgbx;
-  uint8_t* out = image_ + static_cast<int64_t>(y - region_.top) * line_bytes_ +
-                 static_cast<ptrdiff_t>(x_begin - region_.left) * plan_.channels;
-  kit::jpeg::YccToRgbRowHalfChroma(SampleRow(0, y) + x_begin,
-                                   SampleRow(1, y / components_[1].up_y) + x_begin / 2,
-                                   SampleRow(2, y / components_[2].up_y) + x_begin / 2, out,
-                                   x_end - x_begin, x_begin & 1, order);
-  return true;
-}
-
 void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
-  // Box-replicated chroma of half the width goes through the fused conversion.
-  if (WriteHalfChromaRow(y, x_begin, x_end)) return;
   const int n = x_end - x_begin;
   const int count = static_cast<int>(std::min<size_t>(components_.size(), 4));
   const int16_t* samples[4] = {};

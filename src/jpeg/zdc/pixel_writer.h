@@ -87,7 +87,6 @@ class ZdcPixelWriter {
                  int16_t* target, ptrdiff_t stride);
   bool Convert(int row, int x_begin, int x_end);
   void WriteRow(int y, int x_begin, int x_end);
-  bool WriteHalfChromaRow(int y, int x_begin, int x_end);
   const int16_t* SampleRow(int c, int y);  // Component row for output row y, at its resolution.
   void UpsampleRow(int c, int y, int x_begin, int x_end, int16_t* out);
 

@@ -117,45 +117,6 @@ void YccToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr, u
   if (x < width) YccToRgbRowScalar(y + x, cb + x, cr + x, out + x * bytes, width - x, order);
 }
 
-// Each of the half-width vector's samples twice, as ReplicateRow gives them.
-template <class D16>
-HWY_INLINE hn::Vec<D16> Doubled(D16 d16, const int16_t* half) {
-  const hn::Half<D16> dh;
-  const hn::Repartition<int32_t, D16> d32;
-  const auto wide = hn::PromoteTo(d32, hn::LoadU(dh, half));
-  return hn::BitCast(d16, hn::Or(hn::And(wide, hn::Set(d32, 0xFFFF)), hn::ShiftLeft<16>(wide)));
-}
-
-void YccToRgbRowHalfChromaTarget(const int16_t* y, const int16_t* cb, const int16_t* cr,
-                                 uint8_t* out, int width, int phase, PixelOrder order) {
-  const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
-  if (phase != 0 && width > 0) {
-    // The first pixel is the second of its pair; from the next one on the pairs are whole.
-    YccToRgbRowScalar(y, cb, cr, out, 1, order);
-    ++y;
-    ++cb;
-    ++cr;
-    out += bytes;
-    --width;
-  }
-  const hn::ScalableTag<int16_t> d16;
-  const hn::Rebind<uint8_t, decltype(d16)> d8;
-  const int n = static_cast<int>(hn::Lanes(d16));
-  int x = 0;
-  if (n >= 2) {
-    for (; x + n <= width; x += n) {
-      hn::Vec<decltype(d16)> r, g, b;
-      Convert(d16, hn::LoadU(d16, y + x), Doubled(d16, cb + x / 2), Doubled(d16, cr + x / 2), r, g,
-              b);
-      StorePixels(d8, r, g, b, order, out + x * bytes);
-    }
-  }
-  // The rest pixel by pixel, each with the chroma sample of its pair.
-  for (; x < width; ++x) {
-    YccToRgbRowScalar(y + x, cb + x / 2, cr + x / 2, out + x * bytes, 1, order);
-  }
-}
-
 // (a x p + b x q + bias) >> 16 with the products and sums wrapping in 32 bits, as the scalar
 // form's unsigned arithmetic does.
 template <class D32, class V>
@@ -207,7 +168,6 @@ HWY_EXPORT(ReplicateRowTarget);
 HWY_EXPORT(LevelShiftRowTarget);
 HWY_EXPORT(LevelShiftPixelsRowTarget);
 HWY_EXPORT(YccToRgbRowTarget);
-HWY_EXPORT(YccToRgbRowHalfChromaTarget);
 HWY_EXPORT(ConvertYCbCrToRgbRowTarget);
 
 void ReplicateRow(const int16_t* in, int16_t* out, int width) {
@@ -226,11 +186,6 @@ void LevelShiftPixelsRow(const int16_t* first, const int16_t* second, const int1
 void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
                  PixelOrder order) {
   KIT_DISPATCH(YccToRgbRowTarget)(y, cb, cr, out, width, order);
-}
-
-void YccToRgbRowHalfChroma(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
-                           int width, int phase, PixelOrder order) {
-  KIT_DISPATCH(YccToRgbRowHalfChromaTarget)(y, cb, cr, out, width, phase, order);
 }
 
 void ConvertYCbCrToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,

@@ -30,12 +30,6 @@ enum class PixelOrder { kRgb, kBgr, kRgbx };  // kRgbx: four bytes, the fourth 2
 void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
                  PixelOrder order);
 
-// The same with chroma rows of half the luminance's width, each chroma sample serving two pixels
-// (box up-sampling) from pixel `phase` (0 or 1) of its pair on: the pixels of ReplicateRow into
-// full rows, then YccToRgbRow, in one pass.
-void YccToRgbRowHalfChroma(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
-                           int width, int phase, PixelOrder order);
-
 // The conversion of region decodes at reduced scales, where the MCU is not 8 x 8. Samples are
 // taken as they are, without the clamp above, and each sum carries a rounding term of its own,
 // all in 32-bit arithmetic that wraps:

@@ -84,45 +84,6 @@ TEST(LevelShift, EveryTargetEqualsTheScalarRows) {
   }
 }
 
-// Half-width chroma, replicated and converted in one pass, against the two passes of the scalar
-// forms, from either pixel of a pair and with any tail.
-TEST(YccToRgbHalfChroma, EveryTargetEqualsReplicationThenConversion) {
-  constexpr int kWidth = 211;
-  std::mt19937 random(13);
-  std::uniform_int_distribution<int> wide(-32768, 32767);
-  std::uniform_int_distribution<int> decoded(-300, 300);
-  std::vector<int16_t> y(kWidth), cb(kWidth / 2 + 2), cr(kWidth / 2 + 2);
-  auto draw = [&](int i) {
-    return static_cast<int16_t>(i % 5 == 0 ? wide(random) : decoded(random));
-  };
-  for (int i = 0; i < kWidth; ++i) y[i] = draw(i);
-  for (size_t i = 0; i < cb.size(); ++i) {
-    cb[i] = draw(static_cast<int>(i));
-    cr[i] = draw(static_cast<int>(i) + 1);
-  }
-  for (PixelOrder order : {PixelOrder::kRgb, PixelOrder::kBgr, PixelOrder::kRgbx}) {
-    for (int phase : {0, 1}) {
-      for (int width : {kWidth, kWidth - 1, 17, 1}) {
-        std::vector<int16_t> full_cb(kWidth + 1), full_cr(kWidth + 1);
-        for (int i = 0; i < width + phase; ++i) {
-          full_cb[i] = cb[i / 2];
-          full_cr[i] = cr[i / 2];
-        }
-        std::vector<uint8_t> expected(kWidth * 4);
-        YccToRgbRowScalar(y.data(), full_cb.data() + phase, full_cr.data() + phase, expected.data(),
-                          width, order);
-        ForEachProcessor([&](kit::Processor processor) {
-          std::vector<uint8_t> actual(kWidth * 4);
-          YccToRgbRowHalfChroma(y.data(), cb.data(), cr.data(), actual.data(), width, phase, order);
-          ASSERT_EQ(actual, expected)
-              << static_cast<int>(processor) << " order " << static_cast<int>(order) << " phase "
-              << phase << " width " << width;
-        });
-      }
-    }
-  }
-}
-
 TEST(ConvertYCbCrToRgb, FormulaOnExtremeValues) {
   struct Case {
     int16_t y, cb, cr;
