@@ -33,6 +33,7 @@ struct HuffmanDecodeTable {
   std::array<uint32_t, 18> limit{};  // One past the largest left-justified code of each length.
   std::array<int32_t, 18> offset{};  // Code minus index of its symbol, per length.
   std::array<uint8_t, 256> symbols{};
+  std::array<uint8_t, 16> counts{};  // The definition built, so that the same one is not rebuilt.
   bool is_ac = false;
   bool defined = false;
 };

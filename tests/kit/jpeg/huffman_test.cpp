@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -22,6 +23,32 @@ TEST(HuffmanTable, RefusesCountsThatNoCodeHas) {
   counts[0] = 1;
   EXPECT_EQ(BuildDecodeTable(counts, std::span<const uint8_t>(symbols, 1), false, table),
             Status::kOk);
+}
+
+// A table given the definition it holds keeps it; given another, it becomes that one.
+TEST(HuffmanTable, RebuildsOnlyForAnotherDefinition) {
+  const std::span<const uint8_t> luma(kLuminanceAc.symbols, 162);
+  const std::span<const uint8_t> chroma(kChrominanceAc.symbols, 162);
+  HuffmanDecodeTable fresh_luma;
+  HuffmanDecodeTable fresh_chroma;
+  ASSERT_EQ(BuildDecodeTable(kLuminanceAc.counts, luma, true, fresh_luma), Status::kOk);
+  ASSERT_EQ(BuildDecodeTable(kChrominanceAc.counts, chroma, true, fresh_chroma), Status::kOk);
+  HuffmanDecodeTable table;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(BuildDecodeTable(kLuminanceAc.counts, luma, true, table), Status::kOk);
+    EXPECT_EQ(table.lookup, fresh_luma.lookup);
+    EXPECT_EQ(table.pairs, fresh_luma.pairs);
+    ASSERT_EQ(BuildDecodeTable(kChrominanceAc.counts, chroma, true, table), Status::kOk);
+    EXPECT_EQ(table.lookup, fresh_chroma.lookup);
+    EXPECT_EQ(table.symbols, fresh_chroma.symbols);
+  }
+  // The same counts with other symbols are another definition.
+  std::array<uint8_t, 162> swapped;
+  std::copy(luma.begin(), luma.end(), swapped.begin());
+  std::swap(swapped[0], swapped[1]);
+  ASSERT_EQ(BuildDecodeTable(kLuminanceAc.counts, luma, true, table), Status::kOk);
+  ASSERT_EQ(BuildDecodeTable(kLuminanceAc.counts, swapped, true, table), Status::kOk);
+  EXPECT_NE(table.lookup, fresh_luma.lookup);
 }
 
 // Blocks coded with the standard tables decode to what was coded, through both lookup paths.
