@@ -69,6 +69,6 @@ Contenders Race() {
   return contenders;
 }
 
-const Comparison kCziRegion("CziRegion/jpeg-256/1024-at-1", "libjpeg-turbo", 2.0, Race);
+const Comparison kCziRegion("CziRegion/jpeg-256/1024-at-1", "libjpeg-turbo", 0.85, Race);
 
 }  // namespace

@@ -49,7 +49,7 @@ void EncodeOurs(const Picture& picture, Bytes& out) {
   zdcFree(properties);
 }
 
-const Comparison kDecode("JpegDecode420Rgb4096", "libjpeg-turbo jpeg_read_scanlines", 1.0, [] {
+const Comparison kDecode("JpegDecode420Rgb4096", "libjpeg-turbo jpeg_read_scanlines", 0.85, [] {
   JpegFixtureSettings settings;
   settings.quality = 90;
   auto stream = std::make_shared<Bytes>(EncodeJpegFixture(Tissue(), settings));

@@ -60,6 +60,18 @@ Contenders Race(int h, int v, int scale) {
   return contenders;
 }
 
+// The highest acceptable ratio at each scale.
+double BarOf(int scale) {
+  switch (scale) {
+    case 1:
+      return 0.80;
+    case 8:
+      return 0.75;
+    default:
+      return 0.90;
+  }
+}
+
 struct Entry {
   const char* sampling;
   int h, v;
@@ -70,7 +82,7 @@ const bool kRegistered = [] {
     for (int scale : {1, 2, 4, 8}) {
       const std::string name =
           std::string("JpegRegion/") + e.sampling + "/1024-at-1/" + std::to_string(scale);
-      new Comparison(name, "libjpeg-turbo", scale == 1 ? 1.25 : 1.5,
+      new Comparison(name, "libjpeg-turbo", BarOf(scale),
                      [e, scale] { return Race(e.h, e.v, scale); });
     }
   }

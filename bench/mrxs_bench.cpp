@@ -97,7 +97,7 @@ Contenders RaceOpen() {
 }
 
 const bool kRegistered = [] {
-  new Comparison("MrxsRegion/1024-at-1", "libjpeg-turbo on the tiles", 2.0, RaceRegion);
+  new Comparison("MrxsRegion/1024-at-1", "libjpeg-turbo on the tiles", 0.75, RaceRegion);
   new Comparison("MrxsOpen/100000-tiles", "10,000 tiles", 12.0, RaceOpen);
   return true;
 }();

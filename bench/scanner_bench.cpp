@@ -92,8 +92,8 @@ Contenders Growth() {
   return contenders;
 }
 
-const Comparison kFullSize("Qvxi/1024-region", "libjpeg-turbo", 1.25, [] { return Race(1024); });
-const Comparison kHalfSize("Qvxi/2048-to-1024", "libjpeg-turbo", 1.5, [] { return Race(2048); });
+const Comparison kFullSize("Qvxi/1024-region", "libjpeg-turbo", 0.85, [] { return Race(1024); });
+const Comparison kHalfSize("Qvxi/2048-to-1024", "libjpeg-turbo", 0.90, [] { return Race(2048); });
 
 const Comparison kGrowth("Qvxi/512-region-of-10-gigapixels", "16 megapixels", 1.2, Growth);
 

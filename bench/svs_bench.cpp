@@ -84,6 +84,6 @@ Contenders Race() {
   return contenders;
 }
 
-const Comparison kRegion("Svs/1024-region-of-256-tiles", "libjpeg-turbo", 1.5, Race);
+const Comparison kRegion("Svs/1024-region-of-256-tiles", "libjpeg-turbo", 0.95, Race);
 
 }  // namespace

@@ -3,7 +3,7 @@
 // distinct 512 x 512 regions at full scale, so that decoding dominates, through the C functions.
 // "ours" is the time of eight threads reading all 96 regions; "reference" is the time of one
 // thread reading every sixth, so a ratio of 1.0 or less means that eight threads read at least 6
-// times as many regions per second as one.
+// times as many regions per second as one, and the bar of 0.85 asks for seven times.
 //
 // The same race run by libjpeg-turbo, on the regions stored as plain JPEG streams, tells how far
 // the machine itself lets eight threads scale.
@@ -108,8 +108,8 @@ Contenders LibjpegRace() {
   return contenders;
 }
 
-const Comparison kQvxi("Threads/qvxi-512-regions", "one thread / 6", 1.0, QvxiRace);
-const Comparison kSvs("Threads/svs-512-regions", "one thread / 6", 1.0, SvsRace);
+const Comparison kQvxi("Threads/qvxi-512-regions", "one thread / 6", 0.85, QvxiRace);
+const Comparison kSvs("Threads/svs-512-regions", "one thread / 6", 0.85, SvsRace);
 const Comparison kLibjpeg("Threads/libjpeg-turbo-512-regions", "one thread / 6", 1.0, LibjpegRace);
 
 }  // namespace

@@ -71,6 +71,6 @@ Contenders Race() {
   return contenders;
 }
 
-const Comparison kRegion("TiffJpeg/420/1024-of-256-tiles", "libjpeg-turbo", 1.5, Race);
+const Comparison kRegion("TiffJpeg/420/1024-of-256-tiles", "libjpeg-turbo", 0.85, Race);
 
 }  // namespace

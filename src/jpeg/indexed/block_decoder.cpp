@@ -1,10 +1,11 @@
 #include "jpeg/indexed/block_decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "jpeg/indexed/header_parser.h"
 #include "kit/jpeg/idct.h"
-#include "kit/jpeg/tables.h"
 
 std::optional<qvxJpegLayout> qvxFindJpegLayout(const qvxJpegFrameInfo& frame) {
   if (frame.components.size() == 1) return qvxJpegLayout::kGrey;
@@ -152,22 +153,23 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
   if (last <= 1) {
     // Every sample is the DC one (as InverseDctDc gives it), so every mean is too.
     const int16_t value = static_cast<int16_t>((coefficients[0] + 4) >> 3);
+    // A row of up to four samples is one store.
+    const uint64_t row = static_cast<uint16_t>(value) * 0x0001000100010001ull;
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) out[y * stride + x] = value;
+      int16_t* target = out + y * stride;
+      if (width == 4) {
+        std::memcpy(target, &row, 8);
+      } else if (width == 2) {
+        std::memcpy(target, &row, 4);
+      } else {
+        for (int x = 0; x < width; ++x) target[x] = value;
+      }
     }
     return;
   }
   // The means of boxes of the full transform, truncated toward zero.
-  kit::jpeg::InverseDctMeans(coefficients, last, 8 / width, 8 / height, out, stride);
-}
-
-void qvxClearBlock(int16_t* coefficients, int last) {
-  // Few coefficients are cleared one by one; more, as whole 16-byte rows.
-  if (last <= 16) {
-    for (int k = 0; k < last; ++k) coefficients[kit::jpeg::kZigZagTransposed[k]] = 0;
-    return;
-  }
-  using Row = int16_t __attribute__((vector_size(16), aligned(16)));
-  Row* rows = reinterpret_cast<Row*>(coefficients);
-  for (int i = 0; i < 8; ++i) rows[i] = Row{};
+  // The sizes are powers of two: shifts, not divisions, per block.
+  kit::jpeg::InverseDctMeans(coefficients, last,
+                             8 >> std::countr_zero(static_cast<unsigned>(width)),
+                             8 >> std::countr_zero(static_cast<unsigned>(height)), out, stride);
 }

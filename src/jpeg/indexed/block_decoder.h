@@ -48,6 +48,3 @@ qvxJpegLayout qvxGetJpegLayout(const qvxJpegFrameInfo& frame);
 // `stride` apart. `last` is one past the zig-zag index of the block's last coefficient.
 void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, int16_t* out,
                     ptrdiff_t stride);
-
-// Zeroes again the coefficients that decoding a block with this `last` may have set.
-void qvxClearBlock(int16_t* coefficients, int last);

@@ -13,6 +13,8 @@
 
 struct qvxJpegQuantTable {
   std::array<int16_t, 64> zigzag{};  // As stored in DQT: zig-zag order.
+  // The same in the block decoder's transposed order (kit::jpeg::kZigZagTransposed).
+  std::array<int16_t, 64> transposed{};
   bool defined = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "foundation/byte_cursor.h"
 #include "image/image_exception.h"
+#include "kit/jpeg/tables.h"
 
 namespace {
 
@@ -174,7 +175,10 @@ void qvxJpegHeaderParser::ReadQuantisationTables(std::span<const uint8_t> payloa
     if ((kind >> 4) != 0) qvxThrowJpegError("16-bit quantisation tables are unsupported");
     if (cursor.Remaining() < 64) qvxThrowJpegError("DQT end while reading values");
     qvxJpegQuantTable& table = frame_.quant_tables[number];
-    for (int16_t& value : table.zigzag) value = ReadByte(cursor);
+    for (int k = 0; k < 64; ++k) {
+      table.zigzag[k] = ReadByte(cursor);
+      table.transposed[kit::jpeg::kZigZagTransposed[k]] = table.zigzag[k];
+    }
     // A zero step would make every coefficient 0; T.81 B.2.4.1 forbids it.
     if (std::find(table.zigzag.begin(), table.zigzag.end(), 0) != table.zigzag.end()) {
       qvxThrowJpegError("bad quantisation table");

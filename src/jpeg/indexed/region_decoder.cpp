@@ -77,10 +77,12 @@ void qvxJpegDecoder::ListBlocks(const int16_t* dequantise_all) {
     const qvxJpegComponent& component = frame_.components[c];
     const int16_t* dequantise = dequantise_all != nullptr
                                     ? dequantise_all
-                                    : frame_.quant_tables[component.quant_table].zigzag.data();
+                                    : frame_.quant_tables[component.quant_table].transposed.data();
     to_decode_.push_back({&frame_.dc_tables[component.dc_table],
                           &frame_.ac_tables[component.ac_table], dequantise, &predictors_[c],
-                          coefficients_[i].values, &lasts_[i]});
+                          coefficients_[i].values, &lasts_[i],
+                          // At 1/8 a full-resolution block gives its DC value alone.
+                          blocks_[i].kind == qvxBlockKind::k1x1});
   }
 }
 
@@ -129,13 +131,8 @@ void qvxJpegDecoder::AllocatePlanes() {
 
 void qvxJpegDecoder::DecodeMcu(kit::jpeg::BitReader& reader, int32_t column, bool store) {
   const int32_t local = column - range_.first_column;
-  kit::jpeg::Status status;
-  if (store && scale_ == 8) {
-    status = DecodeEighthMcu(reader, local);
-  } else {
-    status = kit::jpeg::DecodeBlocks(reader, to_decode_, store);
-    if (store && status == kit::jpeg::Status::kOk) PutMcu(local);
-  }
+  const kit::jpeg::Status status = kit::jpeg::DecodeBlocks(reader, to_decode_, store);
+  if (store && status == kit::jpeg::Status::kOk) PutMcu(local);
   if (status != kit::jpeg::Status::kOk) Fail(kit::jpeg::StatusText(status).data());
   // Zero bits past the data were taken for codes: the data ended before this MCU did.
   if (reader.Overrun()) Fail("JPEG data ends before the region's last MCU");
@@ -154,36 +151,8 @@ void qvxJpegDecoder::PutMcu(int32_t local) {
           planes_[c] + decoder.y * plane_strides_[c] + local * geometry_[c].width + decoder.x;
       qvxReduceBlock(decoder.kind, block, last, out, plane_strides_[c]);
     }
-    qvxClearBlock(block, last);
+    kit::jpeg::ClearBlock(block, last);
   }
-}
-
-kit::jpeg::Status qvxJpegDecoder::DecodeEighthMcu(kit::jpeg::BitReader& reader, int32_t local) {
-  for (size_t i = 0; i < blocks_.size(); ++i) {
-    const qvxBlockDecoder& decoder = blocks_[i];
-    const kit::jpeg::BlockToDecode& block = to_decode_[i];
-    const int c = decoder.component;
-    int16_t* out =
-        planes_[c] + decoder.y * plane_strides_[c] + local * geometry_[c].width + decoder.x;
-    kit::jpeg::Status status;
-    if (decoder.kind == qvxBlockKind::k1x1) {
-      status = kit::jpeg::SkipBlock(reader, *block.dc, *block.ac, *block.dc_predictor);
-      // T.81 A.3.3: the DC sample of a block is its dequantised coefficient / 8. The coefficient
-      // wraps to 16 bits as DecodeBlock stores it: the predictor of corrupt data may be anything.
-      const auto dc = static_cast<int16_t>(static_cast<uint32_t>(*block.dc_predictor) *
-                                           static_cast<uint32_t>(block.dequantise[0]));
-      *out = static_cast<int16_t>(dc >> 3);
-    } else {
-      status = kit::jpeg::DecodeBlock(reader, *block.dc, *block.ac, block.dequantise,
-                                      *block.dc_predictor, block.coefficients, *block.last);
-      if (status == kit::jpeg::Status::kOk) {
-        qvxReduceBlock(decoder.kind, block.coefficients, *block.last, out, plane_strides_[c]);
-      }
-      qvxClearBlock(block.coefficients, *block.last);
-    }
-    if (status != kit::jpeg::Status::kOk) return status;
-  }
-  return kit::jpeg::Status::kOk;
 }
 
 void qvxJpegDecoder::Restart(kit::jpeg::BitReader& reader) {
@@ -258,20 +227,27 @@ void qvxIndexedJpegDecoder::Decode() {
       m = previous_last + 1;
     } else {
       if (start < 0 || start >= end || end - start > 0x7FFFFFFF) Fail("invalid index entry");
-      bytes.Allocate(static_cast<uint32_t>(end - start), "MCU row");
+      // One buffer for the request, grown to the longest row's bytes.
+      const auto length = static_cast<uint32_t>(end - start);
+      if (bytes.GetSize() < length) bytes.Allocate(length, "MCU row");
       reader_.Seek(start);
-      reader_.ReadExact(bytes.Bytes(), "MCU row");
+      reader_.ReadExact(bytes.Bytes().first(length), "MCU row");
       reader = kit::jpeg::BitReader{};
       reader.next = bytes.GetPointer().Get();
-      reader.end = reader.next + bytes.GetSize();
+      reader.end = reader.next + length;
       ResetPredictors();
       at_entry_start = true;
       m = first - first % per_entry;
     }
+    // Counted along rather than divided out per MCU.
+    int64_t column = m % per_row;
+    int64_t phase = interval > 0 ? m % interval : 1;
     for (; m <= last; ++m) {
-      if (interval > 0 && m % interval == 0 && !at_entry_start) Restart(reader);
+      if (phase == 0 && !at_entry_start) Restart(reader);
       at_entry_start = false;
-      DecodeMcu(reader, static_cast<int32_t>(m % per_row), m >= first);
+      DecodeMcu(reader, static_cast<int32_t>(column), m >= first);
+      if (++column == per_row) column = 0;
+      if (interval > 0 && ++phase == interval) phase = 0;
     }
     if (encoder_ == nullptr) OutputRow(y);
     previous_end = end;

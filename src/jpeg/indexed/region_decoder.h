@@ -88,8 +88,6 @@ class qvxJpegDecoder {
   void ListBlocks(const int16_t* dequantise_all);
   // Turns the decoded blocks of an MCU into samples (or passes them to the encoder).
   void PutMcu(int32_t local);
-  // At 1/8, where a full-resolution block yields its DC value alone.
-  kit::jpeg::Status DecodeEighthMcu(kit::jpeg::BitReader& reader, int32_t local);
 
   std::vector<Coefficients> coefficients_;
   std::vector<int> lasts_;

@@ -161,6 +161,8 @@ void ZdcPixelWriter::Transform(const Plane& plane, int block_row, const int16_t*
   if (plane.block == 8) {
     if (last <= 1) {
       kit::jpeg::InverseDctDc(coefficients[0], target, stride);
+    } else if (kit::jpeg::IsLowFrequency(last)) {
+      kit::jpeg::InverseDctLow(coefficients, target, stride);
     } else {
       kit::jpeg::InverseDct(coefficients, target, stride);
     }
@@ -386,6 +388,15 @@ void ZdcPixelWriter::WriteRow(int y, int x_begin, int x_end) {
   }
   // Components to channels. More than four components pass through beyond the fourth too.
   const int components = static_cast<int>(components_.size());
+  if (components == 3 && channels == 3) {
+    uint8_t* pixels = out + static_cast<ptrdiff_t>(x_begin - region_.left) * 3;
+    if (plan_.reverse) {
+      kit::jpeg::LevelShiftPixelsRow(samples[2], samples[1], samples[0], pixels, n);
+    } else {
+      kit::jpeg::LevelShiftPixelsRow(samples[0], samples[1], samples[2], pixels, n);
+    }
+    return;
+  }
   std::vector<const int16_t*> extra;
   for (int c = 4; c < components && c < channels; ++c) {
     extra.push_back(SampleRow(c, y / components_[c].up_y) + x_begin / components_[c].up_x);

@@ -71,8 +71,9 @@ class SequentialDecoder {
     for (int i = 0; i < scan_.count; ++i) {
       const ZdcScanComponent& sc = scan_.components[i];
       const ZdcComponent& component = frame_.components[sc.index];
-      const int16_t* dequantise =
-          writer_.WantsQuantised() ? kOnes.data() : state.quant[component.quant_id].zigzag.data();
+      const int16_t* dequantise = writer_.WantsQuantised()
+                                      ? kOnes.data()
+                                      : state.quant[component.quant_id].transposed.data();
       for (int v = 0; v < component.v; ++v) {
         for (int h = 0; h < component.h; ++h) {
           blocks_[count_++] = {
@@ -135,8 +136,8 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
   int last[10];
   for (int i = 0; i < count_; ++i) {
     const BlockOfMcu& block = blocks_[i];
-    list[i] = {block.dc, block.ac, block.dequantise, &scan_.dc_predictors[block.predictor],
-               mcu_[i],  &last[i]};
+    list[i] = {block.dc, block.ac, block.dequantise, &scan_.dc_predictors[block.predictor], mcu_[i],
+               &last[i], false};
   }
   if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlocks(
           reader_, std::span<const kit::jpeg::BlockToDecode>(list, count_), output));
@@ -151,7 +152,7 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
       } else {
         writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last[i]);
       }
-      std::memset(mcu_[i], 0, sizeof(mcu_[i]));
+      kit::jpeg::ClearBlock(mcu_[i], last[i]);
     }
   }
   return AfterMcu();

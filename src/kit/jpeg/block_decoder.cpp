@@ -58,7 +58,7 @@ inline bool DecodeSymbol(BitReader& reader, const HuffmanDecodeTable& table, int
   if (length == 0) return DecodeLong(reader, table, symbol);
   symbol = (entry >> 8) & 255;
   // A resolved entry counts the extra bits too, which the caller reads itself here.
-  reader.Skip((entry & 32) != 0 ? length - (symbol & 15) : length);
+  reader.Skip((entry & HuffmanDecodeTable::kResolved) != 0 ? length - (symbol & 15) : length);
   return true;
 }
 
@@ -71,6 +71,8 @@ namespace kit::jpeg {
 namespace HWY_NAMESPACE {
 namespace {
 
+namespace hn = hwy::HWY_NAMESPACE;
+
 // The bit buffer of a reader held in registers for the length of one block.
 struct LocalBits {
   explicit LocalBits(BitReader& reader)
@@ -78,9 +80,15 @@ struct LocalBits {
         bits(reader.state.bits),
         count(reader.state.count),
         next(reader.next),
-        end(reader.end),
-        marker(reader.state.marker) {}
+        fast_end(FastEnd(reader)) {}
   ~LocalBits() { Store(); }
+
+  // Where eight bytes may still be loaded at once: before a marker is met, up to eight bytes from
+  // the end; 0 otherwise. One value for the two tests keeps a register free for the decoding.
+  static uintptr_t FastEnd(const BitReader& reader) {
+    if (reader.state.marker != 0 || reader.end - reader.next < 8) return 0;
+    return reinterpret_cast<uintptr_t>(reader.end) - 8;
+  }
 
   void Store() {
     reader_.state.bits = bits;
@@ -91,15 +99,14 @@ struct LocalBits {
     bits = reader_.state.bits;
     count = reader_.state.count;
     next = reader_.next;
-    end = reader_.end;
-    marker = reader_.state.marker;
+    fast_end = FastEnd(reader_);
   }
 
   // A code and its extra bits take at most 16 + 15 bits, so 31 bits suffice for one coefficient;
   // refilling only below that keeps most coefficients free of a refill.
   HWY_KIT_INLINE void Fill() {
     if (count >= 31) return;
-    if (end - next >= 8 && marker == 0) {
+    if (reinterpret_cast<uintptr_t>(next) <= fast_end) {
       uint64_t word;
       std::memcpy(&word, next, 8);
       word = __builtin_bswap64(word);
@@ -130,9 +137,17 @@ struct LocalBits {
   uint64_t bits;
   int count;
   const uint8_t* next;
-  const uint8_t* end;
-  int marker;
+  uintptr_t fast_end;
 };
+
+// The products wrap to 16 bits, as the stored coefficients do.
+HWY_INLINE void Dequantise(int16_t* block, const int16_t* steps) {
+  const hn::ScalableTag<int16_t> d;
+  const int n = static_cast<int>(hn::Lanes(d));
+  for (int i = 0; i < 64; i += n) {
+    hn::StoreU(hn::Mul(hn::LoadU(d, block + i), hn::LoadU(d, steps + i)), d, block + i);
+  }
+}
 
 template <bool kStore>
 HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const HuffmanDecodeTable& dc,
@@ -142,8 +157,8 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
   int symbol;
   {
     const int32_t entry = dc.lookup[in.Peek(kBits)];
-    if ((entry & 32) != 0) {
-      in.Skip(entry & 31);
+    if ((entry & HuffmanDecodeTable::kResolved) != 0) {
+      in.Skip(entry & 63);
       dc_predictor = Wrap(dc_predictor, entry >> 16);
     } else {
       in.Store();
@@ -153,21 +168,35 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
       if (symbol > 0) dc_predictor = Wrap(dc_predictor, BitReader::Extend(in.Take(symbol), symbol));
     }
   }
-  if constexpr (kStore) {
-    block[0] = static_cast<int16_t>(static_cast<uint32_t>(dc_predictor) *
-                                    static_cast<uint32_t>(dequantise[0]));
-  }
+  // Coefficients are stored as decoded and dequantised together once the block ends.
+  if constexpr (kStore) block[0] = static_cast<int16_t>(dc_predictor);
   int k = 1;
   while (k < 64) {
     in.Fill();
-    const int32_t entry = ac.lookup[in.Peek(kBits)];
-    if ((entry & 32) != 0) {
-      in.Skip(entry & 31);
-      k += (entry >> 12) & 15;
+    const uint32_t index = in.Peek(kBits);
+    const int32_t entry = ac.lookup[index];
+    if ((entry & HuffmanDecodeTable::kResolved) != 0) {
+      // The pair entry comes from the same bits, so that its load runs beside the first one,
+      // and its low six bits are the shift as they stand: for one coefficient or two. Once the
+      // block is full, a second code belongs to the next block.
+      const int32_t pair = ac.pairs[index];
+      const int first = k + ((entry >> 12) & 15);
+      k = first + 1;
+      in.Skip(k < 64 ? pair & 63 : entry & 63);
       if constexpr (kStore) {
-        block[kZigZagTransposed[k]] = static_cast<int16_t>((entry >> 16) * dequantise[k & 63]);
+        block[kZigZagTransposed[first]] = static_cast<int16_t>(entry >> 16);
       }
-      ++k;
+      if (k >= 64 || (pair & HuffmanDecodeTable::kEndOfBlock) != 0) break;
+      // Without a second coefficient, the first one is stored again, so that neither the store
+      // nor the count waits on a branch that the data decides.
+      const int32_t mask = -((pair >> 7) & 1);
+      const int run = (pair >> 12) & 15;
+      if constexpr (kStore) {
+        const int at = first + ((k + run - first) & mask);
+        const int32_t value = (entry >> 16) + (((pair >> 16) - (entry >> 16)) & mask);
+        block[kZigZagTransposed[at]] = static_cast<int16_t>(value);
+      }
+      k += (run + 1) & mask;
       continue;
     }
     const int length = entry & 31;
@@ -190,13 +219,14 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
     k += run;
     const int32_t value = BitReader::Extend(in.Take(size), size);
     if constexpr (kStore) {
-      block[kZigZagTransposed[k]] = static_cast<int16_t>(value * dequantise[k & 63]);
+      block[kZigZagTransposed[k]] = static_cast<int16_t>(value);
     }
     ++k;
   }
   // A run that passes coefficient 63 is corrupt data (T.81 F.1.2.2).
   if (k > 64) return Status::kBadCode;
   last = k;
+  if constexpr (kStore) Dequantise(block, dequantise);
   return Status::kOk;
 }
 
@@ -215,15 +245,36 @@ Status DecodeBlockTarget(BitReader& reader, const HuffmanDecodeTable& dc,
   return Decode<true>(reader, dc, ac, dequantise, dc_predictor, block, last);
 }
 
+// One block with the buffer in registers, each mode in a function of its own: in one function
+// the two loops share the registers, and the count of the coefficients ends up on the stack.
+template <bool kStore>
+HWY_NOINLINE Status DecodeListed(BitReader& reader, const BlockToDecode& block) {
+  if constexpr (kStore) {
+    return Decode<true>(reader, *block.dc, *block.ac, block.dequantise, *block.dc_predictor,
+                        block.coefficients, *block.last);
+  } else {
+    return Decode<false>(reader, *block.dc, *block.ac, nullptr, *block.dc_predictor, nullptr,
+                         *block.last);
+  }
+}
+
 Status DecodeBlocksTarget(BitReader& reader, std::span<const BlockToDecode> blocks, bool store) {
-  LocalBits in(reader);
   for (const BlockToDecode& block : blocks) {
-    const Status status =
-        store ? DecodeWith<true>(in, reader, *block.dc, *block.ac, block.dequantise,
-                                 *block.dc_predictor, block.coefficients, *block.last)
-              : DecodeWith<false>(in, reader, *block.dc, *block.ac, nullptr, *block.dc_predictor,
-                                  nullptr, *block.last);
-    if (status != Status::kOk) return status;
+    if (store && !block.dc_only) {
+      if (const Status status = DecodeListed<true>(reader, block); status != Status::kOk) {
+        return status;
+      }
+      continue;
+    }
+    if (const Status status = DecodeListed<false>(reader, block); status != Status::kOk) {
+      return status;
+    }
+    if (store) {
+      // As the sequential store does it: the predictor of corrupt data may be anything.
+      block.coefficients[0] = static_cast<int16_t>(static_cast<uint32_t>(*block.dc_predictor) *
+                                                   static_cast<uint32_t>(block.dequantise[0]));
+      *block.last = 1;
+    }
   }
   return Status::kOk;
 }

@@ -38,10 +38,29 @@ void LevelShiftRowTarget(const int16_t* in, uint8_t* out, int width) {
   const int n = static_cast<int>(hn::Lanes(d16));
   int x = 0;
   for (; x + n <= width; x += n) {
-    const auto v = hn::Add(hn::LoadU(d16, in + x), hn::Set(d16, 128));
+    // Saturating, as the scalar tail clamps: samples near 32767 give 255, not a wrapped 0.
+    const auto v = hn::SaturatedAdd(hn::LoadU(d16, in + x), hn::Set(d16, 128));
     hn::StoreU(hn::DemoteTo(d8, v), d8, out + x);
   }
   for (; x < width; ++x) out[x] = static_cast<uint8_t>(std::clamp(in[x] + 128, 0, 255));
+}
+
+void LevelShiftPixelsRowTarget(const int16_t* first, const int16_t* second, const int16_t* third,
+                               uint8_t* out, int width) {
+  const hn::ScalableTag<int16_t> d16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const int n = static_cast<int>(hn::Lanes(d16));
+  const auto bias = hn::Set(d16, 128);
+  // The additions saturate, so that samples near the ends of the 16-bit range clamp as well.
+  const auto shift = [&](const int16_t* in) {
+    return hn::DemoteTo(d8, hn::SaturatedAdd(hn::LoadU(d16, in), bias));
+  };
+  int x = 0;
+  for (; x + n <= width; x += n) {
+    hn::StoreInterleaved3(shift(first + x), shift(second + x), shift(third + x), d8, out + 3 * x);
+  }
+  if (x < width)
+    LevelShiftPixelsRowScalar(first + x, second + x, third + x, out + 3 * x, width - x);
 }
 
 template <class D16, class V>
@@ -147,6 +166,7 @@ namespace kit::jpeg {
 
 HWY_EXPORT(ReplicateRowTarget);
 HWY_EXPORT(LevelShiftRowTarget);
+HWY_EXPORT(LevelShiftPixelsRowTarget);
 HWY_EXPORT(YccToRgbRowTarget);
 HWY_EXPORT(ConvertYCbCrToRgbRowTarget);
 
@@ -156,6 +176,11 @@ void ReplicateRow(const int16_t* in, int16_t* out, int width) {
 
 void LevelShiftRow(const int16_t* in, uint8_t* out, int width) {
   KIT_DISPATCH(LevelShiftRowTarget)(in, out, width);
+}
+
+void LevelShiftPixelsRow(const int16_t* first, const int16_t* second, const int16_t* third,
+                         uint8_t* out, int width) {
+  KIT_DISPATCH(LevelShiftPixelsRowTarget)(first, second, third, out, width);
 }
 
 void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
@@ -187,6 +212,16 @@ int32_t ProductSum(int32_t a, int32_t p, int32_t b, int32_t q, int32_t bias) {
 }
 
 }  // namespace
+
+void LevelShiftPixelsRowScalar(const int16_t* first, const int16_t* second, const int16_t* third,
+                               uint8_t* out, int width) {
+  auto shift = [](int16_t v) { return static_cast<uint8_t>(std::clamp(v + 128, 0, 255)); };
+  for (int x = 0; x < width; ++x) {
+    out[3 * x] = shift(first[x]);
+    out[3 * x + 1] = shift(second[x]);
+    out[3 * x + 2] = shift(third[x]);
+  }
+}
 
 void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
                        int width, PixelOrder order) {

@@ -19,6 +19,11 @@ void ReplicateRow(const int16_t* in, int16_t* out, int width);
 // clamp(in + 128).
 void LevelShiftRow(const int16_t* in, uint8_t* out, int width);
 
+// Three planes to interleaved three-byte pixels, each sample as clamp(in + 128): pixel i is
+// first[i], second[i], third[i], so that the caller picks the channel order.
+void LevelShiftPixelsRow(const int16_t* first, const int16_t* second, const int16_t* third,
+                         uint8_t* out, int width);
+
 enum class PixelOrder { kRgb, kBgr, kRgbx };  // kRgbx: four bytes, the fourth 255.
 
 // Full-resolution planes to interleaved pixels.
@@ -35,6 +40,8 @@ void ConvertYCbCrToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr
                           int width, PixelOrder order);
 
 // The scalar forms, which every SIMD target must equal.
+void LevelShiftPixelsRowScalar(const int16_t* first, const int16_t* second, const int16_t* third,
+                               uint8_t* out, int width);
 void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
                        int width, PixelOrder order);
 void ConvertYCbCrToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr,

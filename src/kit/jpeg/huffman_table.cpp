@@ -35,6 +35,15 @@ int32_t Extend(uint32_t bits, int size) {
 
 Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uint8_t> symbols,
                         bool is_ac, HuffmanDecodeTable& table) {
+  // Tiles of one image repeat the same tables: a definition that the table holds already is kept.
+  size_t total = 0;
+  for (uint8_t count : counts) total += count;
+  if (table.defined && table.is_ac == is_ac && total <= symbols.size() && total <= 256 &&
+      std::equal(counts.begin(), counts.end(), table.counts.begin()) &&
+      std::equal(symbols.begin(), symbols.begin() + static_cast<ptrdiff_t>(total),
+                 table.symbols.begin())) {
+    return Status::kOk;
+  }
   std::array<uint16_t, 256> codes{};
   std::array<uint8_t, 256> lengths{};
   table.defined = false;
@@ -48,6 +57,7 @@ Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
   table.limit.fill(0);
   table.offset.fill(0);
   table.symbols.fill(0);
+  table.pairs.fill(0);
   int k = 0;
   for (int length = 1; length <= 16; ++length) {
     const int count = counts[length - 1];
@@ -65,7 +75,7 @@ Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
         if (size > 0 && length + size <= kBits) {
           const uint32_t extra = (j >> (kBits - length - size)) & ((1u << size) - 1);
           const int32_t value = Extend(extra, size);
-          entry = (length + size) | 32 | (symbol << 8) |
+          entry = (length + size) | HuffmanDecodeTable::kResolved | (symbol << 8) |
                   static_cast<int32_t>(static_cast<uint32_t>(value) << 16);
         }
         table.lookup[first + j] = entry;
@@ -81,6 +91,26 @@ Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
     previous = table.limit[length];
   }
   table.limit[17] = 0xFFFFFFFF;
+  std::copy(counts.begin(), counts.end(), table.counts.begin());
+  if (is_ac) {
+    for (int i = 0; i < (1 << kBits); ++i) {
+      const int32_t first = table.lookup[i];
+      if ((first & HuffmanDecodeTable::kResolved) == 0) continue;
+      const int used = first & 31;
+      // The bits after the first code, with zeros where the lookup ends: the entry found for them
+      // holds if it consumes no more than the known bits.
+      const int32_t second = table.lookup[(i << used) & ((1 << kBits) - 1)];
+      const int length = second & 31;
+      const bool fits = length != 0 && length <= kBits - used;
+      if (fits && (second & HuffmanDecodeTable::kResolved) != 0) {
+        table.pairs[i] = (second & ~31) | (used + length);
+      } else if (fits && (second >> 8) == 0) {
+        table.pairs[i] = HuffmanDecodeTable::kEndOfBlock | (used + length);
+      } else {
+        table.pairs[i] = used;
+      }
+    }
+  }
   table.defined = true;
   return Status::kOk;
 }

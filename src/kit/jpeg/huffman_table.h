@@ -16,14 +16,24 @@ namespace kit::jpeg {
 struct HuffmanDecodeTable {
   static constexpr int kLookupBits = 10;
   // Entry for the next kLookupBits bits of the stream. Bits 0-4: bits to consume (0: the code is
-  // longer than kLookupBits). Bit 5: the entry is resolved, that is bits 0-4 include the extra
+  // longer than kLookupBits); bits 5 and 6 are zero, so that the low six bits are a shift count
+  // as they stand. Bit 7 (kResolved): the entry is resolved, that is bits 0-4 include the extra
   // bits and bits 16-31 hold the signed coefficient value (AC tables, and DC tables for the
   // difference). Bits 8-15: the symbol.
+  static constexpr int32_t kResolved = 0x80;
   std::array<int32_t, 1 << kLookupBits> lookup{};
+  // AC tables: for the same bits, what follows a resolved entry. With kResolved set, a second
+  // coefficient lies wholly inside the kLookupBits as well: bits 0-4 count both codes with their
+  // extra bits, bits 8-15 are the second symbol and bits 16-31 its value. With kEndOfBlock set
+  // instead, the second code is the end of the block, and bits 0-4 count both codes. Otherwise
+  // bits 0-4 repeat the first entry's. Two short codes then take one lookup.
+  static constexpr int32_t kEndOfBlock = 0x40;
+  std::array<int32_t, 1 << kLookupBits> pairs{};
   // Codes longer than kLookupBits, compared left-justified in 16 bits (T.81 F.2.2.3).
   std::array<uint32_t, 18> limit{};  // One past the largest left-justified code of each length.
   std::array<int32_t, 18> offset{};  // Code minus index of its symbol, per length.
   std::array<uint8_t, 256> symbols{};
+  std::array<uint8_t, 16> counts{};  // The definition built, so that the same one is not rebuilt.
   bool is_ac = false;
   bool defined = false;
 };

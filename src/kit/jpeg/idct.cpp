@@ -169,18 +169,63 @@ void InverseDctLowTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_
   Idct<true>(coefficients, samples, stride);
 }
 
+// log2 of a box's samples.
+template <int kBoxW, int kBoxH>
+constexpr int kBoxLog = (kBoxW == 1   ? 0
+                         : kBoxW == 2 ? 1
+                                      : 2) +
+                        (kBoxH == 2   ? 1
+                         : kBoxH == 4 ? 2
+                                      : 3);
+
+#if KIT_JPEG_WIDE
+// Box sums of the samples as 16-bit values (the full transform's saturation), then the quotient
+// rounded toward zero: adding box - 1 to negative sums before the shift. A row of eight samples
+// fills one vector, so each row of means takes one pass; the means of a row sit in every
+// kBoxW-th lane and are gathered into the low ones before they are stored.
+template <int kBoxW, int kBoxH, bool kLow>
+HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  const DWide d32;
+  const hn::Rebind<int16_t, DWide> d16;
+  constexpr int kLog = kBoxLog<kBoxW, kBoxH>;
+  VWide rows[8];
+  Transform2D<kLow>(coefficients, rows);
+  const VWide low = hn::Set(d32, -32768);
+  const VWide high = hn::Set(d32, 32767);
+  const VWide round = hn::Set(d32, (1 << kLog) - 1);
+  for (int r = 0; r < 8 / kBoxH; ++r) {
+    VWide sum = hn::Min(hn::Max(rows[r * kBoxH], low), high);
+    for (int y = 1; y < kBoxH; ++y) {
+      sum = hn::Add(sum, hn::Min(hn::Max(rows[r * kBoxH + y], low), high));
+    }
+    if (kBoxW >= 2) sum = hn::Add(sum, hn::Shuffle2301(sum));
+    if (kBoxW >= 4) sum = hn::Add(sum, hn::Shuffle1032(sum));
+    const VWide negative = hn::ShiftRight<31>(sum);
+    const auto mean =
+        hn::DemoteTo(d16, hn::ShiftRight<kLog>(hn::Add(sum, hn::And(negative, round))));
+    int16_t* out = samples + r * stride;
+    if constexpr (kBoxW == 1) {
+      hn::StoreU(mean, d16, out);
+    } else if constexpr (kBoxW == 2) {
+      const auto even = hn::ConcatEven(d16, mean, mean);
+      const hn::Half<decltype(d16)> d4;
+      hn::StoreU(hn::LowerHalf(d4, even), d4, out);
+    } else {
+      const auto even = hn::ConcatEven(d16, mean, mean);
+      const auto fourth = hn::ConcatEven(d16, even, even);
+      const hn::Half<hn::Half<decltype(d16)>> d2;
+      hn::StoreU(hn::LowerHalf(d2, hn::LowerHalf(fourth)), d2, out);
+    }
+  }
+}
+#else
 // Box sums of the samples as 16-bit values (the full transform's saturation), then the quotient
 // rounded toward zero: adding box - 1 to negative sums before the shift.
 template <int kBoxW, int kBoxH, bool kLow>
 HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
   const D32 d32;
   const hn::Rebind<int16_t, D32> d16;
-  constexpr int kLog = (kBoxW == 1   ? 0
-                        : kBoxW == 2 ? 1
-                                     : 2) +
-                       (kBoxH == 2   ? 1
-                        : kBoxH == 4 ? 2
-                                     : 3);
+  constexpr int kLog = kBoxLog<kBoxW, kBoxH>;
   V32 halves[2][8];
   Transform2D<kLow>(coefficients, halves);
   const V32 low = hn::Set(d32, -32768);
@@ -212,6 +257,7 @@ HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
     }
   }
 }
+#endif
 
 template <bool kLow>
 HWY_INLINE void MeansOf(const int16_t* coefficients, int box_w, int box_h, int16_t* samples,

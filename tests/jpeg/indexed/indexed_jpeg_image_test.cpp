@@ -12,6 +12,7 @@
 #include "jpeg/indexed/jpeg_fixtures.h"
 #include "support/jpeg_fixture.h"
 #include "support/memory_file.h"
+#include "support/processors.h"
 
 namespace {
 
@@ -113,6 +114,28 @@ TEST_P(DecodesLikeTheReference, AnyRegionAtAnyScaleIsTheCropOfTheWhole) {
       EXPECT_EQ(region, Crop(whole, x, y, w, h))
           << c.name << " 1/" << scale << " at " << x << "," << y << " " << w << "x" << h;
     }
+  }
+}
+
+// Every instruction set gives the scalar one's pixels at every scale, also for regions that start
+// inside an MCU row, where the blocks to their left are read past, not stored.
+TEST_P(DecodesLikeTheReference, EveryProcessorGivesTheScalarPixels) {
+  const Case& c = GetParam();
+  const Bytes stream = Encode(c, 12);
+  const auto image = Open(stream, c.restart > 0);
+  for (int scale : {1, 2, 4, 8}) {
+    const int w = c.width / scale / 2 + 1;
+    const int h = c.height / scale / 2 + 1;
+    const int left = (c.width / 3) | 1;
+    const int top = (c.height / 4) | 1;
+    const qvxRect source{left, top, left + w * scale, top + h * scale};
+    Picture expected;
+    ForEachProcessor([&](kit::Processor processor) {
+      const Picture region = Region(*image, source, w, h);
+      if (processor == kit::Processor::kScalar) expected = region;
+      EXPECT_EQ(region, expected) << c.name << " 1/" << scale << " on "
+                                  << static_cast<int>(processor);
+    });
   }
 }
 

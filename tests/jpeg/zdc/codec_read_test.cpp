@@ -417,6 +417,45 @@ TEST(ReadOnEveryProcessor, GivesTheScalarPixels) {
   });
 }
 
+// Streams of RGB samples pass to the pixels without a colour transform or up-sampling: every
+// processor gives the scalar pixels, in both channel orders and in regions, within a unit of the
+// reference decoder's.
+TEST(ReadOnEveryProcessor, RgbSamplesGiveTheScalarPixels) {
+  JpegFixtureSettings settings;
+  settings.rgb_samples = true;
+  const Bytes stream = EncodeJpegFixture(TissuePicture(133, 77, 3, 9), settings);
+  const Picture reference = DecodeJpegFixture(stream);
+  const ZdcRect region{13, 5, 130, 70};
+  Picture expected;
+  ForEachProcessor([&](kit::Processor processor) {
+    const Decoded rgb = DecodeOurs(stream);
+    ASSERT_EQ(rgb.status, 0);
+    if (processor == kit::Processor::kScalar) expected = rgb.picture;
+    EXPECT_EQ(rgb.picture, expected) << static_cast<int>(processor);
+    EXPECT_LE(MaxDifference(rgb.picture, reference), 1);
+    const Decoded part = DecodeOurs(stream, ZdcIOType::kReadMemory, 3, region);
+    ASSERT_EQ(part.status, 2);
+    EXPECT_EQ(part.picture, Crop(expected, 13, 5, 117, 65)) << static_cast<int>(processor);
+    JPEG_PROPERTIES properties;
+    zdcInit(properties);
+    properties.jpeg_buffer = const_cast<uint8_t*>(stream.data());
+    properties.jpeg_buffer_size = static_cast<uint32_t>(stream.size());
+    Picture bgr(133, 77);
+    properties.image_buffer = bgr.samples.data();
+    properties.image_width = bgr.width;
+    properties.image_height = bgr.height;
+    properties.image_channels = 3;
+    properties.image_color = ZdcColor::kBgr;
+    ASSERT_EQ(zdcRead(properties, ZdcIOType::kReadMemory), 0);
+    zdcFree(properties);
+    for (size_t i = 0; i < bgr.samples.size(); i += 3) {
+      ASSERT_EQ(bgr.samples[i], expected.samples[i + 2]) << static_cast<int>(processor) << " " << i;
+      ASSERT_EQ(bgr.samples[i + 1], expected.samples[i + 1]);
+      ASSERT_EQ(bgr.samples[i + 2], expected.samples[i]);
+    }
+  });
+}
+
 // Row positions from an index are taken only for rows that begin a restart interval; a wrong
 // position for any other row cannot mislead the decoder.
 TEST(RegionRead, RowOffsetsOnlyForRowsThatBeginAnInterval) {

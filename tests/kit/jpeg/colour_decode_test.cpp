@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -41,6 +42,45 @@ TEST(ConvertYCbCrToRgb, EveryTargetEqualsTheScalarRow) {
         });
       }
     }
+  }
+}
+
+// Samples of corrupt streams reach the ends of the 16-bit range, where the level shift must clamp
+// rather than wrap.
+TEST(LevelShift, EveryTargetEqualsTheScalarRows) {
+  constexpr int kWidth = 205;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> wide(-32768, 32767);
+  std::uniform_int_distribution<int> decoded(-300, 300);
+  std::vector<int16_t> planes[3];
+  for (auto& plane : planes) {
+    for (int i = 0; i <= kWidth; ++i) {
+      plane.push_back(static_cast<int16_t>(i % 3 == 0 ? wide(random) : decoded(random)));
+    }
+    plane[5] = 32767;
+    plane[6] = 32700;
+    plane[7] = -32768;
+  }
+  for (int offset : {0, 1}) {
+    const int width = kWidth - offset;
+    const int16_t* first = planes[0].data() + offset;
+    const int16_t* second = planes[1].data() + offset;
+    const int16_t* third = planes[2].data() + offset;
+    std::vector<uint8_t> pixels(kWidth * 3);
+    LevelShiftPixelsRowScalar(first, second, third, pixels.data(), width);
+    for (int i = 0; i < width; ++i) {
+      ASSERT_EQ(pixels[3 * i + 1], std::clamp(second[i] + 128, 0, 255)) << i;
+    }
+    ForEachProcessor([&](kit::Processor processor) {
+      std::vector<uint8_t> actual(kWidth * 3);
+      LevelShiftPixelsRow(first, second, third, actual.data(), width);
+      ASSERT_EQ(actual, pixels) << static_cast<int>(processor) << " offset " << offset;
+      std::vector<uint8_t> grey(kWidth);
+      LevelShiftRow(first, grey.data(), width);
+      for (int i = 0; i < width; ++i) {
+        ASSERT_EQ(grey[i], pixels[3 * i]) << static_cast<int>(processor) << " sample " << i;
+      }
+    });
   }
 }
 
