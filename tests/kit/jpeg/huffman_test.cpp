@@ -224,8 +224,8 @@ TEST(BlockCoders, EveryTargetsMcuCoderEqualsTransformAndReferenceCoder) {
         int16_t coefficients[64];
         ForwardDctQuantiseScalar(block.samples + mcu * block.step, block.stride, *block.quant,
                                  coefficients);
-        EncodeBlockReference(writer, coefficients, expected_predictors[block.component],
-                             *block.dc, *block.ac);
+        EncodeBlockReference(writer, coefficients, expected_predictors[block.component], *block.dc,
+                             *block.ac);
       }
     }
     writer.Flush();
