@@ -10,6 +10,7 @@
 #include "jpeg/zdc/encoder_input.h"
 #include "kit/jpeg/block_encoder.h"
 #include "kit/jpeg/fdct.h"
+#include "kit/jpeg/mcu_encoder.h"
 #include "kit/jpeg/tables.h"
 
 namespace {
@@ -83,6 +84,8 @@ class Output {
   }
 
   uint64_t Written() const { return written_; }
+  // The most that one Reserve can make room for without growing the buffer.
+  size_t Capacity() const { return buffer_.size(); }
 
   BitWriter writer;
 
@@ -330,6 +333,20 @@ class BlockSource {
     row_ = row;
     if (properties_.coefficient_source == nullptr) input_.FillRow(row);
   }
+  // Whether the blocks come from the caller's pixels, whose strips Layout describes.
+  bool FromPixels() const { return properties_.coefficient_source == nullptr; }
+  // Block (h, v) of component `c` in MCU 0 of a row, once Prepare has succeeded.
+  kit::jpeg::McuBlock Layout(int c, int h, int v) const {
+    const ZdcComponent& component = plan_.frame.components[c];
+    const ptrdiff_t stride = input_.Stride(c);
+    kit::jpeg::McuBlock block;
+    block.samples = input_.Strip(c) + v * 8 * stride + h * 8;
+    block.stride = stride;
+    block.step = static_cast<ptrdiff_t>(component.h) * 8;
+    block.quant = &forward_[component.quant_id];
+    block.component = c;
+    return block;
+  }
   // Block (bx, by) of the component inside MCU row `row_`; returns its mask of non-zero values.
   uint64_t Block(int c, int bx, int v, int16_t* coefficients) {
     const ZdcComponent& component = plan_.frame.components[c];
@@ -427,7 +444,21 @@ class BaselineWriter {
     for (size_t c = 0; c < frame.components.size(); ++c) {
       tables_[c] = std::min<int>(static_cast<int>(c), 1) % std::max(plan_.huffman_count, 1);
     }
-    return source_.Prepare();
+    ZDC_TRY(source_.Prepare());
+    if (source_.FromPixels()) {
+      for (size_t c = 0; c < frame.components.size(); ++c) {
+        const ZdcComponent& component = frame.components[c];
+        for (int v = 0; v < component.v; ++v) {
+          for (int h = 0; h < component.h; ++h) {
+            kit::jpeg::McuBlock block = source_.Layout(static_cast<int>(c), h, v);
+            block.dc = &dc_[tables_[c]];
+            block.ac = &ac_[tables_[c]];
+            layout_.push_back(block);
+          }
+        }
+      }
+    }
+    return ZdcStatus::kSuccess;
   }
 
   // 0 when the scan is complete, 1 after an MCU in interrupt mode.
@@ -442,26 +473,39 @@ class BaselineWriter {
         loaded_row_ = row_;
       }
       for (; column_ < frame.mcus_per_row;) {
-        ZDC_TRY(out_.Reserve(room_));
-        for (size_t c = 0; c < frame.components.size(); ++c) {
-          const ZdcComponent& component = frame.components[c];
-          const int table = tables_[c];
-          for (int v = 0; v < component.v; ++v) {
-            for (int h = 0; h < component.h; ++h) {
-              const uint64_t nonzero =
-                  source_.Block(static_cast<int>(c), column_ * component.h + h, v, coefficients);
-              encode_block_(out_.writer, coefficients, nonzero, predictors_[c], dc_[table],
-                            ac_[table]);
+        // From pixels, the MCUs up to the row's end, the interval's end or what the buffer
+        // holds are coded in one go; in interrupt mode one at a time.
+        int run = 1;
+        if (!layout_.empty() && p.resume_scan == 0) {
+          run = frame.mcus_per_row - column_;
+          if (interval > 0) run = std::min(run, interval - done_ % interval);
+          run = std::min(run, static_cast<int>(std::max<size_t>(1, out_.Capacity() / room_)));
+        }
+        ZDC_TRY(out_.Reserve(room_ * static_cast<size_t>(run)));
+        if (!layout_.empty()) {
+          kit::jpeg::EncodeMcus(out_.writer, layout_, predictors_, column_, run);
+        } else {
+          for (size_t c = 0; c < frame.components.size(); ++c) {
+            const ZdcComponent& component = frame.components[c];
+            const int table = tables_[c];
+            for (int v = 0; v < component.v; ++v) {
+              for (int h = 0; h < component.h; ++h) {
+                const uint64_t nonzero =
+                    source_.Block(static_cast<int>(c), column_ * component.h + h, v, coefficients);
+                encode_block_(out_.writer, coefficients, nonzero, predictors_[c], dc_[table],
+                              ac_[table]);
+              }
             }
           }
         }
-        ++done_;
+        done_ += run;
         // Restart markers separate intervals; none follows the last one (T.81 B.2.1).
         if (interval > 0 && done_ % interval == 0 && done_ < total) {
           ZDC_TRY(RestartMarker(out_, marker_));
           predictors_.fill(0);
         }
-        const int column = column_++;
+        column_ += run;
+        const int column = column_ - 1;
         // In interrupt mode every MCU ends a call, the last one too; the next call writes the end.
         if (p.resume_scan != 0) {
           p.roi.right = column;
@@ -488,7 +532,8 @@ class BaselineWriter {
   std::array<kit::jpeg::HuffmanEncodeTable, 4> dc_;
   std::array<kit::jpeg::HuffmanEncodeTable, 4> ac_;
   std::array<int32_t, 4> predictors_{};
-  std::array<int, 4> tables_{};  // The Huffman tables of each component.
+  std::array<int, 4> tables_{};              // The Huffman tables of each component.
+  std::vector<kit::jpeg::McuBlock> layout_;  // The blocks of an MCU, when coded from pixels.
   size_t room_ = 0;
   int row_ = 0;
   int column_ = 0;

@@ -9,6 +9,7 @@
 #include "kit/jpeg/colour_encode.h"
 #include "kit/jpeg/fdct.h"
 #include "kit/jpeg/huffman_table.h"
+#include "kit/jpeg/mcu_encoder.h"
 #include "kit/jpeg/tables.h"
 #include "support/picture.h"
 #include "support/processors.h"
@@ -211,6 +212,90 @@ TEST(BlockCoders, EveryTargetEqualsTheReferenceCoder) {
   ForEachProcessor([&](kit::Processor processor) {
     ASSERT_EQ(code(false), expected) << static_cast<int>(processor);
   });
+}
+
+// The fused MCU coder of every instruction set writes the bytes, and leaves the predictors, of
+// the scalar transform and the reference coder, block by block: a 4:2:0 layout over strips of
+// tissue and of noise, with runs of MCUs that start anywhere in the row.
+TEST(BlockCoders, EveryTargetsMcuCoderEqualsTransformAndReferenceCoder) {
+  constexpr int kMcus = 11;
+  constexpr ptrdiff_t kLumaStride = kMcus * 16 + 24;
+  constexpr ptrdiff_t kChromaStride = kMcus * 8 + 40;
+  std::array<HuffmanEncodeTable, 2> dc;
+  std::array<HuffmanEncodeTable, 2> ac;
+  const StandardHuffmanTable* standard[2][2] = {{&kLuminanceDc, &kLuminanceAc},
+                                                {&kChrominanceDc, &kChrominanceAc}};
+  for (int t = 0; t < 2; ++t) {
+    for (int c = 0; c < 2; ++c) {
+      const StandardHuffmanTable& table = *standard[t][c];
+      ASSERT_EQ(BuildEncodeTable(table.counts,
+                                 std::span<const uint8_t>(table.symbols, table.symbol_count),
+                                 c == 0 ? dc[t] : ac[t]),
+                Status::kOk);
+    }
+  }
+  std::array<uint16_t, 64> fine;
+  std::array<uint16_t, 64> coarse;
+  for (int k = 0; k < 64; ++k) {
+    fine[k] = static_cast<uint16_t>(1 + k % 3);
+    coarse[k] = static_cast<uint16_t>(kChrominanceQuantisation[k]);
+  }
+  const std::array<ForwardQuantTable, 2> quant = {PrepareForwardQuant(fine.data()),
+                                                  PrepareForwardQuant(coarse.data())};
+  const Picture tissue = TissuePicture(static_cast<int>(kLumaStride), 16, 3, 5);
+  std::mt19937 random(31);
+  for (bool noise : {false, true}) {
+    std::vector<int16_t> luma(16 * kLumaStride);
+    std::vector<int16_t> cb(8 * kChromaStride);
+    std::vector<int16_t> cr(8 * kChromaStride);
+    for (int y = 0; y < 16; ++y) {
+      for (ptrdiff_t x = 0; x < kLumaStride; ++x) {
+        luma[y * kLumaStride + x] = static_cast<int16_t>(
+            (noise ? static_cast<int>(random() % 256) : tissue.At(static_cast<int>(x), y)[1]) -
+            128);
+      }
+    }
+    for (size_t i = 0; i < cb.size(); ++i) {
+      cb[i] = static_cast<int16_t>(static_cast<int>(random() % (noise ? 256 : 9)) - 128);
+      cr[i] = static_cast<int16_t>(static_cast<int>(random() % 256) - 128);
+    }
+    std::vector<McuBlock> layout;
+    for (int v = 0; v < 2; ++v) {
+      for (int h = 0; h < 2; ++h) {
+        layout.push_back({luma.data() + v * 8 * kLumaStride + h * 8, kLumaStride, 16, &quant[0],
+                          &dc[0], &ac[0], 0});
+      }
+    }
+    layout.push_back({cb.data(), kChromaStride, 8, &quant[1], &dc[1], &ac[1], 1});
+    layout.push_back({cr.data(), kChromaStride, 8, &quant[0], &dc[1], &ac[1], 2});
+    std::vector<uint8_t> expected(kMcus * layout.size() * kMaxBlockBytes);
+    BitWriter writer;
+    writer.next = expected.data();
+    std::array<int32_t, 4> expected_predictors{};
+    for (int mcu = 0; mcu < kMcus; ++mcu) {
+      for (const McuBlock& block : layout) {
+        int16_t coefficients[64];
+        ForwardDctQuantiseScalar(block.samples + mcu * block.step, block.stride, *block.quant,
+                                 coefficients);
+        EncodeBlockReference(writer, coefficients, expected_predictors[block.component], *block.dc,
+                             *block.ac);
+      }
+    }
+    writer.Flush();
+    expected.resize(static_cast<size_t>(writer.next - expected.data()));
+    ForEachProcessor([&](kit::Processor processor) {
+      std::vector<uint8_t> actual(kMcus * layout.size() * kMaxBlockBytes);
+      BitWriter fused;
+      fused.next = actual.data();
+      std::array<int32_t, 4> predictors{};
+      const int runs[][2] = {{0, 1}, {1, 5}, {6, 2}, {8, 3}};
+      for (const auto& run : runs) EncodeMcus(fused, layout, predictors, run[0], run[1]);
+      fused.Flush();
+      actual.resize(static_cast<size_t>(fused.next - actual.data()));
+      ASSERT_EQ(actual, expected) << static_cast<int>(processor) << " noise " << noise;
+      ASSERT_EQ(predictors, expected_predictors);
+    });
+  }
 }
 
 TEST(BitReader, FillBytesAndStuffedZerosAreNotMarkers) {

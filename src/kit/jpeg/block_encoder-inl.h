@@ -1,0 +1,51 @@
+// The sequential block coder for each target (see block_encoder.h), inline so that a caller
+// compiled for the same target can fuse it with the transform. Scalar code: the newer
+// instruction sets count zeros, shift and mask in one instruction each. Included inside the
+// namespace of each target; no include guard.
+
+// A value as coded (T.81 F.1.2.1), `code` of `length` bits before its size's extra bits, which
+// for a negative value are the ones' complement of its magnitude. `value` is not zero.
+HWY_INLINE void PutCoded(BitWriter& writer, int32_t value, const HuffmanEncodeTable& table,
+                         uint32_t run) {
+  const int32_t sign = value >> 31;
+  const uint32_t magnitude = static_cast<uint32_t>((value ^ sign) - sign);
+  // The index of the highest set bit, plus one.
+  const uint32_t size = static_cast<uint32_t>(__builtin_clz(magnitude) ^ 31) + 1;
+  const uint32_t extra = static_cast<uint32_t>(value + sign) & ((1u << size) - 1);
+  const uint32_t symbol = (run << 4) | size;
+  writer.Put((static_cast<uint32_t>(table.code[symbol]) << size) | extra,
+             static_cast<int>(table.length[symbol] + size));
+}
+
+// `writer` should be the caller's local copy, which stays in registers.
+HWY_INLINE void CodeBlock(BitWriter& writer, const int16_t* coefficients, uint64_t nonzero,
+                          int32_t& dc_predictor, const HuffmanEncodeTable& dc,
+                          const HuffmanEncodeTable& ac) {
+  {
+    // Without a branch for the frequent zero difference, whose size is 0.
+    const int32_t difference = coefficients[0] - dc_predictor;
+    dc_predictor = coefficients[0];
+    const int32_t sign = difference >> 31;
+    const uint32_t magnitude = static_cast<uint32_t>((difference ^ sign) - sign);
+    // The index of the highest set bit of 2 m + 1 is the size of m, 0 included.
+    const uint32_t size = static_cast<uint32_t>(__builtin_clz((magnitude << 1) | 1) ^ 31);
+    const uint32_t extra = static_cast<uint32_t>(difference + sign) & ((1u << size) - 1);
+    writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra,
+               static_cast<int>(dc.length[size] + size));
+  }
+  // Bit i of `mask` stands for the coefficient i + 1 places after the last one coded, so that each
+  // step's trailing zeros are the run of zeros before the next.
+  uint64_t mask = nonzero >> 1;
+  size_t position = 0;
+  while (mask != 0) {
+    uint32_t run = static_cast<uint32_t>(std::countr_zero(mask));
+    position += run + 1;
+    // The last coefficient would shift by 64, which is undefined: two shifts empty the mask.
+    mask = (mask >> run) >> 1;
+    if (run > 15) [[unlikely]] {
+      for (; run > 15; run -= 16) writer.Put(ac.code[0xF0], ac.length[0xF0]);
+    }
+    PutCoded(writer, coefficients[kZigZagTransposed[position]], ac, run);
+  }
+  if (position != 63) writer.Put(ac.code[0], ac.length[0]);
+}
