@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // Held from a successful Acquire until destroyed; moves only. Every Acquire opens the lock file
 // anew, so two threads of one process exclude each other as two processes do.
@@ -13,8 +14,14 @@ class qvxOsFileLock {
  public:
   qvxOsFileLock() = default;
   ~qvxOsFileLock();
-  qvxOsFileLock(qvxOsFileLock&& other) noexcept;
-  qvxOsFileLock& operator=(qvxOsFileLock&& other) noexcept;
+  qvxOsFileLock(qvxOsFileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  qvxOsFileLock& operator=(qvxOsFileLock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
   qvxOsFileLock(const qvxOsFileLock&) = delete;
   qvxOsFileLock& operator=(const qvxOsFileLock&) = delete;
 

@@ -102,19 +102,6 @@ bool LockBefore(int descriptor, std::chrono::steady_clock::time_point deadline) 
 
 qvxOsFileLock::~qvxOsFileLock() { Release(); }
 
-qvxOsFileLock::qvxOsFileLock(qvxOsFileLock&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-qvxOsFileLock& qvxOsFileLock::operator=(qvxOsFileLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 qvxOsFileLock qvxOsFileLock::Acquire(const std::string& path, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   const int descriptor = OpenLockFile(path);

@@ -42,19 +42,6 @@ bool TryLock(HANDLE handle) {
 
 qvxOsFileLock::~qvxOsFileLock() { Release(); }
 
-qvxOsFileLock::qvxOsFileLock(qvxOsFileLock&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-qvxOsFileLock& qvxOsFileLock::operator=(qvxOsFileLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 qvxOsFileLock qvxOsFileLock::Acquire(const std::string& path, std::chrono::milliseconds timeout) {
   HANDLE handle = OpenLockFile(path);
   if (handle == INVALID_HANDLE_VALUE) return {};
