@@ -1,7 +1,9 @@
-// PNG pictures, shown as 8-bit RGB whatever the file holds: grey, palette, 16-bit and alpha
-// pictures are converted by libpng on the way. The image keeps no pixels; every request decodes
-// the whole file again from the bytes of its file object, so a picture that reaches the library
-// through the host's callback or over HTTP reads as a local one does.
+// PNG pictures, shown as 8-bit RGB whatever the file holds: the file's own samples, with no gamma
+// applied. Grey and palette pictures are expanded, 16-bit samples are scaled to 8 bits with
+// rounding, and alpha (or a transparent colour) is composited onto black. The image keeps no
+// pixels; every request decodes the whole file again from the bytes of its file object, so a
+// picture that reaches the library through the host's callback or over HTTP reads as a local one
+// does.
 
 #pragma once
 
