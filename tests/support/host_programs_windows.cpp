@@ -54,8 +54,10 @@ std::string ShellQuote(const std::string& text) {
 
 std::string ShellLine(const std::vector<std::string>& arguments) {
   std::string line;
-  for (const std::string& argument : arguments)
-    line += (line.empty() ? "" : " ") + ShellQuote(argument);
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line += ' ';
+    line += ShellQuote(argument);
+  }
   return line;
 }
 
