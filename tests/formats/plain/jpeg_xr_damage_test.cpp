@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,27 +103,42 @@ Tally ReadMutations(const std::string& name, const Bytes& file, uint32_t seed) {
   return tally;
 }
 
-TEST(JpegXrDamage, GivesPixelsOrAnErrorForEveryDamagedFile) {
-  const Picture picture = TissuePicture(64, 48, 3, 181);
-  const Bytes rgb = EncodeJxr(GUID_PKPixelFormat24bppRGB, picture.width, picture.height,
-                              picture.samples, picture.Stride(), false, {.quantiser = 8});
-  const struct {
-    const char* name;
-    Bytes file;
-  } files[] = {{"picture.jxr", rgb},
-               {"mosaic.czi", JpegXrCzi(TissuePicture(64, 64, 3, 182), 32, {.quantiser = 8})},
-               {"tiles.tif", JpegXrTiff(TissuePicture(64, 64, 3, 183), 32)}};
-  uint32_t seed = 1;
-  for (const auto& [name, file] : files) {
-    SCOPED_TRACE(name);
-    const Tally tally = ReadMutations(name, file, seed++);
-    // Enough damage reaches jxrlib for the test to mean something.
-    EXPECT_GT(tally.decoder_errors, 20);
-    EXPECT_GT(tally.pixels, 500);
-    RecordProperty(name, std::to_string(tally.pixels) + " pixels, " + std::to_string(tally.errors) +
-                             " errors, " + std::to_string(tally.unopened) + " not opened, " +
-                             std::to_string(tally.decoder_errors) + " of them by jxrlib");
-  }
+// The three kinds of file, each its own case so that they run side by side.
+struct DamagedKind {
+  const char* name;
+  Bytes (*write)();
+};
+
+const DamagedKind kKinds[] = {
+    {"picture.jxr",
+     [] {
+       const Picture picture = TissuePicture(64, 48, 3, 181);
+       return EncodeJxr(GUID_PKPixelFormat24bppRGB, picture.width, picture.height, picture.samples,
+                        picture.Stride(), false, {.quantiser = 8});
+     }},
+    {"mosaic.czi", [] { return JpegXrCzi(TissuePicture(64, 64, 3, 182), 32, {.quantiser = 8}); }},
+    {"tiles.tif", [] { return JpegXrTiff(TissuePicture(64, 64, 3, 183), 32); }},
+};
+
+void PrintTo(const DamagedKind& kind, std::ostream* out) { *out << kind.name; }
+
+class JpegXrDamage : public testing::TestWithParam<DamagedKind> {};
+
+TEST_P(JpegXrDamage, GivesPixelsOrAnErrorForEveryDamagedFile) {
+  const DamagedKind& kind = GetParam();
+  const Tally tally = ReadMutations(kind.name, kind.write(), 1);
+  // Enough damage reaches jxrlib for the test to mean something.
+  EXPECT_GT(tally.decoder_errors, 20);
+  EXPECT_GT(tally.pixels, 500);
+  RecordProperty("reads", std::to_string(tally.pixels) + " pixels, " +
+                              std::to_string(tally.errors) + " errors, " +
+                              std::to_string(tally.unopened) + " not opened, " +
+                              std::to_string(tally.decoder_errors) + " of them by jxrlib");
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegXrDamage, testing::ValuesIn(kKinds), [](const auto& info) {
+  std::string name = info.param.name;
+  return name.substr(name.find('.') + 1);
+});
 
 }  // namespace
