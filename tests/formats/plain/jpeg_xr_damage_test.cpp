@@ -110,12 +110,7 @@ struct DamagedKind {
 };
 
 const DamagedKind kKinds[] = {
-    {"picture.jxr",
-     [] {
-       const Picture picture = TissuePicture(64, 48, 3, 181);
-       return EncodeJxr(GUID_PKPixelFormat24bppRGB, picture.width, picture.height, picture.samples,
-                        picture.Stride(), false, {.quantiser = 8});
-     }},
+    {"picture.jxr", LossyRgbJxr},
     {"mosaic.czi", [] { return JpegXrCzi(TissuePicture(64, 64, 3, 182), 32, {.quantiser = 8}); }},
     {"tiles.tif", [] { return JpegXrTiff(TissuePicture(64, 64, 3, 183), 32); }},
 };

@@ -63,6 +63,13 @@ inline Bytes EncodeJxrRows(const JxrRows& rows, int width, int height,
   return EncodeJxr(rows.format, width, height, rows.rows, rows.stride, rows.grey, settings);
 }
 
+// A 64 x 48 picture of 24-bit RGB, lossy.
+inline Bytes LossyRgbJxr() {
+  const Picture picture = TissuePicture(64, 48, 3, 181);
+  return EncodeJxr(GUID_PKPixelFormat24bppRGB, picture.width, picture.height, picture.samples,
+                   picture.Stride(), false, {.quantiser = 8});
+}
+
 // A mosaic of `tile` pixel squares of 24-bit RGB JPEG XR streams on level 1, and raw ones on
 // level 2.
 inline Bytes JpegXrCzi(const Picture& full, int tile, const JxrSettings& settings = {}) {
