@@ -6,7 +6,6 @@
 #   scripts/debian-source.sh CACHE NAME [--tar-only]   (prints the unpacked folder)
 set -euo pipefail
 
-# shellcheck disable=SC2034  # read by the caller
 source_cache=${source_cache:-}
 apt_options=()
 apt_ready=false
