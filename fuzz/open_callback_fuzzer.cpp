@@ -1,7 +1,5 @@
 // Any single-file format opened through the host's read callback: the first byte picks the
-// extension, and so the reader; the rest is the file. JPEG XR files stay out, since the codec
-// library that decodes them does not survive damaged streams; JPEG XR tiles inside TIFF and CZI
-// files reach no further than the checks before it (no_jpeg_xr.cpp).
+// extension, and so the reader; the rest is the file.
 
 #include <array>
 #include <cstddef>
@@ -14,7 +12,7 @@
 namespace {
 
 constexpr std::array kExtensions{"jpg", "tif",  "svs",  "scn",  "png",  "bmp", "czi",
-                                 "ngr", "mrxs", "qvxi", "jpeg", "tiff", "dib"};
+                                 "ngr", "mrxs", "qvxi", "jpeg", "tiff", "dib", "jxr"};
 
 }  // namespace
 

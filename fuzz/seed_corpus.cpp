@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/czi/czi_fixture.h"
+#include "formats/plain/jpeg_xr_files.h"
 #include "fuzz/file_set.h"
 #include "support/czi_writer.h"
 #include "support/jpeg_fixture.h"
@@ -65,7 +66,8 @@ enum Extension : uint8_t {
   kCzi = 6,
   kNgr = 7,
   kMrxs = 8,
-  kQvxi = 9
+  kQvxi = 9,
+  kJxr = 13
 };
 
 void SeedJpegStreams(Corpus& open, Corpus& codec) {
@@ -243,6 +245,26 @@ void SeedCzi(Corpus& open) {
   open.Add(kCzi, WriteCzi(overlapping));
 }
 
+// JPEG XR streams of every pixel format that the library shows, lossless and lossy, in both
+// orders, with each overlap, 4:2:0 and 4:2:2 inside and two tiles; and the same codec's tiles of
+// a TIFF file and sub-blocks of a CZI file.
+void SeedJpegXr(Corpus& open) {
+  const JxrSettings settings[] = {
+      {},
+      {.quantiser = 30, .order = SPATIAL, .overlap = OL_TWO},
+      {.quantiser = 8, .overlap = OL_NONE, .internal = YUV_420, .tile_columns = 1},
+      {.quantiser = 4, .order = SPATIAL, .internal = YUV_422},
+  };
+  for (const JxrSettings& setting : settings) {
+    for (const JxrRows& rows : JxrRowsOfEveryFormat(40, 24, 60)) {
+      open.Add(kJxr, EncodeJxrRows(rows, 40, 24, setting));
+    }
+  }
+  open.Add(kCzi, JpegXrCzi(TissuePicture(32, 32, 3, 61), 16));
+  open.Add(kCzi, JpegXrCzi(TissuePicture(32, 32, 3, 62), 16, settings[1]));
+  open.Add(kTif, JpegXrTiff(TissuePicture(32, 32, 3, 63), 16));
+}
+
 // Every file of the folder, the key file first.
 Bytes PackFolder(uint8_t format, const fs::path& folder, const std::string& key_file) {
   Bytes seed{format};
@@ -379,6 +401,7 @@ int main(int argc, char** argv) {
   SeedSvs(open);
   SeedScn(open);
   SeedCzi(open);
+  SeedJpegXr(open);
   SeedFileSets(sets, open);
   SeedSideFiles(side);
   return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds QVXread2.dll and its import library for 64-bit Windows with mingw-w64, into
 # build/windows/. The dependencies are built once from Debian's source packages into a cache
-# outside the tree; a rerun rebuilds only those whose recipe or compiler changed.
+# outside the tree; a rerun rebuilds only those whose recipe or compiler changed. jxrlib is built
+# with the library itself, from its patched source (cmake/jxrlib.cmake), as on Linux.
 # Usage: scripts/build-windows.sh [--test]   (--test also builds the tests and runs them under Wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,83 +51,9 @@ toolchain=$root/cmake/mingw-w64.cmake
 
 # --- Debian source packages, through a private list of the machine's own archives -------------
 
-apt_dir=$cache/apt
-apt_options=()
-apt_ready=false
-
-prepare_apt() {
-  $apt_ready && return 0
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-  # The archives of this release that the machine already uses, asked for their sources too.
-  local codename
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  {
-    if [[ -f /etc/apt/sources.list ]]; then
-      awk -v code="$codename" '$1 == "deb" && $0 ~ (" " code "([ -]|$)") { $1 = "deb-src"; print }' \
-        /etc/apt/sources.list
-    fi
-  } >"$apt_dir/sources.list.d/release-src.list"
-  local file
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [[ -e $file ]] || continue
-    awk -v code="$codename" '
-      BEGIN { RS = ""; ORS = "" }
-      {
-        keep = 0; text = ""; n = split($0, lines, "\n")
-        for (i = 1; i <= n; i++) {
-          line = lines[i]
-          if (line ~ /^Suites:/) {
-            m = split(line, words, /[ \t]+/)
-            for (j = 2; j <= m; j++) if (words[j] ~ ("^" code "(-[a-z]+)?$")) keep = 1
-          }
-          if (line ~ /^Types:/) line = "Types: deb-src"
-          text = text line "\n"
-        }
-        if (keep) print text "\n"
-      }' "$file"
-  done >"$apt_dir/sources.list.d/release-src.sources"
-  apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
-    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root)
-  apt-get "${apt_options[@]}" update -qq
-  apt_ready=true
-}
-
-# Unpacks a source package into $sources/NAME and prints that folder. Not every version that
-# the index lists is served, so older ones are tried in turn. With --tar-only the upstream
-# tarball is unpacked without Debian's changes.
-fetch_source() {
-  local name=$1 tar_only=${2:-}
-  local folder=$sources/$name
-  if [[ -f $folder/.unpacked ]]; then
-    echo "$folder"
-    return 0
-  fi
-  prepare_apt >&2
-  rm -rf "$folder" "$sources/download-$name"
-  mkdir -p "$sources/download-$name"
-  local version fetched=false
-  for version in $(apt-cache "${apt_options[@]}" showsrc "$name" |
-    awk '/^Version:/ { print $2 }' | sort -u -r -V); do
-    if (cd "$sources/download-$name" &&
-      apt-get "${apt_options[@]}" source -qq ${tar_only:+--tar-only} "$name=$version" >&2); then
-      fetched=true
-      break
-    fi
-  done
-  $fetched || { echo "No source of $name could be fetched" >&2 && return 1; }
-  local unpacked
-  if [[ -n $tar_only ]]; then
-    mkdir -p "$folder"
-    tar -xf "$(ls "$sources/download-$name"/*.orig.tar.*)" -C "$folder" --strip-components=1
-  else
-    unpacked=$(find "$sources/download-$name" -mindepth 1 -maxdepth 1 -type d | head -n1)
-    mv "$unpacked" "$folder"
-  fi
-  rm -rf "$sources/download-$name"
-  touch "$folder/.unpacked"
-  echo "$folder"
-}
+source_cache=$cache
+# shellcheck source=debian-source.sh
+source "$root/scripts/debian-source.sh"
 
 # --- Recipes: each builds one static library into $prefix ---------------------------------------
 
@@ -218,34 +145,6 @@ recipe_tinyxml() {
   write_pc tinyxml 2.6.2 "-DTIXML_USE_STL" "-ltinyxml"
 }
 
-recipe_jxrlib() {
-  local source
-  source=$(fetch_source jxrlib --tar-only)
-  # The library's own byte swap would clash with the compiler's intrinsic of that name.
-  grep -rl _byteswap_ulong "$source/image" "$source/jxrgluelib" |
-    xargs sed -i 's/_byteswap_ulong/jxr_byteswap_ulong/g'
-  # Built as on POSIX: the Windows paths of its sources want the vendor's compiler.
-  local flags=($dependency_flags -w -UWIN32 -D__ANSI__ -D__LP64__=1 -DDISABLE_PERF_MEASUREMENT
-    -I"$source" -I"$source/common/include" -I"$source/image/sys" -I"$source/jxrgluelib"
-    -I"$source/jxrtestlib")
-  archive jpegxr $host-gcc-posix "${flags[@]}" -- \
-    "$source"/image/sys/{adapthuff,image,strcodec,strPredQuant,strTransform,perfTimerANSI}.c \
-    "$source"/image/decode/{decode,postprocess,segdec,strdec,strInvTransform,strPredQuantDec,JXRTranscode}.c \
-    "$source"/image/encode/{encode,segenc,strenc,strFwdTransform,strPredQuantEnc}.c
-  archive jxrglue $host-gcc-posix "${flags[@]}" -- \
-    "$source"/jxrgluelib/{JXRGlue,JXRMeta,JXRGluePFC,JXRGlueJxr}.c \
-    "$source"/jxrtestlib/{JXRTest,JXRTestBmp,JXRTestHdr,JXRTestPnm,JXRTestTif,JXRTestYUV}.c
-  mkdir -p "$prefix/include/jxrlib"
-  # Its copy of guiddef.h stays out: it would hide the system's own from windows.h, and the
-  # system's defines the same GUID layout.
-  cp "$source"/jxrgluelib/{JXRGlue,JXRMeta}.h "$source"/jxrtestlib/JXRTest.h \
-    "$source"/common/include/{wmsal,wmspecstring,wmspecstrings_adt,wmspecstrings_strict}.h \
-    "$source"/common/include/wmspecstrings_undef.h "$source"/image/sys/windowsmediaphoto.h \
-    "$prefix/include/jxrlib/"
-  write_pc libjxr 1.2 "-I\${includedir}/jxrlib -UWIN32 -D__ANSI__ -DDISABLE_PERF_MEASUREMENT" \
-    "-ljxrglue -ljpegxr"
-}
-
 recipe_rapidxml() {
   local source
   source=$(fetch_source rapidxml)
@@ -294,7 +193,7 @@ dependency() {
   echo "$stamp" >"$prefix/stamps/$name"
 }
 
-dependencies=(zlib highway openjpeg libpng lcms2 tinyxml jxrlib rapidxml)
+dependencies=(zlib highway openjpeg libpng lcms2 tinyxml rapidxml)
 $run_tests && dependencies+=(googletest libjpeg libtiff)
 for name in "${dependencies[@]}"; do dependency "$name"; done
 

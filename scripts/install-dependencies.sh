@@ -3,8 +3,9 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake g++ ninja-build pkg-config libcurl4-openssl-dev libhwy-dev libjxr-dev liblcms2-dev
-           libopenjp2-7-dev libpng-dev librapidxml-dev libtinyxml-dev libzxing-dev zlib1g-dev"
+  [build]="cmake g++ ninja-build pkg-config patch xz-utils libcurl4-openssl-dev libhwy-dev
+           liblcms2-dev libopenjp2-7-dev libpng-dev librapidxml-dev libtinyxml-dev libzxing-dev
+           zlib1g-dev"
   [test]="libgmock-dev libgtest-dev libjpeg62-turbo-dev libtiff-dev nginx-light openssl"
   [bench]="libbenchmark-dev libopencv-imgproc-dev"
   [check]="clang clang-format clang-tidy libclang-rt-14-dev"

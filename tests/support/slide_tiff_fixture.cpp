@@ -6,12 +6,14 @@
 #include <stdexcept>
 
 #include "formats/plain/jpeg2000_fixture.h"
+#include "formats/plain/jpeg_xr_fixture.h"
 #include "support/jpeg_fixture.h"
 #include "support/tiff_handle.h"
 
 namespace {
 
 constexpr uint16_t kJpeg2000Rgb = 33005;
+constexpr uint16_t kJpegXr = 22610;
 
 // The part of the picture at (x, y) of the given size; the edges beyond it repeat its last
 // row and column, as encoders pad partial tiles.
@@ -43,6 +45,8 @@ uint16_t CompressionCode(SlideCompression compression) {
       return COMPRESSION_JPEG;
     case SlideCompression::kJpeg2000:
       return kJpeg2000Rgb;
+    case SlideCompression::kJpegXr:
+      return kJpegXr;
   }
   return COMPRESSION_NONE;
 }
@@ -101,6 +105,10 @@ void WriteTiles(TIFF* t, const SlideDirectory& d) {
           break;
         case SlideCompression::kJpeg2000:
           bytes = EncodeJ2k(PlanesOf(window), 8);
+          break;
+        case SlideCompression::kJpegXr:
+          bytes = EncodeJxr(GUID_PKPixelFormat24bppRGB, side, side, window.samples, window.Stride(),
+                            false);
           break;
         default:
           RequireLibtiff(TIFFWriteEncodedTile(t, index, const_cast<uint8_t*>(window.samples.data()),

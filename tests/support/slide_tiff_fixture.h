@@ -19,6 +19,7 @@ enum class SlideCompression {
   kJpeg,         // libtiff's codec, with shared tables
   kJpegStreams,  // complete streams from libjpeg-turbo (YCbCr, 4:2:0 when subsampled), per tile
   kJpeg2000,     // lossless OpenJPEG code streams, TIFF scheme 33005 (RGB)
+  kJpegXr,       // lossless jxrlib streams of 24-bit RGB, TIFF scheme 22610
 };
 
 struct SlideDirectory {

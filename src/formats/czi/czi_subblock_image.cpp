@@ -90,8 +90,13 @@ void qvxCziSubBlockImage::EnsureSubBlockOpen() const {
   if (open_.load(std::memory_order_relaxed)) return;
   qvxFileAccessor accessor = file_->OpenRead();
   const int64_t file_size = accessor.GetSize();
-  accessor.Seek(entry_.file_position);
   std::array<uint8_t, kSubBlockPrefixSize> prefix{};
+  // A damaged directory entry may point anywhere; the host is never asked for bytes past the end.
+  if (entry_.file_position < 0 || entry_.file_position > file_size - int64_t{prefix.size()}) {
+    qvxCziFail(qvxFormat("CZI sub-block at %lld lies outside the file",
+                         static_cast<long long>(entry_.file_position)));
+  }
+  accessor.Seek(entry_.file_position);
   accessor.ReadExact(prefix, "qvxCziSubBlock");
   qvxByteCursor cursor(prefix, qvxByteOrder::kLittle, qvxCziFail);
   const qvxCziSegmentHeader header = qvxReadCziSegmentHeader(cursor);
@@ -110,7 +115,7 @@ void qvxCziSubBlockImage::EnsureSubBlockOpen() const {
   const int64_t fixed_size = std::max<int64_t>(kCziSubBlockFixedSize, 16 + entry_size);
   const int64_t data_offset =
       entry_.file_position + int64_t{kCziSegmentHeaderSize} + fixed_size + metadata_size;
-  if (metadata_size < 0 || data_size < 1 || entry_.file_position < 0 || data_offset > file_size ||
+  if (metadata_size < 0 || data_size < 1 || data_offset > file_size ||
       data_size > file_size - data_offset) {
     qvxCziFail(qvxFormat("CZI sub-block at %lld lies outside the file",
                          static_cast<long long>(entry_.file_position)));

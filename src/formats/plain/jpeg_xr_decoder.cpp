@@ -80,19 +80,6 @@ std::vector<qvxJpegXrFormat> BuildFormats() {
   };
 }
 
-// jxrlib's objects of one decode, released in reverse order however it ends.
-struct Session {
-  WMPStream* stream = nullptr;
-  PKImageDecode* decoder = nullptr;
-  PKFormatConverter* converter = nullptr;
-
-  ~Session() {
-    if (converter) converter->Release(&converter);
-    if (decoder) decoder->Release(&decoder);
-    if (stream) CloseWS_Memory(&stream);
-  }
-};
-
 std::string Step(const char* operation, const char* call) {
   return qvxFormat("%s(%s)", operation, call);
 }
@@ -114,13 +101,29 @@ void qvxCheckJxrResult(long result, const char* operation, const std::string& fi
                                     operation, TextOf(result), file_name.c_str()));
 }
 
-void qvxDecodeJpegXr(std::span<const uint8_t> bytes, const qvxJpegXrFormat& format, qvxSize size,
-                     qvxRect rect, uint8_t* out, int64_t stride, const char* operation,
-                     const std::string& file_name) {
+// jxrlib's objects of one decode, released in reverse order however it ends.
+struct qvxJpegXrStream::Session {
+  WMPStream* stream = nullptr;
+  PKImageDecode* decoder = nullptr;
+  PKFormatConverter* converter = nullptr;
+
+  ~Session() {
+    if (converter) converter->Release(&converter);
+    if (decoder) decoder->Release(&decoder);
+    if (stream) CloseWS_Memory(&stream);
+  }
+};
+
+qvxJpegXrStream::qvxJpegXrStream(std::span<const uint8_t> bytes, const qvxJpegXrFormat& format,
+                                 qvxSize size, const char* operation, const std::string& file_name)
+    : session_(std::make_unique<Session>()),
+      format_(format),
+      operation_(operation),
+      file_name_(file_name) {
+  Session& s = *session_;
   auto check = [&](long result, const char* call) {
-    qvxCheckJxrResult(result, Step(operation, call).c_str(), file_name);
+    qvxCheckJxrResult(result, Step(operation_, call).c_str(), file_name_);
   };
-  Session s;
   // jxrlib's memory stream only reads from the bytes it is given.
   if (CreateWS_Memory(&s.stream, const_cast<uint8_t*>(bytes.data()), bytes.size()) !=
           WMP_errSuccess ||
@@ -138,7 +141,15 @@ void qvxDecodeJpegXr(std::span<const uint8_t> bytes, const qvxJpegXrFormat& form
   if (width != size.width || height != size.height || Bytes(guid) != format.stream) {
     check(WMP_errUnsupportedFormat, "PKImageDecode::GetSize");
   }
+}
 
+qvxJpegXrStream::~qvxJpegXrStream() = default;
+
+void qvxJpegXrStream::Decode(qvxRect rect, uint8_t* out, int64_t stride) {
+  Session& s = *session_;
+  auto check = [&](long result, const char* call) {
+    qvxCheckJxrResult(result, Step(operation_, call).c_str(), file_name_);
+  };
   s.decoder->WMP.wmiI.cROILeftX = static_cast<size_t>(rect.left);
   s.decoder->WMP.wmiI.cROITopY = static_cast<size_t>(rect.top);
   s.decoder->WMP.wmiI.cROIWidth = static_cast<size_t>(rect.Width());
@@ -147,12 +158,12 @@ void qvxDecodeJpegXr(std::span<const uint8_t> bytes, const qvxJpegXrFormat& form
   check(PKCodecFactory_CreateFormatConverter(&s.converter),
         "PKCodecFactory::CreateFormatConverter");
   char extension[] = ".jxr";
-  check(s.converter->Initialize(s.converter, s.decoder, extension, Guid(format.decoded)),
+  check(s.converter->Initialize(s.converter, s.decoder, extension, Guid(format_.decoded)),
         "PKFormatConverter::Initialize");
 
   const PKRect whole{0, 0, static_cast<I32>(rect.Width()), static_cast<I32>(rect.Height())};
-  const int64_t row_bytes = rect.Width() * format.format.GetBytesPerPixel();
-  const int64_t decoded_row = rect.Width() * format.stream_bytes_per_pixel;
+  const int64_t row_bytes = rect.Width() * format_.format.GetBytesPerPixel();
+  const int64_t decoded_row = rect.Width() * format_.stream_bytes_per_pixel;
   if (decoded_row <= stride) {
     check(s.converter->Copy(s.converter, &whole, out, static_cast<U32>(stride)),
           "PKFormatConverter::Copy");

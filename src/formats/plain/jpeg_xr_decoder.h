@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,9 +32,25 @@ std::optional<qvxJpegXrFormat> qvxFindJpegXrFormat(const qvxJpegXrGuid& stream);
 // jxrlib's result check: 0 passes, anything else throws 1045.
 void qvxCheckJxrResult(long result, const char* operation, const std::string& file_name);
 
-// Decodes `rect` of the image (within its size) from the container `bytes`, into rows of
-// `stride` bytes at `out` in the format's decoded layout. `operation` names the caller in
-// failure texts; the stream must still have `format`'s pixel format and `size`.
-void qvxDecodeJpegXr(std::span<const uint8_t> bytes, const qvxJpegXrFormat& format, qvxSize size,
-                     qvxRect rect, uint8_t* out, int64_t stride, const char* operation,
-                     const std::string& file_name);
+// A JPEG XR file held in memory, opened with jxrlib and checked against what its container
+// says before anything is sized by it: the stream's own size and pixel format must be `size` and
+// `format`'s. `operation` names the caller in failure texts. The bytes outlive the object.
+class qvxJpegXrStream {
+ public:
+  qvxJpegXrStream(std::span<const uint8_t> bytes, const qvxJpegXrFormat& format, qvxSize size,
+                  const char* operation, const std::string& file_name);
+  ~qvxJpegXrStream();
+  qvxJpegXrStream(const qvxJpegXrStream&) = delete;
+  qvxJpegXrStream& operator=(const qvxJpegXrStream&) = delete;
+
+  // Decodes `rect` of the image (within its size) into rows of `stride` bytes at `out`, in the
+  // format's decoded layout. Once per stream.
+  void Decode(qvxRect rect, uint8_t* out, int64_t stride);
+
+ private:
+  struct Session;
+  std::unique_ptr<Session> session_;
+  qvxJpegXrFormat format_;
+  const char* operation_;
+  std::string file_name_;
+};

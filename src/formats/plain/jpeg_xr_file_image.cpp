@@ -53,12 +53,10 @@ int32_t qvxJpegXrFileImage::GetBitsPerChannel() const {
 }
 
 std::unique_ptr<qvxRawBufferImage> qvxJpegXrFileImage::Decode(qvxRect rect, const char* operation) {
-  auto pixels = std::make_unique<qvxRawBufferImage>(
-      qvxSize{static_cast<int32_t>(rect.Width()), static_cast<int32_t>(rect.Height())},
-      format_.format);
+  const qvxSize size{static_cast<int32_t>(rect.Width()), static_cast<int32_t>(rect.Height())};
   // A declared size beyond the stream's (a TIFF tile that says more) leaves the rest black.
   const qvxRect decodable = qvxIntersect(rect, qvxRectOfSize(stream_size_));
-  if (decodable.IsEmpty()) return pixels;
+  if (decodable.IsEmpty()) return std::make_unique<qvxRawBufferImage>(size, format_.format);
 
   const std::string name = GetFilename();
   const qvxBuffer bytes = file_->OpenRead().ReadBuffer("JPEG XR Data");
@@ -69,10 +67,12 @@ std::unique_ptr<qvxRawBufferImage> qvxJpegXrFileImage::Decode(qvxRect rect, cons
     throw qvxImageException(qvxImageErrorCode::kInvalidFile,
                             qvxFormat("JPEG XR file '%s' has changed", name.c_str()));
   }
+  // The stream is checked before its container's size allocates anything.
+  qvxJpegXrStream stream(bytes.Bytes(), format_, stream_size_, operation, name);
+  auto pixels = std::make_unique<qvxRawBufferImage>(size, format_.format);
   const qvxPoint at{static_cast<int32_t>(decodable.left - rect.left),
                     static_cast<int32_t>(decodable.top - rect.top)};
-  qvxDecodeJpegXr(bytes.Bytes(), format_, stream_size_, decodable, pixels->GetPixelAddress(at),
-                  pixels->GetBytesPerLine(), operation, name);
+  stream.Decode(decodable, pixels->GetPixelAddress(at), pixels->GetBytesPerLine());
   return pixels;
 }
 

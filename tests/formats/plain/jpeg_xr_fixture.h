@@ -15,9 +15,18 @@
 #undef max
 #undef min
 
+// How jxrlib's encoder is asked to write; the default is lossless, in frequency order.
+struct JxrSettings {
+  U8 quantiser = 1;  // 1 is lossless, higher loses more
+  BITSTREAMFORMAT order = FREQUENCY;
+  OVERLAP overlap = OL_ONE;
+  COLORFORMAT internal = YUV_444;  // of colour pictures
+  U32 tile_columns = 0;            // macroblock columns of a first tile; 0 is one tile
+};
+
 // Rows of `stride` bytes in the pixel format's layout.
 inline Bytes EncodeJxr(const PKPixelFormatGUID& format, int width, int height, const Bytes& rows,
-                       size_t stride, bool grey) {
+                       size_t stride, bool grey, const JxrSettings& settings = {}) {
   Bytes out(rows.size() * 2 + 65536, 0);
   WMPStream* stream = nullptr;
   PKImageEncode* encoder = nullptr;
@@ -28,14 +37,18 @@ inline Bytes EncodeJxr(const PKPixelFormatGUID& format, int width, int height, c
   CWMIStrCodecParam parameters;
   std::memset(&parameters, 0, sizeof(parameters));
   parameters.bVerbose = FALSE;
-  parameters.cfColorFormat = grey ? Y_ONLY : YUV_444;
+  parameters.cfColorFormat = grey ? Y_ONLY : settings.internal;
   parameters.bdBitDepth = BD_LONG;
-  parameters.bfBitstreamFormat = FREQUENCY;
+  parameters.bfBitstreamFormat = settings.order;
   parameters.bProgressiveMode = TRUE;
-  parameters.olOverlap = OL_ONE;
+  parameters.olOverlap = settings.overlap;
   parameters.sbSubband = SB_ALL;
-  parameters.uiDefaultQPIndex = 1;  // lossless
-  parameters.uiDefaultQPIndexAlpha = 1;
+  parameters.uiDefaultQPIndex = settings.quantiser;
+  parameters.uiDefaultQPIndexAlpha = settings.quantiser;
+  if (settings.tile_columns != 0) {
+    parameters.cNumOfSliceMinus1V = 1;
+    parameters.uiTileX[0] = settings.tile_columns;
+  }
   std::vector<U8> pixels(rows.begin(), rows.end());
   const bool ok = encoder->Initialize(encoder, stream, &parameters, sizeof(parameters)) == 0 &&
                   encoder->SetPixelFormat(encoder, format) == 0 &&
