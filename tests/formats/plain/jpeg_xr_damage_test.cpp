@@ -131,9 +131,10 @@ TEST_P(JpegXrDamage, GivesPixelsOrAnErrorForEveryDamagedFile) {
                               std::to_string(tally.decoder_errors) + " of them by jxrlib");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, JpegXrDamage, testing::ValuesIn(kKinds), [](const auto& info) {
-  std::string name = info.param.name;
-  return name.substr(name.find('.') + 1);
-});
+INSTANTIATE_TEST_SUITE_P(Files, JpegXrDamage, testing::ValuesIn(kKinds),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.name;
+                           return name.substr(name.find('.') + 1);
+                         });
 
 }  // namespace

@@ -119,10 +119,11 @@ TEST_P(JpegXrFault, GivesPixelsOrAnError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzzing, JpegXrFault, testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name = info.param.fault;
-  for (char& ch : name) ch = ch == ' ' ? '_' : ch;
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fuzzing, JpegXrFault, testing::ValuesIn(kCases),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.fault;
+                           for (char& ch : name) ch = ch == ' ' ? '_' : ch;
+                           return name;
+                         });
 
 }  // namespace
