@@ -393,6 +393,19 @@ ZdcStatus RestartMarker(Output& out, int& number) {
   return ZdcStatus::kSuccess;
 }
 
+// In interrupt mode every MCU ends a call, the last one too, and the next call writes the end: the
+// ROI's right and bottom name the MCU just written, and `column` (already past it) wraps to the
+// next row at the row's end.
+ZdcStatus StopAfterMcu(JPEG_PROPERTIES& p, int& column, int& row, int mcus_per_row) {
+  p.roi.right = column - 1;
+  p.roi.bottom = row;
+  if (column == mcus_per_row) {
+    column = 0;
+    ++row;
+  }
+  return ZdcStatus::kInterruptSuccess;
+}
+
 // One DHT segment with every table of the plan, and their encoding tables.
 ZdcStatus WriteHuffmanTables(const EncodePlan& plan, Output& out,
                              std::array<kit::jpeg::HuffmanEncodeTable, 4>& dc,
@@ -505,17 +518,7 @@ class BaselineWriter {
           predictors_.fill(0);
         }
         column_ += run;
-        const int column = column_ - 1;
-        // In interrupt mode every MCU ends a call, the last one too; the next call writes the end.
-        if (p.resume_scan != 0) {
-          p.roi.right = column;
-          p.roi.bottom = row_;
-          if (column_ == frame.mcus_per_row) {
-            column_ = 0;
-            ++row_;
-          }
-          return ZdcStatus::kInterruptSuccess;
-        }
+        if (p.resume_scan != 0) return StopAfterMcu(p, column_, row_, frame.mcus_per_row);
       }
     }
     ZDC_TRY(out_.Reserve(16));
@@ -614,16 +617,10 @@ class ProgressiveWriter {
         for (; column_ < frame.mcus_per_row; ++column_) TakeMcu();
         continue;
       }
-      while (column_ < frame.mcus_per_row) {
+      if (column_ < frame.mcus_per_row) {
         TakeMcu();
-        const int column = column_++;
-        p.roi.right = column;
-        p.roi.bottom = row_;
-        if (column_ == frame.mcus_per_row) {
-          column_ = 0;
-          ++row_;
-        }
-        return ZdcStatus::kInterruptSuccess;
+        ++column_;
+        return StopAfterMcu(p, column_, row_, frame.mcus_per_row);
       }
     }
     return WriteScans(properties_, plan_, out_, script_, blocks_);
