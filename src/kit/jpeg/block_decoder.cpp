@@ -151,8 +151,8 @@ HWY_INLINE void Dequantise(int16_t* block, const int16_t* steps) {
 
 template <bool kStore>
 HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const HuffmanDecodeTable& dc,
-                                 const HuffmanDecodeTable& ac, const int16_t* dequantise,
-                                 int32_t& dc_predictor, int16_t* block, int& last) {
+                                 const HuffmanDecodeTable& ac, int32_t& dc_predictor,
+                                 int16_t* block, int& last) {
   in.Fill();
   int symbol;
   {
@@ -226,15 +226,14 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
   // A run that passes coefficient 63 is corrupt data (T.81 F.1.2.2).
   if (k > 64) return Status::kBadCode;
   last = k;
-  if constexpr (kStore) Dequantise(block, dequantise);
   return Status::kOk;
 }
 
 template <bool kStore>
 inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const HuffmanDecodeTable& ac,
-                     const int16_t* dequantise, int32_t& dc_predictor, int16_t* block, int& last) {
+                     int32_t& dc_predictor, int16_t* block, int& last) {
   LocalBits in(reader);
-  return DecodeWith<kStore>(in, reader, dc, ac, dequantise, dc_predictor, block, last);
+  return DecodeWith<kStore>(in, reader, dc, ac, dc_predictor, block, last);
 }
 
 }  // namespace
@@ -242,7 +241,9 @@ inline Status Decode(BitReader& reader, const HuffmanDecodeTable& dc, const Huff
 Status DecodeBlockTarget(BitReader& reader, const HuffmanDecodeTable& dc,
                          const HuffmanDecodeTable& ac, const int16_t* dequantise,
                          int32_t& dc_predictor, int16_t* block, int& last) {
-  return Decode<true>(reader, dc, ac, dequantise, dc_predictor, block, last);
+  const Status status = Decode<true>(reader, dc, ac, dc_predictor, block, last);
+  if (status == Status::kOk) Dequantise(block, dequantise);
+  return status;
 }
 
 // One block with the buffer in registers, each mode in a function of its own: in one function
@@ -250,11 +251,10 @@ Status DecodeBlockTarget(BitReader& reader, const HuffmanDecodeTable& dc,
 template <bool kStore>
 HWY_NOINLINE Status DecodeListed(BitReader& reader, const BlockToDecode& block) {
   if constexpr (kStore) {
-    return Decode<true>(reader, *block.dc, *block.ac, block.dequantise, *block.dc_predictor,
-                        block.coefficients, *block.last);
+    return Decode<true>(reader, *block.dc, *block.ac, *block.dc_predictor, block.coefficients,
+                        *block.last);
   } else {
-    return Decode<false>(reader, *block.dc, *block.ac, nullptr, *block.dc_predictor, nullptr,
-                         *block.last);
+    return Decode<false>(reader, *block.dc, *block.ac, *block.dc_predictor, nullptr, *block.last);
   }
 }
 
@@ -264,6 +264,9 @@ Status DecodeBlocksTarget(BitReader& reader, std::span<const BlockToDecode> bloc
       if (const Status status = DecodeListed<true>(reader, block); status != Status::kOk) {
         return status;
       }
+      // Here rather than inside: the vectors would make the decoding function align its stack,
+      // which takes the frame register from the loop and puts the coefficient count on the stack.
+      Dequantise(block.coefficients, block.dequantise);
       continue;
     }
     if (const Status status = DecodeListed<false>(reader, block); status != Status::kOk) {
@@ -282,7 +285,7 @@ Status DecodeBlocksTarget(BitReader& reader, std::span<const BlockToDecode> bloc
 Status SkipBlockTarget(BitReader& reader, const HuffmanDecodeTable& dc,
                        const HuffmanDecodeTable& ac, int32_t& dc_predictor) {
   int last;
-  return Decode<false>(reader, dc, ac, nullptr, dc_predictor, nullptr, last);
+  return Decode<false>(reader, dc, ac, dc_predictor, nullptr, last);
 }
 
 }  // namespace HWY_NAMESPACE
