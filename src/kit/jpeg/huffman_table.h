@@ -1,5 +1,5 @@
 // Huffman tables of ITU-T T.81 (Annex C) in the forms that the block coders use: a decoding table
-// whose 10-bit lookup yields code length, run and value together for most codes, an encoding
+// whose 11-bit lookup yields code length, run and value together for most codes, an encoding
 // table of codes and lengths, and the construction of optimal code lengths from symbol counts
 // (Annex K.2).
 
@@ -14,7 +14,7 @@
 namespace kit::jpeg {
 
 struct HuffmanDecodeTable {
-  static constexpr int kLookupBits = 10;
+  static constexpr int kLookupBits = 11;
   // Entry for the next kLookupBits bits of the stream. Bits 0-4: bits to consume (0: the code is
   // longer than kLookupBits); bits 5 and 6 are zero, so that the low six bits are a shift count
   // as they stand. Bit 7 (kResolved): the entry is resolved, that is bits 0-4 include the extra
