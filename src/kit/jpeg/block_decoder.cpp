@@ -177,26 +177,28 @@ HWY_KIT_INLINE Status DecodeWith(LocalBits& in, BitReader& reader, const Huffman
     const int32_t entry = ac.lookup[index];
     if ((entry & HuffmanDecodeTable::kResolved) != 0) {
       // The pair entry comes from the same bits, so that its load runs beside the first one,
-      // and its low six bits are the shift as they stand: for one coefficient or two. Once the
-      // block is full, a second code belongs to the next block.
+      // and its low six bits are the shift as they stand: for one coefficient or two.
       const int32_t pair = ac.pairs[index];
       const int first = k + ((entry >> 12) & 15);
-      k = first + 1;
-      in.Skip(k < 64 ? pair & 63 : entry & 63);
       if constexpr (kStore) {
         block[kZigZagTransposed[first]] = static_cast<int16_t>(entry >> 16);
       }
-      if (k >= 64 || (pair & HuffmanDecodeTable::kEndOfBlock) != 0) break;
-      // Without a second coefficient, the first one is stored again, so that neither the store
-      // nor the count waits on a branch that the data decides.
-      const int32_t mask = -((pair >> 7) & 1);
-      const int run = (pair >> 12) & 15;
-      if constexpr (kStore) {
-        const int at = first + ((k + run - first) & mask);
-        const int32_t value = (entry >> 16) + (((pair >> 16) - (entry >> 16)) & mask);
-        block[kZigZagTransposed[at]] = static_cast<int16_t>(value);
+      k = first + 1;
+      if (k >= 64) {
+        // The block is full: a second code belongs to the next block.
+        in.Skip(entry & 63);
+        break;
       }
-      k += (run + 1) & mask;
+      in.Skip(pair & 63);
+      if ((pair & HuffmanDecodeTable::kEndOfBlock) != 0) break;
+      // Without a second coefficient the pair entry's run, value and flag are all zero: the zero
+      // is stored at the next place, which is still zero, and the count stays. Neither the store
+      // nor the count waits on a branch that the data decides.
+      const int at = k + ((pair >> 12) & 15);
+      if constexpr (kStore) {
+        block[kZigZagTransposed[at]] = static_cast<int16_t>(pair >> 16);
+      }
+      k = at + ((pair >> 7) & 1);
       continue;
     }
     const int length = entry & 31;

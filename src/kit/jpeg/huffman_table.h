@@ -26,7 +26,8 @@ struct HuffmanDecodeTable {
   // coefficient lies wholly inside the kLookupBits as well: bits 0-4 count both codes with their
   // extra bits, bits 8-15 are the second symbol and bits 16-31 its value. With kEndOfBlock set
   // instead, the second code is the end of the block, and bits 0-4 count both codes. Otherwise
-  // bits 0-4 repeat the first entry's. Two short codes then take one lookup.
+  // bits 0-4 repeat the first entry's and every other bit is zero. Two short codes then take one
+  // lookup.
   static constexpr int32_t kEndOfBlock = 0x40;
   std::array<int32_t, 1 << kLookupBits> pairs{};
   // Codes longer than kLookupBits, compared left-justified in 16 bits (T.81 F.2.2.3).
