@@ -15,8 +15,6 @@ extern const std::array<uint8_t, 80> kZigZag;
 // frequency v and horizontal frequency u at index 8u + v. The inverse transform then needs one
 // transposition instead of two.
 extern const std::array<uint8_t, 80> kZigZagTransposed;
-// Its inverse: the zig-zag index of each transposed position.
-extern const std::array<uint8_t, 64> kTransposedToZigZag;
 // kZigZagTransposed as byte lookups within 16-byte vectors: entry [c][o] gives, for zig-zag
 // positions 16 o to 16 o + 15, the place of each within transposed positions 16 c to 16 c + 15,
 // or -128 where it lies elsewhere. Entries [c][o] and [c][o + 1] serve one 32-byte vector.
