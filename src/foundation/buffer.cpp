@@ -70,6 +70,17 @@ bool qvxBuffer::Allocate(uint64_t size, const std::string& name) {
   return Allocate(static_cast<uint32_t>(size), name, true);
 }
 
+void qvxBuffer::AllocateZeroed(uint64_t size, const std::string& name) {
+  if (size > kMaxSize) FailAllocation(name, size);
+  Free();
+  // The heap hands out large blocks as fresh pages, which are zero already: calloc then writes
+  // nothing, where malloc and a fill would touch every page twice.
+  auto* block = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+  if (block == nullptr) FailAllocation(name, size);
+  data_ = block;
+  size_ = static_cast<uint32_t>(size);
+}
+
 bool qvxBuffer::Resize(uint32_t size, bool throw_on_failure) {
   if (size == size_) return true;
   auto* block = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));

@@ -48,6 +48,8 @@ class qvxBuffer {
   bool Allocate(uint32_t size, const std::string& name, bool throw_on_failure = true);
   bool Allocate(int32_t size, const std::string& name, bool throw_on_failure = true);
   bool Allocate(uint64_t size, const std::string& name);
+  // The same, with every byte zero; throws on failure.
+  void AllocateZeroed(uint64_t size, const std::string& name);
   // Keeps the first min(old, new) bytes; on failure the old block survives.
   bool Resize(uint32_t size, bool throw_on_failure = true);
   bool Resize(int32_t size, bool throw_on_failure = true);

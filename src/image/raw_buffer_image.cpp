@@ -50,8 +50,8 @@ void qvxRawBufferImage::Init(qvxSize size, const qvxPixelFormat& format) {
   // Made before anything changes, so that a refused size leaves the image as it was. The
   // buffer refuses sizes of 2^32 bytes and more.
   const uint64_t bytes = uint64_t(resolved.GetBytesPerLine(size.width)) * uint64_t(size.height);
-  qvxBuffer pixels(bytes, "Bitmap image buffer");
-  pixels.Zero();
+  qvxBuffer pixels;
+  pixels.AllocateZeroed(bytes, "Bitmap image buffer");
   Close();
   SetPixelSize(size);
   format_ = resolved;

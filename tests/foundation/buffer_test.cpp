@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -31,6 +32,23 @@ TEST(BufferTest, SizesBeyond32BitsOrBelowZeroFailWhateverTheFlag) {
   } catch (const qvxException& error) {
     EXPECT_TRUE(InfoStartsWith(error, " - requested buffer size 1.00 TB")) << error.GetInfo();
   }
+}
+
+// Small blocks come back from the heap as they were left; large ones as fresh pages.
+TEST(BufferTest, ZeroedBlocksAreZeroWhereverTheHeapTakesThemFrom) {
+  for (const uint32_t size : {64u, 4096u, 3u << 20}) {
+    qvxBuffer dirty(size, "dirty");
+    std::memset(dirty.GetPointer().Get(), 0xAB, size);
+    dirty.Free();
+    qvxBuffer zeroed;
+    zeroed.AllocateZeroed(uint64_t{size}, "zeroed");
+    ASSERT_EQ(zeroed.GetSize(), size);
+    const std::span<const uint8_t> bytes = zeroed.Bytes();
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
+  }
+  qvxBuffer buffer;
+  EXPECT_QVX_ERROR(buffer.AllocateZeroed(uint64_t{4294967296}, "big"), 2);
+  EXPECT_FALSE(buffer.IsAllocated());
 }
 
 TEST(BufferTest, ResizeKeepsTheCommonBytes) {
