@@ -155,8 +155,9 @@ TEST(LocalFileTest, AccessorsOfOneFileKeepTheirOwnPositions) {
   TempFolder folder;
   const std::string path = folder.Write("data", "0123456789");
   qvxLocalFile file(path);
-  qvxFileAccessor first = file.OpenRead();
-  qvxFileAccessor second = file.OpenRead();
+  // The readers let a writer in, and the writer lets them go on reading.
+  qvxFileAccessor first = file.OpenRead(qvxFileMode::kShareWrite);
+  qvxFileAccessor second = file.OpenRead(qvxFileMode::kShareWrite);
   EXPECT_EQ(first.ReadString(3), "012");
   second.Seek(int64_t{7});
   EXPECT_EQ(second.ReadString(2), "78");
@@ -172,7 +173,9 @@ TEST(LocalFileTest, AccessorsOfOneFileKeepTheirOwnPositions) {
   EXPECT_EQ(second.Tell(), 12);
   EXPECT_EQ(second.ReadString(0), "");
 
-  qvxFileAccessor writer = file.Open(qvxFileMode::kRead | qvxFileMode::kWrite);
+  qvxFileAccessor writer =
+      file.Open(qvxFileMode::kRead | qvxFileMode::kWrite | qvxFileMode::kShareReadWhileWriting |
+                qvxFileMode::kShareWrite);
   EXPECT_EQ(writer.ReadString(4), "0123");
   EXPECT_EQ(writer.Write(std::string("ab")), 2u);  // where the read stopped
   EXPECT_EQ(writer.Tell(), 6);
@@ -181,6 +184,8 @@ TEST(LocalFileTest, AccessorsOfOneFileKeepTheirOwnPositions) {
   writer.SetEof();
   EXPECT_EQ(writer.GetSize(), 5);
   writer.Close();
+  first.Close();
+  second.Close();
   EXPECT_EQ(folder.Read("data"), "0123a");
 }
 
