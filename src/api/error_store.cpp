@@ -13,13 +13,23 @@ qvxrException Rebuild(uint32_t code, const std::string& info) {
 
 }  // namespace
 
+qvxrErrorStore::Shard& qvxrErrorStore::ShardOf(int32_t id) {
+  // Ids are handed out one after another, so the low bits spread neighbouring requests apart.
+  return shards_[static_cast<uint32_t>(id) % kShards];
+}
+
 int32_t qvxrErrorStore::RecordError(int32_t id, const qvxrException& error) {
   if (id != 0) {
-    qvxLock lock(section_);
-    auto [entry, added] = last_error_.try_emplace(id);
-    const bool was_stray = !added && IsStray(entry->second.code);
-    entry->second = Recorded{error.GetCode(), error.GetInfo()};
-    if (IsStray(entry->second.code) && !was_stray) KeepStray(id);
+    bool became_stray = false;
+    {
+      Shard& shard = ShardOf(id);
+      qvxLock lock(shard.section);
+      auto [entry, added] = shard.last_error.try_emplace(id);
+      const bool was_stray = !added && IsStray(entry->second.code);
+      entry->second = Recorded{error.GetCode(), error.GetInfo()};
+      became_stray = IsStray(entry->second.code) && !was_stray;
+    }
+    if (became_stray) KeepStray(id);
   }
   return static_cast<int32_t>(qvxrException::kBase - error.GetCode());
 }
@@ -32,14 +42,17 @@ bool qvxrErrorStore::IsStray(uint32_t code) {
 }
 
 void qvxrErrorStore::KeepStray(int32_t id) {
+  std::lock_guard strays(strays_lock_);
   strays_.push_back(id);
   if (strays_.size() <= kStrayLimit) return;
   const int32_t oldest = strays_.front();
   strays_.pop_front();
-  auto found = last_error_.find(oldest);
-  if (found == last_error_.end() || !IsStray(found->second.code)) return;
-  last_error_.erase(found);
-  texts_.erase(oldest);
+  Shard& shard = ShardOf(oldest);
+  qvxLock lock(shard.section);
+  auto found = shard.last_error.find(oldest);
+  if (found == shard.last_error.end() || !IsStray(found->second.code)) return;
+  shard.last_error.erase(found);
+  shard.texts.erase(oldest);
 }
 
 int32_t qvxrErrorStore::RecordResult(int32_t id, int32_t value) {
@@ -62,16 +75,18 @@ int32_t qvxrErrorStore::RecordCurrentException(int32_t id) {
 }
 
 int32_t qvxrErrorStore::GetLastCode(int32_t id) {
-  qvxLock lock(section_);
-  auto found = last_error_.find(id);
-  if (found == last_error_.end()) return static_cast<int32_t>(qvxrCode::kInvalidRequestId);
+  Shard& shard = ShardOf(id);
+  qvxLock lock(shard.section);
+  auto found = shard.last_error.find(id);
+  if (found == shard.last_error.end()) return static_cast<int32_t>(qvxrCode::kInvalidRequestId);
   return static_cast<int32_t>(qvxrException::kBase - found->second.code);
 }
 
 const void* qvxrErrorStore::GetLastText(int32_t id) {
-  qvxLock lock(section_);
-  auto found = last_error_.find(id);
-  if (found == last_error_.end()) {
+  Shard& shard = ShardOf(id);
+  qvxLock lock(shard.section);
+  auto found = shard.last_error.find(id);
+  if (found == shard.last_error.end()) {
     // Not kept per id: one constant per encoding, valid for the life of the library.
     static const std::u16string wide = u"Invalid Request ID";
     static const std::string narrow = "Invalid Request ID";
@@ -83,12 +98,14 @@ const void* qvxrErrorStore::GetLastText(int32_t id) {
 }
 
 const void* qvxrErrorStore::KeepText(int32_t id, const std::string& text) {
-  qvxLock lock(section_);
-  return qvxrEncodeInto(texts_[id], text);
+  Shard& shard = ShardOf(id);
+  qvxLock lock(shard.section);
+  return qvxrEncodeInto(shard.texts[id], text);
 }
 
 void qvxrErrorStore::Forget(int32_t id) {
-  qvxLock lock(section_);
-  last_error_.erase(id);
-  texts_.erase(id);
+  Shard& shard = ShardOf(id);
+  qvxLock lock(shard.section);
+  shard.last_error.erase(id);
+  shard.texts.erase(id);
 }

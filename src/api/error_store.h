@@ -4,10 +4,12 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "api/exception.h"
@@ -47,15 +49,26 @@ class qvxrErrorStore {
     std::string info;
   };
 
+  // Every call of a host records here, so one lock for all ids would make the host's threads
+  // queue for it. The ids of one host thread's requests are spread over shards of their own, on
+  // cache lines of their own.
+  struct alignas(64) Shard {
+    // Re-entrant: GetLastText holds it while KeepText takes it again.
+    qvxCriticalSection section;
+    std::map<int32_t, Recorded> last_error;
+    std::map<int32_t, qvxrKeptText> texts;
+  };
+  static constexpr size_t kShards = 64;
+
   static bool IsStray(uint32_t code);
-  // Called with the lock held.
+  Shard& ShardOf(int32_t id);
+  // Called with no shard's lock held; takes the lock of the oldest stray's shard itself.
   void KeepStray(int32_t id);
 
-  // Re-entrant: GetLastText holds it while KeepText takes it again.
-  qvxCriticalSection section_;
-  std::map<int32_t, Recorded> last_error_;
-  std::map<int32_t, qvxrKeptText> texts_;
+  std::array<Shard, kShards> shards_;
   // The ids recorded as no request, oldest first. An id may stand here after it became a
-  // request; it is then skipped when its turn to be forgotten comes.
+  // request; it is then skipped when its turn to be forgotten comes. Taken before a shard's lock,
+  // never while one is held.
+  std::mutex strays_lock_;
   std::deque<int32_t> strays_;
 };

@@ -1,8 +1,11 @@
-// The requests of the host under their ids. Ids start at 1 and are never given out again. The
-// lock is held only to find, add or remove an entry, so requests with different ids run at once.
+// The requests of the host under their ids. Ids start at 1 and are never given out again. A lock
+// is held only to find, add or remove an entry, so requests with different ids run at once.
 
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,7 +31,17 @@ class qvxrRequestRegistry {
   void DestroyAll();
 
  private:
-  qvxCriticalSection section_;
-  std::map<int32_t, std::unique_ptr<qvxrRequest>> requests_;
-  int32_t next_id_ = 1;
+  // Every call that names a request looks it up, so the entries are spread over shards with a
+  // lock each, on cache lines of their own: the host's threads, each on requests of its own,
+  // seldom meet.
+  struct alignas(64) Shard {
+    qvxCriticalSection section;
+    std::map<int32_t, std::unique_ptr<qvxrRequest>> requests;
+  };
+  static constexpr size_t kShards = 64;
+
+  Shard& ShardOf(int32_t id);
+
+  std::array<Shard, kShards> shards_;
+  std::atomic<int32_t> next_id_{1};
 };

@@ -48,6 +48,12 @@ class qvxOsFile {
   // transfers; the count is short only at the end of the file or on an error.
   size_t Read(std::span<uint8_t> bytes);
   size_t Write(std::span<const uint8_t> bytes);
+  // The same at an offset from the start, in one call of the system for most transfers. On
+  // POSIX the position stays where it was; on Windows it ends after the bytes moved. A caller
+  // that keeps its own position needs no seek before each read, and threads that share the
+  // file never race for its position.
+  size_t ReadAt(int64_t offset, std::span<uint8_t> bytes);
+  size_t WriteAt(int64_t offset, std::span<const uint8_t> bytes);
   // The new position, or none when the system refuses (the position is then unchanged).
   std::optional<int64_t> Seek(int64_t offset, qvxOsSeekOrigin origin);
   std::optional<int64_t> Tell();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,6 +85,46 @@ TEST(ImageRegistry, RequestsOnOneImageRunAtOnce) {
   }
   for (std::thread& reader : readers) reader.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// Host threads that create, use and free requests of their own, and call with ids that are no
+// request, at once: every id is given out once, and every thread reads back its own outcomes.
+TEST(RequestRegistry, ThreadsOnRequestsOfTheirOwnReadTheirOwnOutcomes) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 200;
+  std::vector<std::vector<int32_t>> ids(kThreads);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        Request request(QVXR_REQUEST_IMAGE_INFO);
+        ids[t].push_back(request.Id());
+        // An image id of the thread's own, so that the recorded text tells whose it is.
+        const int32_t image = 1000000 + 1000 * t + i;
+        request.Set("ImageID", image);
+        if (request.Execute() != QVXR_ERROR_INVALID_IMAGE_ID ||
+            request.LastText() != "Invalid image ID (" + std::to_string(image) + ")") {
+          ++wrong;
+        }
+        const int32_t stray = 2000000000 - 1000 * t - i;
+        if (qvxrExecuteRequest(stray) != QVXR_ERROR_INVALID_REQUEST_ID ||
+            qvxrGetLastErrorCode(stray) != QVXR_ERROR_INVALID_REQUEST_ID) {
+          ++wrong;
+        }
+        if (request.Set("ImageID", 0).LastCode() != 0 || request.LastText() != "Success") ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  std::vector<int32_t> all;
+  for (const std::vector<int32_t>& own : ids) all.insert(all.end(), own.begin(), own.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_GT(all.front(), 0);
+  // Freed with their requests, the ids read as never used.
+  EXPECT_EQ(qvxrGetLastErrorCode(all.back()), QVXR_ERROR_INVALID_REQUEST_ID);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "foundation/io/local_file.h"
 
 #include <atomic>
+#include <optional>
 
 #include "foundation/exception.h"
 #include "foundation/format.h"
@@ -49,7 +50,9 @@ qvxLocalFileAccessor::qvxLocalFileAccessor(const std::string& path, uint32_t mod
 uint32_t qvxLocalFileAccessor::Read(void* buffer, uint32_t count, const std::string& context) {
   CheckOpen();
   if (count == 0) return 0;
-  const size_t got = ReadAllowed(name_) ? file_.Read({static_cast<uint8_t*>(buffer), count}) : 0;
+  const size_t got =
+      ReadAllowed(name_) ? file_.ReadAt(position_, {static_cast<uint8_t*>(buffer), count}) : 0;
+  position_ += static_cast<int64_t>(got);
   if (got < count && !HasMode(qvxFileMode::kTolerant)) {
     throw qvxException(qvxErrorCode::kFileRead,
                        qvxFormat("Reading %s failed with error %i",
@@ -63,7 +66,8 @@ uint32_t qvxLocalFileAccessor::Write(const void* buffer, uint32_t count,
                                      const std::string& context) {
   CheckOpen();
   if (count == 0) return 0;
-  const size_t done = file_.Write({static_cast<const uint8_t*>(buffer), count});
+  const size_t done = file_.WriteAt(position_, {static_cast<const uint8_t*>(buffer), count});
+  position_ += static_cast<int64_t>(done);
   if (done < count && !HasMode(qvxFileMode::kTolerant)) {
     throw qvxException(qvxErrorCode::kFileWrite, NameWithContext(name_, context), true);
   }
@@ -72,27 +76,30 @@ uint32_t qvxLocalFileAccessor::Write(const void* buffer, uint32_t count,
 
 void qvxLocalFileAccessor::Seek(int64_t offset, int origin) {
   CheckOpen();
-  qvxOsSeekOrigin from;
+  std::optional<int64_t> base;
   switch (origin) {
     case 0:
-      from = qvxOsSeekOrigin::kBegin;
+      base = 0;
       break;
     case 1:
-      from = qvxOsSeekOrigin::kCurrent;
+      base = position_;
       break;
     case 2:
-      from = qvxOsSeekOrigin::kEnd;
+      base = file_.Size();
       break;
     default:
       throw qvxException(qvxErrorCode::kInvalidParameter, "invalid seek type", true);
   }
-  // A seek that the system refuses (before the start) leaves the position where it was.
-  file_.Seek(offset, from);
+  // A position before the start (or past the 64-bit range) leaves the position where it was, as
+  // the system refuses such a seek.
+  int64_t target;
+  if (!base || __builtin_add_overflow(*base, offset, &target) || target < 0) return;
+  position_ = target;
 }
 
 int64_t qvxLocalFileAccessor::Tell() {
   CheckOpen();
-  return file_.Tell().value_or(0);
+  return position_;
 }
 
 int64_t qvxLocalFileAccessor::GetSize() {
@@ -104,12 +111,14 @@ int64_t qvxLocalFileAccessor::GetSize() {
 
 void qvxLocalFileAccessor::SetEof() {
   CheckOpen();
-  if (!file_.Truncate()) throw qvxException(qvxErrorCode::kFileWrite, name_, true);
+  if (!file_.Seek(position_, qvxOsSeekOrigin::kBegin) || !file_.Truncate())
+    throw qvxException(qvxErrorCode::kFileWrite, name_, true);
 }
 
 void qvxLocalFileAccessor::Close() {
   file_.Close();
   name_.clear();
+  position_ = 0;
 }
 
 void qvxSetLocalReadCheck(qvxLocalReadCheck check) {

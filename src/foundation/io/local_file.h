@@ -20,7 +20,8 @@ class qvxLocalFile : public qvxFile {
 };
 
 // Opens at construction: without kTolerant a failure is code 3 with the path; with it the
-// accessor stays closed and the name empty.
+// accessor stays closed and the name empty. The accessor keeps its own position and reads and
+// writes at it, so that a seek costs no call of the system and a read only one.
 class qvxLocalFileAccessor : public qvxFileAccessorBase {
  public:
   qvxLocalFileAccessor(const std::string& path, uint32_t mode);
@@ -44,6 +45,7 @@ class qvxLocalFileAccessor : public qvxFileAccessorBase {
   std::string name_;
   uint32_t mode_;
   qvxOsFile file_;
+  int64_t position_ = 0;
 };
 
 // A check asked before every read of a local file, with the file's path: false fails the read as

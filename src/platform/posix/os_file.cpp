@@ -21,12 +21,13 @@ std::string NativePath(std::string path) {
 int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
 // One call may move less than asked (signals, pipes, huge counts); only 0 or an error ends it.
+// `call` takes the count already moved, so that a positioned call can go on where it stopped.
 template <typename Call, typename Byte>
 size_t TransferAll(int descriptor, std::span<Byte> bytes, Call call) {
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t chunk = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
-    const ssize_t moved = call(descriptor, bytes.data() + done, chunk);
+    const ssize_t moved = call(descriptor, bytes.data() + done, chunk, done);
     if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) break;
     done += static_cast<size_t>(moved);
@@ -101,12 +102,34 @@ bool qvxOsFile::IsOpen() const { return handle_ >= 0; }
 
 size_t qvxOsFile::Read(std::span<uint8_t> bytes) {
   return TransferAll(Descriptor(handle_), bytes,
-                     [](int d, uint8_t* p, size_t n) { return ::read(d, p, n); });
+                     [](int d, uint8_t* p, size_t n, size_t) { return ::read(d, p, n); });
 }
 
 size_t qvxOsFile::Write(std::span<const uint8_t> bytes) {
   return TransferAll(Descriptor(handle_), bytes,
-                     [](int d, const uint8_t* p, size_t n) { return ::write(d, p, n); });
+                     [](int d, const uint8_t* p, size_t n, size_t) { return ::write(d, p, n); });
+}
+
+size_t qvxOsFile::ReadAt(int64_t offset, std::span<uint8_t> bytes) {
+  if (offset < 0) {
+    errno = EINVAL;
+    return 0;
+  }
+  return TransferAll(
+      Descriptor(handle_), bytes, [offset](int d, uint8_t* p, size_t n, size_t done) {
+        return ::pread(d, p, n, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      });
+}
+
+size_t qvxOsFile::WriteAt(int64_t offset, std::span<const uint8_t> bytes) {
+  if (offset < 0) {
+    errno = EINVAL;
+    return 0;
+  }
+  return TransferAll(
+      Descriptor(handle_), bytes, [offset](int d, const uint8_t* p, size_t n, size_t done) {
+        return ::pwrite(d, p, n, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      });
 }
 
 std::optional<int64_t> qvxOsFile::Seek(int64_t offset, qvxOsSeekOrigin origin) {
@@ -177,7 +200,7 @@ bool qvxOsAppendToPrivateFile(const std::string& path, std::string_view text) {
     if ((status.st_mode & 077) != 0) ::fchmod(descriptor, 0600);
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()),
                                          text.size());
-    written = TransferAll(descriptor, bytes, [](int d, const uint8_t* p, size_t n) {
+    written = TransferAll(descriptor, bytes, [](int d, const uint8_t* p, size_t n, size_t) {
                 return ::write(d, p, n);
               }) == bytes.size();
   }

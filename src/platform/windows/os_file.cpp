@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/windows/wide_text.h"
 
@@ -16,16 +17,34 @@ HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 // ReadFile and WriteFile move at most 4 GB less one byte per call.
 constexpr size_t kMaxChunk = size_t{1} << 30;
 
+// `overlapped`, when given, carries the offset of each call: the start plus what has moved.
 template <typename Call, typename Byte>
-size_t TransferAll(HANDLE handle, std::span<Byte> bytes, Call call) {
+size_t TransferAll(HANDLE handle, std::span<Byte> bytes, Call call,
+                   std::optional<int64_t> offset = std::nullopt) {
   size_t done = 0;
   while (done < bytes.size()) {
     const auto chunk = static_cast<DWORD>(std::min(bytes.size() - done, kMaxChunk));
     DWORD moved = 0;
-    if (!call(handle, bytes.data() + done, chunk, &moved) || moved == 0) break;
+    OVERLAPPED at{};
+    if (offset) {
+      const auto position = static_cast<uint64_t>(*offset) + done;
+      at.Offset = static_cast<DWORD>(position);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    }
+    if (!call(handle, bytes.data() + done, chunk, &moved, offset ? &at : nullptr) || moved == 0) {
+      break;
+    }
     done += moved;
   }
   return done;
+}
+
+bool ReadSome(HANDLE h, uint8_t* p, DWORD n, DWORD* moved, OVERLAPPED* at) {
+  return ::ReadFile(h, p, n, moved, at) != 0;
+}
+
+bool WriteSome(HANDLE h, const uint8_t* p, DWORD n, DWORD* moved, OVERLAPPED* at) {
+  return ::WriteFile(h, p, n, moved, at) != 0;
 }
 
 }  // namespace
@@ -78,15 +97,29 @@ bool qvxOsFile::LastErrorIsExisting() {
 bool qvxOsFile::IsOpen() const { return handle_ != -1; }
 
 size_t qvxOsFile::Read(std::span<uint8_t> bytes) {
-  return TransferAll(Handle(handle_), bytes, [](HANDLE h, uint8_t* p, DWORD n, DWORD* moved) {
-    return ::ReadFile(h, p, n, moved, nullptr) != 0;
-  });
+  return TransferAll(Handle(handle_), bytes, ReadSome);
 }
 
 size_t qvxOsFile::Write(std::span<const uint8_t> bytes) {
-  return TransferAll(Handle(handle_), bytes, [](HANDLE h, const uint8_t* p, DWORD n, DWORD* moved) {
-    return ::WriteFile(h, p, n, moved, nullptr) != 0;
-  });
+  return TransferAll(Handle(handle_), bytes, WriteSome);
+}
+
+// A handle opened for synchronous calls reads at the offset of its OVERLAPPED and waits, as
+// pread does.
+size_t qvxOsFile::ReadAt(int64_t offset, std::span<uint8_t> bytes) {
+  if (offset < 0) {
+    ::SetLastError(ERROR_NEGATIVE_SEEK);
+    return 0;
+  }
+  return TransferAll(Handle(handle_), bytes, ReadSome, offset);
+}
+
+size_t qvxOsFile::WriteAt(int64_t offset, std::span<const uint8_t> bytes) {
+  if (offset < 0) {
+    ::SetLastError(ERROR_NEGATIVE_SEEK);
+    return 0;
+  }
+  return TransferAll(Handle(handle_), bytes, WriteSome, offset);
 }
 
 std::optional<int64_t> qvxOsFile::Seek(int64_t offset, qvxOsSeekOrigin origin) {
@@ -146,9 +179,7 @@ bool qvxOsAppendToPrivateFile(const std::string& path, std::string_view text) {
           0) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()),
                                          text.size());
-    written = TransferAll(handle, bytes, [](HANDLE h, const uint8_t* p, DWORD n, DWORD* moved) {
-                return ::WriteFile(h, p, n, moved, nullptr) != 0;
-              }) == bytes.size();
+    written = TransferAll(handle, bytes, WriteSome) == bytes.size();
   }
   ::CloseHandle(handle);
   return written;

@@ -148,6 +148,47 @@ TEST(LocalFileTest, OpenModesCreateButNeverEmpty) {
   EXPECT_QVX_ERROR(missing.Read(&byte, 1, ""), 6, "attempt to access unopened file object");
 }
 
+// Each accessor reads and writes at a position of its own, whatever the others of the same file
+// do in between; seeks from the current position and from the end count from that position and
+// the file's size, and a cut falls at the accessor's position.
+TEST(LocalFileTest, AccessorsOfOneFileKeepTheirOwnPositions) {
+  TempFolder folder;
+  const std::string path = folder.Write("data", "0123456789");
+  qvxLocalFile file(path);
+  // The readers let a writer in, and the writer lets them go on reading.
+  qvxFileAccessor first = file.OpenRead(qvxFileMode::kShareWrite);
+  qvxFileAccessor second = file.OpenRead(qvxFileMode::kShareWrite);
+  EXPECT_EQ(first.ReadString(3), "012");
+  second.Seek(int64_t{7});
+  EXPECT_EQ(second.ReadString(2), "78");
+  EXPECT_EQ(first.ReadString(3), "345");
+  EXPECT_EQ(first.Tell(), 6);
+  first.Seek(int32_t{-4}, 1);
+  EXPECT_EQ(first.ReadString(2), "23");
+  second.Seek(int32_t{-3}, 2);
+  EXPECT_EQ(second.Tell(), 7);
+  second.Seek(int32_t{-8}, 1);  // before the start: refused, the position stays
+  EXPECT_EQ(second.ReadString(0), "789");
+  second.Seek(int32_t{2}, 2);  // past the end: allowed, and nothing to read there
+  EXPECT_EQ(second.Tell(), 12);
+  EXPECT_EQ(second.ReadString(0), "");
+
+  qvxFileAccessor writer =
+      file.Open(qvxFileMode::kRead | qvxFileMode::kWrite | qvxFileMode::kShareReadWhileWriting |
+                qvxFileMode::kShareWrite);
+  EXPECT_EQ(writer.ReadString(4), "0123");
+  EXPECT_EQ(writer.Write(std::string("ab")), 2u);  // where the read stopped
+  EXPECT_EQ(writer.Tell(), 6);
+  EXPECT_EQ(first.ReadString(3), "ab6");  // the other accessor sees them at its position
+  writer.Seek(int32_t{-1}, 1);
+  writer.SetEof();
+  EXPECT_EQ(writer.GetSize(), 5);
+  writer.Close();
+  first.Close();
+  second.Close();
+  EXPECT_EQ(folder.Read("data"), "0123a");
+}
+
 TEST(LocalFileTest, BackslashesSeparateFolders) {
   TempFolder folder;
   std::filesystem::create_directories(folder.Path("sub"));
