@@ -167,6 +167,7 @@ void qvxJpegFileImage::Close() {
     std::lock_guard lock(whole_stream_lock_);
     whole_stream_.reset();
   }
+  tile_records_.Clear();
   Release();
   header_known_ = false;
   qvxFileImage::Close();
