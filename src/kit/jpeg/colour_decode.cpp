@@ -97,19 +97,22 @@ HWY_INLINE void Convert(D16 d16, V y, V cb, V cr, V& r, V& g, V& b) {
   b = hn::Add(luma, b);
 }
 
+// Interleaves channels of bytes into pixels.
+template <class D8, class V8>
+HWY_INLINE void StoreBytes(D8 d8, V8 r, V8 g, V8 b, PixelOrder order, uint8_t* pixel) {
+  if (order == PixelOrder::kRgb) {
+    hn::StoreInterleaved3(r, g, b, d8, pixel);
+  } else if (order == PixelOrder::kBgr) {
+    hn::StoreInterleaved3(b, g, r, d8, pixel);
+  } else {
+    hn::StoreInterleaved4(r, g, b, hn::Set(d8, 255), d8, pixel);
+  }
+}
+
 // Clamps the channels to bytes (the demotions saturate) and interleaves them.
 template <class D8, class V>
 HWY_INLINE void StorePixels(D8 d8, V r, V g, V b, PixelOrder order, uint8_t* pixel) {
-  const auto r8 = hn::DemoteTo(d8, r);
-  const auto g8 = hn::DemoteTo(d8, g);
-  const auto b8 = hn::DemoteTo(d8, b);
-  if (order == PixelOrder::kRgb) {
-    hn::StoreInterleaved3(r8, g8, b8, d8, pixel);
-  } else if (order == PixelOrder::kBgr) {
-    hn::StoreInterleaved3(b8, g8, r8, d8, pixel);
-  } else {
-    hn::StoreInterleaved4(r8, g8, b8, hn::Set(d8, 255), d8, pixel);
-  }
+  StoreBytes(d8, hn::DemoteTo(d8, r), hn::DemoteTo(d8, g), hn::DemoteTo(d8, b), order, pixel);
 }
 
 void YccToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
@@ -141,12 +144,21 @@ HWY_INLINE void Doubled(D16 d16, V v, V& low, V& high) {
   high = twice(hn::UpperHalf(dh, v));
 }
 
-// n pixels from luma and the chroma terms that serve them.
-template <class D16, class D8, class V>
-HWY_INLINE void StoreWithTerms(D16 d16, D8 d8, const int16_t* y, V r, V g, V b, PixelOrder order,
-                               uint8_t* out) {
-  const V luma = hn::Add(Limit(d16, hn::LoadU(d16, y)), hn::Set(d16, 128));
-  StorePixels(d8, hn::Add(luma, r), hn::Add(luma, g), hn::Add(luma, b), order, out);
+// 2n pixels from two vectors of luma and the chroma terms that serve each, stored as whole
+// vectors of bytes, which the interleaving takes at twice the pixels of a half one.
+template <class D16, class V>
+HWY_INLINE void StoreWithTerms(D16 d16, const int16_t* y, V r0, V g0, V b0, V r1, V g1, V b1,
+                               PixelOrder order, uint8_t* out) {
+  const hn::Repartition<uint8_t, D16> d8;
+  const hn::Half<decltype(d8)> dh8;
+  const int n = static_cast<int>(hn::Lanes(d16));
+  const V luma0 = hn::Add(Limit(d16, hn::LoadU(d16, y)), hn::Set(d16, 128));
+  const V luma1 = hn::Add(Limit(d16, hn::LoadU(d16, y + n)), hn::Set(d16, 128));
+  const auto bytes = [&](V low, V high) {
+    return hn::Combine(d8, hn::DemoteTo(dh8, hn::Add(luma1, high)),
+                       hn::DemoteTo(dh8, hn::Add(luma0, low)));
+  };
+  StoreBytes(d8, bytes(r0, r1), bytes(g0, g1), bytes(b0, b1), order, out);
 }
 #endif
 
@@ -168,7 +180,6 @@ void YccToRgbRowsHalfChromaTarget(const int16_t* y0, const int16_t* y1, const in
   }
 #if HWY_TARGET != HWY_SCALAR
   const hn::ScalableTag<int16_t> d16;
-  const hn::Rebind<uint8_t, decltype(d16)> d8;
   using V = hn::Vec<decltype(d16)>;
   const int n = static_cast<int>(hn::Lanes(d16));
   // Chroma terms are computed once for the 2n pixels of each of the two rows that they serve.
@@ -184,9 +195,8 @@ void YccToRgbRowsHalfChromaTarget(const int16_t* y0, const int16_t* y1, const in
     for (int row = 0; row < 2; ++row) {
       const int16_t* luma = row == 0 ? y0 : y1;
       if (luma == nullptr) break;
-      uint8_t* pixels = (row == 0 ? out0 : out1) + x * bytes;
-      StoreWithTerms(d16, d8, luma + x, r0, g0, b0, order, pixels);
-      StoreWithTerms(d16, d8, luma + x + n, r1, g1, b1, order, pixels + n * bytes);
+      StoreWithTerms(d16, luma + x, r0, g0, b0, r1, g1, b1, order,
+                     (row == 0 ? out0 : out1) + x * bytes);
     }
   }
 #endif
