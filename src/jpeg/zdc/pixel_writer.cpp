@@ -32,6 +32,17 @@ ByteRgb ConvertSamples(int32_t y, int32_t cb, int32_t cr) {
           Clamp(y + ((116130 * cb) >> 16))};
 }
 
+// An 8 x 8 block by the transform that its last coefficient allows.
+void TransformFull(const int16_t* coefficients, int last, int16_t* target, ptrdiff_t stride) {
+  if (last <= 1) {
+    kit::jpeg::InverseDctDc(coefficients[0], target, stride);
+  } else if (kit::jpeg::IsLowFrequency(last)) {
+    kit::jpeg::InverseDctLow(coefficients, target, stride);
+  } else {
+    kit::jpeg::InverseDct(coefficients, target, stride);
+  }
+}
+
 // The light that a sample's ink lets through, as a byte: 255 for no ink.
 uint8_t Light(uint8_t ink, bool inverted) {
   return inverted ? ink : static_cast<uint8_t>(255 - ink);
@@ -157,19 +168,18 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
   int16_t* target = plane.strips[strip].data() +
                     static_cast<ptrdiff_t>(v) * plane.block * plane.stride +
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * plane.block;
+  // Whole blocks, the common case, without the call.
+  if (plane.block == 8) {
+    TransformFull(coefficients, last, target, plane.stride);
+    return;
+  }
   Transform(plane, block_row, coefficients, last, target, plane.stride);
 }
 
 void ZdcPixelWriter::Transform(const Plane& plane, int block_row, const int16_t* coefficients,
                                int last, int16_t* target, ptrdiff_t stride) {
   if (plane.block == 8) {
-    if (last <= 1) {
-      kit::jpeg::InverseDctDc(coefficients[0], target, stride);
-    } else if (kit::jpeg::IsLowFrequency(last)) {
-      kit::jpeg::InverseDctLow(coefficients, target, stride);
-    } else {
-      kit::jpeg::InverseDct(coefficients, target, stride);
-    }
+    TransformFull(coefficients, last, target, stride);
     return;
   }
   // Rows of the block below the component's last row are not averaged in.
