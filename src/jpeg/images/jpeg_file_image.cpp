@@ -195,7 +195,9 @@ ZdcIOType qvxJpegFileImage::GetZdcIOType(uint32_t reduction) const {
 qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
   RequireFile("ReadStream");
   qvxFileAccessor reader = GetFile()->OpenRead();
-  const qvxBuffer stream = reader.ReadBuffer(name);
+  qvxBuffer stream = reader.ReadBuffer(name);
+  // A complete stream is returned as read, rather than copied.
+  if (!tables_) return stream;
   return qvxCompleteJpegStream(stream.Bytes(), tables_.get(), name);
 }
 
