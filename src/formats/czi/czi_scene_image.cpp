@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "image/image_exception.h"
 #include "image/property_keys.h"
@@ -66,33 +67,36 @@ int32_t qvxCziSceneImage::GetBitsPerChannel() const {
   return sub_images_.front()->GetBitsPerChannel();
 }
 
-std::optional<qvxSpanRow> qvxCziSceneImage::UsableSpans(int64_t y, double step,
-                                                        double start) const {
+std::optional<qvxCziSceneImage::MaskRows> qvxCziSceneImage::RowsAround(int64_t y, double step,
+                                                                       double start) const {
+  static const qvxSpanRow kEmpty;
   const int64_t rows = mask_.GetRowCount();
   const int64_t row = qvxRound(start + 1 + static_cast<double>(y) * step);
   if (row >= rows) return std::nullopt;
-  if (row < 0) return qvxSpanRow();
-  static const qvxSpanRow kEmpty;
-  const qvxSpanRow& current = mask_.Row(row);
+  if (row < 0) return MaskRows{&kEmpty, &kEmpty, &kEmpty};
   const bool has_previous = row > qvxRound(step);
   const bool has_next = static_cast<double>(row) < static_cast<double>(rows) - step;
-  const qvxSpanRow& previous =
-      has_previous ? mask_.Row(static_cast<int64_t>(static_cast<double>(row) - step)) : kEmpty;
-  const qvxSpanRow& next =
-      has_next ? mask_.Row(static_cast<int64_t>(static_cast<double>(row) + step)) : kEmpty;
-  return qvxSpanMask::IntersectRows(qvxSpanMask::IntersectRows(previous, next), current);
+  return MaskRows{
+      has_previous ? &mask_.Row(static_cast<int64_t>(static_cast<double>(row) - step)) : &kEmpty,
+      &mask_.Row(row),
+      has_next ? &mask_.Row(static_cast<int64_t>(static_cast<double>(row) + step)) : &kEmpty};
 }
 
-std::optional<qvxSpanRow> qvxCziSceneImage::OutputRuns(int64_t y, const qvxRect& source,
-                                                       qvxSize size) const {
-  const double step = static_cast<double>(source.Height()) / size.height;
+std::optional<qvxSpanRow> qvxCziSceneImage::UsableSpans(int64_t y, double step,
+                                                        double start) const {
+  const std::optional<MaskRows> rows = RowsAround(y, step, start);
+  if (!rows) return std::nullopt;
+  return qvxSpanMask::IntersectRows(qvxSpanMask::IntersectRows(*rows->previous, *rows->next),
+                                    *rows->current);
+}
+
+qvxSpanRow qvxCziSceneImage::RunsOf(qvxSpanRow spans, const qvxRect& source, qvxSize size) {
+  if (spans.empty()) return spans;
   const double across = static_cast<double>(source.Width()) / size.width;
-  std::optional<qvxSpanRow> spans = UsableSpans(y, step, source.top);
-  if (!spans || spans->empty()) return spans;
-  spans->front().x0 += static_cast<int32_t>(std::floor(across));
-  spans->back().x1 -= static_cast<int32_t>(std::ceil(across));
+  spans.front().x0 += static_cast<int32_t>(std::floor(across));
+  spans.back().x1 -= static_cast<int32_t>(std::ceil(across));
   qvxSpanRow runs;
-  for (const qvxSpan& span : *spans) {
+  for (const qvxSpan& span : spans) {
     const double x0 = std::max<int64_t>(span.x0, source.left) - int64_t{source.left};
     const double x1 = std::min<int64_t>(span.x1, source.right) - int64_t{source.left};
     const Columns columns = OutputColumns(x0, x1, across, size.width);
@@ -103,18 +107,39 @@ std::optional<qvxSpanRow> qvxCziSceneImage::OutputRuns(int64_t y, const qvxRect&
   return runs;
 }
 
+std::optional<qvxSpanRow> qvxCziSceneImage::OutputRuns(int64_t y, const qvxRect& source,
+                                                       qvxSize size) const {
+  const double step = static_cast<double>(source.Height()) / size.height;
+  std::optional<qvxSpanRow> spans = UsableSpans(y, step, source.top);
+  if (!spans) return spans;
+  return RunsOf(std::move(*spans), source, size);
+}
+
 bool qvxCziSceneImage::PaintsWhole(const qvxRect& source, qvxSize size) const {
   if (source.IsEmpty() || size.width < 1 || size.height < 1) return false;
   if (qvxIntersect(source, GetBounds()) != source) return false;
+  const double step = static_cast<double>(source.Height()) / size.height;
+  // Output rows whose mask rows hold the spans of the rows checked last paint as those did; the
+  // rows of a mosaic mostly do.
+  std::optional<MaskRows> checked;
+  const auto same = [](const MaskRows& a, const MaskRows& b) {
+    return *a.previous == *b.previous && *a.current == *b.current && *a.next == *b.next;
+  };
   for (int64_t y = 0; y < size.height; ++y) {
-    const std::optional<qvxSpanRow> runs = OutputRuns(y, source, size);
-    if (!runs) return false;
+    const std::optional<MaskRows> rows = RowsAround(y, step, source.top);
+    if (!rows) return false;
+    if (checked && same(*rows, *checked)) continue;
+    const qvxSpanRow runs =
+        RunsOf(qvxSpanMask::IntersectRows(qvxSpanMask::IntersectRows(*rows->previous, *rows->next),
+                                          *rows->current),
+               source, size);
     int32_t x = 0;
-    for (const qvxSpan& run : *runs) {
+    for (const qvxSpan& run : runs) {
       if (run.x0 > x) return false;
       x = std::max(x, run.x1);
     }
     if (x < size.width) return false;
+    checked = rows;
   }
   return true;
 }

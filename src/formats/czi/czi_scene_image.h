@@ -42,12 +42,23 @@ class qvxCziSceneImage : public qvxMultiSpectralImage {
   bool PaintsWhole(const qvxRect& source, qvxSize size) const;
 
  private:
+  // The mask's rows that output row y samples: its own and those one step above and below (rows
+  // of nothing where there are none).
+  struct MaskRows {
+    const qvxSpanRow* previous;
+    const qvxSpanRow* current;
+    const qvxSpanRow* next;
+  };
+  // Nullopt once the rows run past the mask.
+  std::optional<MaskRows> RowsAround(int64_t y, double step, double start) const;
   // The spans of output row y that the mask covers in its row and one step above and below;
   // nullopt once the rows run past the mask.
   std::optional<qvxSpanRow> UsableSpans(int64_t y, double step, double start) const;
   // The columns of row y of a rendering of `source` at `size` that the mask lets through, within
   // the rendering and none empty; nullopt once the rows run past the mask.
   std::optional<qvxSpanRow> OutputRuns(int64_t y, const qvxRect& source, qvxSize size) const;
+  // The same from the usable spans of the row.
+  static qvxSpanRow RunsOf(qvxSpanRow spans, const qvxRect& source, qvxSize size);
 
   qvxSpanMask mask_;
 };

@@ -167,6 +167,7 @@ void qvxJpegFileImage::Close() {
     std::lock_guard lock(whole_stream_lock_);
     whole_stream_.reset();
   }
+  tile_records_.Clear();
   Release();
   header_known_ = false;
   qvxFileImage::Close();
@@ -194,7 +195,9 @@ ZdcIOType qvxJpegFileImage::GetZdcIOType(uint32_t reduction) const {
 qvxBuffer qvxJpegFileImage::ReadStream(const std::string& name) const {
   RequireFile("ReadStream");
   qvxFileAccessor reader = GetFile()->OpenRead();
-  const qvxBuffer stream = reader.ReadBuffer(name);
+  qvxBuffer stream = reader.ReadBuffer(name);
+  // A complete stream is returned as read, rather than copied.
+  if (!tables_) return stream;
   return qvxCompleteJpegStream(stream.Bytes(), tables_.get(), name);
 }
 

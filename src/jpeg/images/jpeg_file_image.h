@@ -46,6 +46,8 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
   qvxJpegInfo GetInfo() const;
   // The stream's bytes, made complete when it relies on shared tables.
   qvxBuffer ReadStream(const std::string& name) const;
+  // The records that the tiles built with this image's header share.
+  qvxJpegRecordPool& TileRecords() const { return tile_records_; }
 
  protected:
   void EncodeJpeg(JPEG_PROPERTIES& record) override;
@@ -66,6 +68,7 @@ class qvxJpegFileImage : public qvxFileImage, public qvxJpegImage {
   std::unique_ptr<qvxRstMarkerIndex> index_;
   mutable std::mutex whole_stream_lock_;
   mutable std::shared_ptr<const qvxBuffer> whole_stream_;
+  mutable qvxJpegRecordPool tile_records_;
 };
 
 // The factory's opener for "jpg" and "jpeg" files.

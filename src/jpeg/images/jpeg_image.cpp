@@ -150,15 +150,23 @@ void qvxJpegImage::DecodeFirstPixel(qvxJpegReadRecord& read) const {
 }
 
 qvxJpegRecordLease qvxJpegImage::LeaseRecord() const {
+  qvxJpegRecordPool& pool = shared_records_ != nullptr ? *shared_records_ : records_;
   std::vector<uint64_t> offsets;
   uint64_t generation = 0;
-  std::unique_ptr<qvxJpegReadRecord> read = records_.Take(offsets, generation);
+  std::unique_ptr<qvxJpegReadRecord> read = pool.Take(offsets, generation);
+  if (read && shared_records_ != nullptr && read->stream != shared_stream_ &&
+      zdcSetRowOffsets(read->record, {}) != 0) {
+    // Entries of another stream that cannot be forgotten go with their record.
+    zdcFree(read->record);
+    read.reset();
+  }
   if (!read) {
     read = std::make_unique<qvxJpegReadRecord>();
     InitRecord(read->record);
     read->generation = generation;
   }
-  qvxJpegRecordLease lease(records_, std::move(read));
+  read->stream = shared_stream_;
+  qvxJpegRecordLease lease(pool, std::move(read));
   if (!lease.Read().primed && !offsets.empty()) {
     ReadParameters(lease.Read());
     CheckZdcStatus("DecodeJpeg(zdcRead)", zdcSetRowOffsets(lease.Record(), offsets));
@@ -166,6 +174,11 @@ qvxJpegRecordLease qvxJpegImage::LeaseRecord() const {
   lease.Read().primed = true;
   qvxResetJpegRecord(lease.Record());
   return lease;
+}
+
+void qvxJpegImage::ShareRecords(qvxJpegRecordPool& pool, const void* stream) {
+  shared_records_ = &pool;
+  shared_stream_ = stream;
 }
 
 void qvxJpegImage::ReadHeader() const {

@@ -75,6 +75,10 @@ class qvxJpegImage : public qvxWritableImage {
   // are positions that do not rise or lie outside the stream. What earlier reads found is
   // forgotten.
   void SetRowOffsets(std::span<const uint64_t> offsets);
+  // Reads lease their records from `pool`, which the tiles of a grid share, rather than from the
+  // image's own; `stream` tells this image's stream from the others of the pool. The pool must
+  // outlive the image.
+  void ShareRecords(qvxJpegRecordPool& pool, const void* stream);
 
  protected:
   virtual void EncodeJpeg(JPEG_PROPERTIES& record) = 0;
@@ -109,6 +113,8 @@ class qvxJpegImage : public qvxWritableImage {
   mutable std::atomic<bool> header_read_{false};
   mutable std::atomic<uint32_t> mcu_rows_{0};
   mutable qvxJpegRecordPool records_;
+  qvxJpegRecordPool* shared_records_ = nullptr;
+  const void* shared_stream_ = nullptr;
 };
 
 // A checked cast: 1031 "attempt to cast between %s and %s" when the image is of another class.

@@ -5,7 +5,8 @@
 //
 // Reads on several threads each lease a record of their own: an idle one when there is one, else
 // a new one. One idle record is kept; positions given from outside (a tile set's optimisation
-// file) are installed into every new record.
+// file) are installed into every new record. The tiles of a grid share one pool, so that a tile's
+// read finds the codec's state set up (its tables built, its buffers grown) by the tile before.
 
 #pragma once
 
@@ -24,6 +25,9 @@ struct qvxJpegReadRecord {
   // The positions given from outside are installed.
   bool primed = false;
   uint64_t generation = 0;
+  // In a pool that several streams share (the tiles of a grid), the stream whose entries the
+  // record holds.
+  const void* stream = nullptr;
 };
 
 class qvxJpegRecordPool {

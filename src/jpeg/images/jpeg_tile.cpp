@@ -19,6 +19,7 @@ std::unique_ptr<qvxJpegFileImage> qvxJpegTile::Temporary() const {
   const qvxJpegInfo info = template_->GetInfo();
   auto image = std::make_unique<qvxJpegFileImage>(region_->Clone(), info);
   image->SetWavelength(template_->GetWavelength());
+  image->ShareRecords(template_->TileRecords(), this);
   return image;
 }
 

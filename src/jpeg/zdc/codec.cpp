@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "jpeg/zdc/codec_state.h"
 #include "jpeg/zdc/decoder.h"
@@ -225,8 +226,10 @@ ZdcStatus Read(JPEG_PROPERTIES& properties, ZdcIOType type) {
   state.scan.reset();
   state.output_row = -1;
   if (ParsesFromStart(type)) {
-    for (auto& table : state.dc_tables) table.defined = false;
-    for (auto& table : state.ac_tables) table.defined = false;
+    for (size_t i = 0; i < 4; ++i) {
+      state.dc_set_aside[i] = std::exchange(state.dc_tables[i].defined, false);
+      state.ac_set_aside[i] = std::exchange(state.ac_tables[i].defined, false);
+    }
     for (auto& table : state.quant) table.defined = false;
     state.quant_tables_read = state.dc_tables_read = state.ac_tables_read = 0;
   }

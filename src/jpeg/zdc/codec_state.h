@@ -96,6 +96,11 @@ struct ZdcCodecState {
   std::array<ZdcQuantTable, 4> quant{};
   std::array<kit::jpeg::HuffmanDecodeTable, 4> dc_tables{};
   std::array<kit::jpeg::HuffmanDecodeTable, 4> ac_tables{};
+  // Tables that a read parsing from the start set aside: undefined for its stream, but still
+  // built from the definition they hold, which a segment that repeats it takes back unbuilt (the
+  // tiles of a grid share their tables).
+  std::array<bool, 4> dc_set_aside{};
+  std::array<bool, 4> ac_set_aside{};
   uint32_t quant_tables_read = 0;
   uint32_t dc_tables_read = 0;
   uint32_t ac_tables_read = 0;

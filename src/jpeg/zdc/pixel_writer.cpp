@@ -32,6 +32,17 @@ ByteRgb ConvertSamples(int32_t y, int32_t cb, int32_t cr) {
           Clamp(y + ((116130 * cb) >> 16))};
 }
 
+// An 8 x 8 block by the transform that its last coefficient allows.
+void TransformFull(const int16_t* coefficients, int last, int16_t* target, ptrdiff_t stride) {
+  if (last <= 1) {
+    kit::jpeg::InverseDctDc(coefficients[0], target, stride);
+  } else if (kit::jpeg::IsLowFrequency(last)) {
+    kit::jpeg::InverseDctLow(coefficients, target, stride);
+  } else {
+    kit::jpeg::InverseDct(coefficients, target, stride);
+  }
+}
+
 // The light that a sample's ink lets through, as a byte: 255 for no ink.
 uint8_t Light(uint8_t ink, bool inverted) {
   return inverted ? ink : static_cast<uint8_t>(255 - ink);
@@ -93,6 +104,10 @@ ZdcStatus ZdcPixelWriter::Prepare(const JPEG_PROPERTIES& properties, const ZdcFr
   }
   for (auto& row : rows_) row.assign(static_cast<size_t>(out_width_) + kMargin, 0);
   cached_row_.fill(-1);
+  half_chroma_ = plan.kind == ZdcOutputKind::kYccToRgb && !smooth_ &&
+                 coefficient_planes_ == nullptr && components_.size() == 3 &&
+                 components_[0].up_x == 1 && components_[0].up_y == 1 && components_[1].up_x == 2 &&
+                 components_[2].up_x == 2 && components_[1].up_y == components_[2].up_y;
 
   // The buffer: rows top-down, or bottom-up for a negative height.
   image_width_ = properties.image_width;
@@ -153,19 +168,18 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
   int16_t* target = plane.strips[strip].data() +
                     static_cast<ptrdiff_t>(v) * plane.block * plane.stride +
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * plane.block;
+  // Whole blocks, the common case, without the call.
+  if (plane.block == 8) {
+    TransformFull(coefficients, last, target, plane.stride);
+    return;
+  }
   Transform(plane, block_row, coefficients, last, target, plane.stride);
 }
 
 void ZdcPixelWriter::Transform(const Plane& plane, int block_row, const int16_t* coefficients,
                                int last, int16_t* target, ptrdiff_t stride) {
   if (plane.block == 8) {
-    if (last <= 1) {
-      kit::jpeg::InverseDctDc(coefficients[0], target, stride);
-    } else if (kit::jpeg::IsLowFrequency(last)) {
-      kit::jpeg::InverseDctLow(coefficients, target, stride);
-    } else {
-      kit::jpeg::InverseDct(coefficients, target, stride);
-    }
+    TransformFull(coefficients, last, target, stride);
     return;
   }
   // Rows of the block below the component's last row are not averaged in.
@@ -213,8 +227,33 @@ bool ZdcPixelWriter::Convert(int row, int x_begin, int x_end) {
   const int y_begin = std::max(row * mcu_height_, region_.top);
   const int y_end = std::min((row + 1) * mcu_height_, region_.bottom);
   if (x_begin >= x_end || y_begin >= y_end) return false;
+  if (half_chroma_) {
+    WriteHalfChromaRows(y_begin, y_end, x_begin, x_end);
+    return true;
+  }
   for (int y = y_begin; y < y_end; ++y) WriteRow(y, x_begin, x_end);
   return true;
+}
+
+void ZdcPixelWriter::WriteHalfChromaRows(int y_begin, int y_end, int x_begin, int x_end) {
+  const auto order = plan_.image_color == ZdcColor::kRgb   ? kit::jpeg::PixelOrder::kRgb
+                     : plan_.image_color == ZdcColor::kBgr ? kit::jpeg::PixelOrder::kBgr
+                                                           : kit::jpeg::PixelOrder::kRgbx;
+  const int up_y = components_[1].up_y;
+  const ptrdiff_t offset = static_cast<ptrdiff_t>(x_begin - region_.left) * plan_.channels;
+  auto pixels = [&](int y) {
+    return image_ + static_cast<int64_t>(y - region_.top) * line_bytes_ + offset;
+  };
+  for (int y = y_begin; y < y_end;) {
+    // Rows 2k and 2k + 1 replicate the same chroma row when it is sampled at half the height.
+    const bool pair = up_y == 2 && (y & 1) == 0 && y + 1 < y_end;
+    const int chroma_row = y / up_y;
+    kit::jpeg::YccToRgbRowsHalfChroma(
+        SampleRow(0, y) + x_begin, pair ? SampleRow(0, y + 1) + x_begin : nullptr,
+        SampleRow(1, chroma_row) + x_begin / 2, SampleRow(2, chroma_row) + x_begin / 2, pixels(y),
+        pair ? pixels(y + 1) : nullptr, x_end - x_begin, x_begin & 1, order);
+    y += pair ? 2 : 1;
+  }
 }
 
 const int16_t* ZdcPixelWriter::SampleRow(int c, int y) {

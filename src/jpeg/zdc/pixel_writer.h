@@ -90,6 +90,9 @@ class ZdcPixelWriter {
                  int16_t* target, ptrdiff_t stride);
   bool Convert(int row, int x_begin, int x_end);
   void WriteRow(int y, int x_begin, int x_end);
+  // Rows y_begin to y_end of YCbCr with box-sampled chroma of half the width: each pair of rows
+  // that shares a chroma row in one pass.
+  void WriteHalfChromaRows(int y_begin, int y_end, int x_begin, int x_end);
   // CMYK or YCCK samples of n pixels as light, from `pixel` on.
   void WriteInks(const int16_t* const* samples, uint8_t* pixel, int n) const;
   const int16_t* SampleRow(int c, int y);  // Component row for output row y, at its resolution.
@@ -102,7 +105,8 @@ class ZdcPixelWriter {
   bool reduce_per_component_ = false;
   bool smooth_ = false;
   bool smooth_vertical_ = false;
-  int mcu_width_ = 8;  // Output pixels of one MCU at the scale.
+  bool half_chroma_ = false;  // YCbCr to RGB with chroma replicated across pairs of pixels.
+  int mcu_width_ = 8;         // Output pixels of one MCU at the scale.
   int mcu_height_ = 8;
   int out_width_ = 0;  // The image at the scale.
   int out_height_ = 0;

@@ -76,9 +76,13 @@ class SequentialDecoder {
                                       : state.quant[component.quant_id].transposed.data();
       for (int v = 0; v < component.v; ++v) {
         for (int h = 0; h < component.h; ++h) {
-          blocks_[count_++] = {
+          blocks_[count_] = {
               sc.index,   h, v, &state.dc_tables[sc.dc_table], &state.ac_tables[sc.ac_table],
               dequantise, i};
+          list_[count_] = {
+              blocks_[count_].dc, blocks_[count_].ac, dequantise, &scan_.dc_predictors[i],
+              mcu_[count_],       &last_[count_],     false};
+          ++count_;
         }
       }
     }
@@ -102,8 +106,12 @@ class SequentialDecoder {
   ZdcPixelWriter& writer_;
   BitReader& reader_;
   BlockOfMcu blocks_[10];
+  // The same blocks as the block decoder takes them, into mcu_ and last_.
+  kit::jpeg::BlockToDecode list_[10];
+  int last_[10] = {};
   int count_ = 0;
   int current_ = 0;  // Raster index of the next MCU in the data.
+  bool quantised_ = writer_.WantsQuantised();
   alignas(32) int16_t mcu_[10][64];
 };
 
@@ -132,27 +140,20 @@ ZdcStatus SequentialDecoder::Decode(bool output, int column) {
     const int row = current_ / frame_.mcus_per_row;
     if (state_.row_entries[row].position == ZdcMcuRowEntry::kUnknown) SaveEntry(row);
   }
-  kit::jpeg::BlockToDecode list[10];
-  int last[10];
-  for (int i = 0; i < count_; ++i) {
-    const BlockOfMcu& block = blocks_[i];
-    list[i] = {block.dc, block.ac, block.dequantise, &scan_.dc_predictors[block.predictor], mcu_[i],
-               &last[i], false};
-  }
   if (ZdcStatus status = FromKit(kit::jpeg::DecodeBlocks(
-          reader_, std::span<const kit::jpeg::BlockToDecode>(list, count_), output));
+          reader_, std::span<const kit::jpeg::BlockToDecode>(list_, count_), output));
       status != ZdcStatus::kSuccess) {
     return status;
   }
   if (output) {
     for (int i = 0; i < count_; ++i) {
       const BlockOfMcu& block = blocks_[i];
-      if (writer_.WantsQuantised()) {
+      if (quantised_) {
         writer_.PutQuantised(block.component, column, block.h, block.v, mcu_[i]);
       } else {
-        writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last[i]);
+        writer_.PutBlock(block.component, column, block.h, block.v, mcu_[i], last_[i]);
       }
-      kit::jpeg::ClearBlock(mcu_[i], last[i]);
+      kit::jpeg::ClearBlock(mcu_[i], last_[i]);
     }
   }
   return AfterMcu();

@@ -63,19 +63,21 @@ void LevelShiftPixelsRowTarget(const int16_t* first, const int16_t* second, cons
     LevelShiftPixelsRowScalar(first + x, second + x, third + x, out + 3 * x, width - x);
 }
 
+// Samples clamped to -128..127, as the conversion takes them.
 template <class D16, class V>
-HWY_INLINE void Convert(D16 d16, V y, V cb, V cr, V& r, V& g, V& b) {
+HWY_INLINE V Limit(D16 d16, V v) {
+  return hn::Min(hn::Max(v, hn::Set(d16, -128)), hn::Set(d16, 127));
+}
+
+// Chroma's part of each channel, (91881 Cr) >> 16, (-22554 Cb - 46802 Cr) >> 16 and
+// (116130 Cb) >> 16, for limited samples. A pixel's channel is its luma plus 128 plus this part.
+template <class D16, class V>
+HWY_INLINE void ChromaTerms(D16 d16, V cb, V cr, V& r, V& g, V& b) {
   const hn::RebindToUnsigned<D16> du;
-  const V bias = hn::Set(d16, 128);
-  const V low = hn::Set(d16, -128);
-  const V high = hn::Set(d16, 127);
-  y = hn::Min(hn::Max(y, low), high);
-  cb = hn::Min(hn::Max(cb, low), high);
-  cr = hn::Min(hn::Max(cr, low), high);
   // 91881 = 65536 + 26345 and 116130 = 131072 - 14942, so those products need only their high
   // halves. The green sum is floored as a whole: its low halves carry into the high ones.
-  r = hn::Add(hn::Add(y, bias), hn::Add(cr, hn::MulHigh(cr, hn::Set(d16, 26345))));
-  b = hn::Add(hn::Add(y, bias), hn::Add(hn::Add(cb, cb), hn::MulHigh(cb, hn::Set(d16, -14942))));
+  r = hn::Add(cr, hn::MulHigh(cr, hn::Set(d16, 26345)));
+  b = hn::Add(hn::Add(cb, cb), hn::MulHigh(cb, hn::Set(d16, -14942)));
   // -46802 Cr - 22554 Cb = -65536 Cr + 18734 Cr - 22554 Cb.
   const V p = hn::Set(d16, 18734);
   const V q = hn::Set(d16, -22554);
@@ -83,23 +85,34 @@ HWY_INLINE void Convert(D16 d16, V y, V cb, V cr, V& r, V& g, V& b) {
   const auto low_cb = hn::BitCast(du, hn::Mul(cb, q));
   const auto low_sum = hn::Add(low_cr, low_cb);
   const V carry = hn::BitCast(d16, hn::VecFromMask(du, hn::Lt(low_sum, low_cr)));  // -1 or 0
-  g = hn::Sub(hn::Add(hn::Add(y, bias), hn::Add(hn::MulHigh(cr, p), hn::MulHigh(cb, q))),
-              hn::Add(cr, carry));
+  g = hn::Sub(hn::Add(hn::MulHigh(cr, p), hn::MulHigh(cb, q)), hn::Add(cr, carry));
+}
+
+template <class D16, class V>
+HWY_INLINE void Convert(D16 d16, V y, V cb, V cr, V& r, V& g, V& b) {
+  const V luma = hn::Add(Limit(d16, y), hn::Set(d16, 128));
+  ChromaTerms(d16, Limit(d16, cb), Limit(d16, cr), r, g, b);
+  r = hn::Add(luma, r);
+  g = hn::Add(luma, g);
+  b = hn::Add(luma, b);
+}
+
+// Interleaves channels of bytes into pixels.
+template <class D8, class V8>
+HWY_INLINE void StoreBytes(D8 d8, V8 r, V8 g, V8 b, PixelOrder order, uint8_t* pixel) {
+  if (order == PixelOrder::kRgb) {
+    hn::StoreInterleaved3(r, g, b, d8, pixel);
+  } else if (order == PixelOrder::kBgr) {
+    hn::StoreInterleaved3(b, g, r, d8, pixel);
+  } else {
+    hn::StoreInterleaved4(r, g, b, hn::Set(d8, 255), d8, pixel);
+  }
 }
 
 // Clamps the channels to bytes (the demotions saturate) and interleaves them.
 template <class D8, class V>
 HWY_INLINE void StorePixels(D8 d8, V r, V g, V b, PixelOrder order, uint8_t* pixel) {
-  const auto r8 = hn::DemoteTo(d8, r);
-  const auto g8 = hn::DemoteTo(d8, g);
-  const auto b8 = hn::DemoteTo(d8, b);
-  if (order == PixelOrder::kRgb) {
-    hn::StoreInterleaved3(r8, g8, b8, d8, pixel);
-  } else if (order == PixelOrder::kBgr) {
-    hn::StoreInterleaved3(b8, g8, r8, d8, pixel);
-  } else {
-    hn::StoreInterleaved4(r8, g8, b8, hn::Set(d8, 255), d8, pixel);
-  }
+  StoreBytes(d8, hn::DemoteTo(d8, r), hn::DemoteTo(d8, g), hn::DemoteTo(d8, b), order, pixel);
 }
 
 void YccToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
@@ -115,6 +128,79 @@ void YccToRgbRowTarget(const int16_t* y, const int16_t* cb, const int16_t* cr, u
     StorePixels(d8, r, g, b, order, out + x * bytes);
   }
   if (x < width) YccToRgbRowScalar(y + x, cb + x, cr + x, out + x * bytes, width - x, order);
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// The lanes of `v` each twice: those of its lower half into `low`, of its upper half into `high`.
+template <class D16, class V>
+HWY_INLINE void Doubled(D16 d16, V v, V& low, V& high) {
+  const hn::Half<D16> dh;
+  const hn::Repartition<int32_t, D16> d32;
+  const auto twice = [&](auto half) {
+    const auto wide = hn::PromoteTo(d32, half);
+    return hn::BitCast(d16, hn::Or(hn::And(wide, hn::Set(d32, 0xFFFF)), hn::ShiftLeft<16>(wide)));
+  };
+  low = twice(hn::LowerHalf(dh, v));
+  high = twice(hn::UpperHalf(dh, v));
+}
+
+// 2n pixels from two vectors of luma and the chroma terms that serve each, stored as whole
+// vectors of bytes, which the interleaving takes at twice the pixels of a half one.
+template <class D16, class V>
+HWY_INLINE void StoreWithTerms(D16 d16, const int16_t* y, V r0, V g0, V b0, V r1, V g1, V b1,
+                               PixelOrder order, uint8_t* out) {
+  const hn::Repartition<uint8_t, D16> d8;
+  const hn::Half<decltype(d8)> dh8;
+  const int n = static_cast<int>(hn::Lanes(d16));
+  const V luma0 = hn::Add(Limit(d16, hn::LoadU(d16, y)), hn::Set(d16, 128));
+  const V luma1 = hn::Add(Limit(d16, hn::LoadU(d16, y + n)), hn::Set(d16, 128));
+  const auto bytes = [&](V low, V high) {
+    return hn::Combine(d8, hn::DemoteTo(dh8, hn::Add(luma1, high)),
+                       hn::DemoteTo(dh8, hn::Add(luma0, low)));
+  };
+  StoreBytes(d8, bytes(r0, r1), bytes(g0, g1), bytes(b0, b1), order, out);
+}
+#endif
+
+void YccToRgbRowsHalfChromaTarget(const int16_t* y0, const int16_t* y1, const int16_t* cb,
+                                  const int16_t* cr, uint8_t* out0, uint8_t* out1, int width,
+                                  int phase, PixelOrder order) {
+  const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
+  // From pixel x on, whose chroma sample is `chroma`, with the phase of pixel x.
+  const auto scalar = [&](int x, int chroma, int count) {
+    YccToRgbRowsHalfChromaScalar(y0 + x, y1 == nullptr ? nullptr : y1 + x, cb + chroma, cr + chroma,
+                                 out0 + x * bytes, out1 == nullptr ? nullptr : out1 + x * bytes,
+                                 count, (x + phase) & 1, order);
+  };
+  int x = 0;
+  if (phase != 0 && width > 0) {
+    // The first pixel is the second of its pair; from the next one on the pairs are whole.
+    scalar(0, 0, 1);
+    x = 1;
+  }
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<int16_t> d16;
+  using V = hn::Vec<decltype(d16)>;
+  const int n = static_cast<int>(hn::Lanes(d16));
+  // Chroma terms are computed once for the 2n pixels of each of the two rows that they serve.
+  for (; x + 2 * n <= width; x += 2 * n) {
+    const int chroma = (x + phase) / 2;
+    V r, g, b;
+    ChromaTerms(d16, Limit(d16, hn::LoadU(d16, cb + chroma)),
+                Limit(d16, hn::LoadU(d16, cr + chroma)), r, g, b);
+    V r0, r1, g0, g1, b0, b1;
+    Doubled(d16, r, r0, r1);
+    Doubled(d16, g, g0, g1);
+    Doubled(d16, b, b0, b1);
+    for (int row = 0; row < 2; ++row) {
+      const int16_t* luma = row == 0 ? y0 : y1;
+      if (luma == nullptr) break;
+      StoreWithTerms(d16, luma + x, r0, g0, b0, r1, g1, b1, order,
+                     (row == 0 ? out0 : out1) + x * bytes);
+    }
+  }
+#endif
+  if (x < width) scalar(x, (x + phase) / 2, width - x);
 }
 
 // (a x p + b x q + bias) >> 16 with the products and sums wrapping in 32 bits, as the scalar
@@ -168,6 +254,7 @@ HWY_EXPORT(ReplicateRowTarget);
 HWY_EXPORT(LevelShiftRowTarget);
 HWY_EXPORT(LevelShiftPixelsRowTarget);
 HWY_EXPORT(YccToRgbRowTarget);
+HWY_EXPORT(YccToRgbRowsHalfChromaTarget);
 HWY_EXPORT(ConvertYCbCrToRgbRowTarget);
 
 void ReplicateRow(const int16_t* in, int16_t* out, int width) {
@@ -186,6 +273,12 @@ void LevelShiftPixelsRow(const int16_t* first, const int16_t* second, const int1
 void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
                  PixelOrder order) {
   KIT_DISPATCH(YccToRgbRowTarget)(y, cb, cr, out, width, order);
+}
+
+void YccToRgbRowsHalfChroma(const int16_t* y0, const int16_t* y1, const int16_t* cb,
+                            const int16_t* cr, uint8_t* out0, uint8_t* out1, int width, int phase,
+                            PixelOrder order) {
+  KIT_DISPATCH(YccToRgbRowsHalfChromaTarget)(y0, y1, cb, cr, out0, out1, width, phase, order);
 }
 
 void ConvertYCbCrToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
@@ -233,6 +326,19 @@ void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, u
     const int32_t red = limit(cr[x]);
     PutPixel(luma + ((91881 * red) >> 16), luma + ((-22554 * blue - 46802 * red) >> 16),
              luma + ((116130 * blue) >> 16), order, out + x * bytes);
+  }
+}
+
+void YccToRgbRowsHalfChromaScalar(const int16_t* y0, const int16_t* y1, const int16_t* cb,
+                                  const int16_t* cr, uint8_t* out0, uint8_t* out1, int width,
+                                  int phase, PixelOrder order) {
+  const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
+  for (int x = 0; x < width; ++x) {
+    const int chroma = (x + phase) / 2;
+    YccToRgbRowScalar(y0 + x, cb + chroma, cr + chroma, out0 + x * bytes, 1, order);
+    if (y1 != nullptr) {
+      YccToRgbRowScalar(y1 + x, cb + chroma, cr + chroma, out1 + x * bytes, 1, order);
+    }
   }
 }
 

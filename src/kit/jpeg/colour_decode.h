@@ -30,6 +30,14 @@ enum class PixelOrder { kRgb, kBgr, kRgbx };  // kRgbx: four bytes, the fourth 2
 void YccToRgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int width,
                  PixelOrder order);
 
+// The same for chroma rows of half the luminance's width, each chroma sample serving two pixels
+// (box up-sampling) from pixel `phase` (0 or 1) of its pair on, and for one or two luminance rows
+// that share the chroma rows (`y1` and `out1` null for one): the pixels of ReplicateRow into full
+// rows, then YccToRgbRow on each, in one pass that computes the chroma terms once.
+void YccToRgbRowsHalfChroma(const int16_t* y0, const int16_t* y1, const int16_t* cb,
+                            const int16_t* cr, uint8_t* out0, uint8_t* out1, int width, int phase,
+                            PixelOrder order);
+
 // The conversion of region decodes at reduced scales, where the MCU is not 8 x 8. Samples are
 // taken as they are, without the clamp above, and each sum carries a rounding term of its own,
 // all in 32-bit arithmetic that wraps:
@@ -44,6 +52,9 @@ void LevelShiftPixelsRowScalar(const int16_t* first, const int16_t* second, cons
                                uint8_t* out, int width);
 void YccToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out,
                        int width, PixelOrder order);
+void YccToRgbRowsHalfChromaScalar(const int16_t* y0, const int16_t* y1, const int16_t* cb,
+                                  const int16_t* cr, uint8_t* out0, uint8_t* out1, int width,
+                                  int phase, PixelOrder order);
 void ConvertYCbCrToRgbRowScalar(const int16_t* y, const int16_t* cb, const int16_t* cr,
                                 uint8_t* out, int width, PixelOrder order);
 

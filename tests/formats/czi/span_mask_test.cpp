@@ -4,6 +4,7 @@
 
 #include "formats/czi/czi_scene_image.h"
 #include "foundation/error_matchers.h"
+#include "image/raw_buffer_image.h"
 
 namespace {
 
@@ -42,6 +43,35 @@ TEST(SpanMask, IntersectsRows) {
             (qvxSpanRow{{5, 10}, {20, 25}}));
   EXPECT_EQ(qvxSpanMask::IntersectRows({{0, 10}}, {{10, 12}}), (qvxSpanRow{{10, 10}}));
   EXPECT_TRUE(qvxSpanMask::IntersectRows({}, {{0, 5}}).empty());
+}
+
+// A scene whose mask is whole but for a hole in rows 120 to 139: rectangles that reach those rows
+// (or their neighbours, at the step of a reduction) are not painted whole, however many whole rows
+// come before them.
+TEST(CziSceneImage, PaintsWholeOnlyWhereEveryRowIsCovered) {
+  qvxSpanMask mask({0, 0, 64, 200});
+  for (const qvxRect& r : {qvxRect{0, 0, 64, 120}, qvxRect{0, 120, 20, 140},
+                           qvxRect{30, 120, 64, 140}, qvxRect{0, 140, 64, 200}}) {
+    mask.AddRectangle(r);
+  }
+  std::vector<std::unique_ptr<qvxImage>> channels;
+  channels.push_back(std::make_unique<qvxRawBufferImage>(qvxSize{64, 200}, kRgb24PixelFormat));
+  const qvxCziSceneImage scene(std::move(mask), std::move(channels));
+  const struct {
+    qvxRect source;
+    qvxSize size;
+    bool whole;
+  } cases[] = {
+      {{2, 5, 60, 110}, {58, 105}, true},   {{2, 5, 60, 195}, {58, 190}, false},
+      {{2, 100, 60, 130}, {58, 30}, false}, {{2, 10, 60, 118}, {29, 54}, true},
+      {{2, 10, 60, 122}, {29, 56}, false},  {{32, 5, 60, 195}, {28, 190}, true},
+      {{25, 5, 60, 195}, {35, 190}, false}, {{2, 5, 60, 195}, {7, 24}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scene.PaintsWhole(c.source, c.size), c.whole)
+        << c.source.left << "," << c.source.top << " to " << c.source.right << ","
+        << c.source.bottom << " at " << c.size.width << " x " << c.size.height;
+  }
 }
 
 TEST(CziBackground, TakesAgreeingPeaksAndSearchesAroundTheDominantOne) {

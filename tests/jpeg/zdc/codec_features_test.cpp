@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "jpeg/zdc/codec.h"
 #include "support/jpeg_fixture.h"
@@ -439,6 +440,27 @@ TEST(Sources, ByteSourcesAndFilesGiveTheSamePixels) {
   std::filesystem::remove(path);
 }
 
+// A stream as a TIFF file keeps it: the tables alone (SOI, DQT, DHT, EOI), and the stream
+// without them.
+std::pair<Bytes, Bytes> SplitTables(const Bytes& stream) {
+  Bytes tables = {0xFF, 0xD8};
+  Bytes abbreviated(stream.begin(), stream.begin() + 2);
+  for (size_t i = 2; i + 3 < stream.size();) {
+    const int marker = stream[i + 1];
+    const size_t length = static_cast<size_t>(stream[i + 2] << 8 | stream[i + 3]);
+    const auto begin = stream.begin() + static_cast<long>(i);
+    if (marker == 0xDA) {
+      abbreviated.insert(abbreviated.end(), begin, stream.end());
+      break;
+    }
+    Bytes& part = marker == 0xDB || marker == 0xC4 ? tables : abbreviated;
+    part.insert(part.end(), begin, begin + static_cast<long>(2 + length));
+    i += 2 + length;
+  }
+  tables.insert(tables.end(), {0xFF, 0xD9});
+  return {tables, abbreviated};
+}
+
 TEST(Segments, CommentsParametersAndSharedTables) {
   const Bytes stream = Tissue420(50, 30);
   Bytes with_comment(stream.begin(), stream.begin() + 2);
@@ -464,44 +486,42 @@ TEST(Segments, CommentsParametersAndSharedTables) {
   EXPECT_EQ(params.properties.jpeg_subsampling, 1u);
 
   // An abbreviated stream (no tables) decodes with tables from a header read of another.
-  Bytes abbreviated(stream.begin(), stream.begin() + 2);
-  for (size_t i = 2; i + 3 < stream.size();) {
-    const int marker = stream[i + 1];
-    const size_t length = static_cast<size_t>(stream[i + 2] << 8 | stream[i + 3]);
-    if (marker == 0xDA) {
-      abbreviated.insert(abbreviated.end(), stream.begin() + static_cast<long>(i), stream.end());
-      break;
-    }
-    if (marker != 0xDB && marker != 0xC4) {
-      abbreviated.insert(abbreviated.end(), stream.begin() + static_cast<long>(i),
-                         stream.begin() + static_cast<long>(i + 2 + length));
-    }
-    i += 2 + length;
-  }
+  const auto [tables, abbreviated] = SplitTables(stream);
   Picture expected(50, 30, 3);
   ASSERT_EQ(Reader(stream).Read(expected, ZdcColor::kRgb), 0);
   Picture alone(50, 30, 3);
   EXPECT_EQ(Reader(abbreviated).Read(alone, ZdcColor::kRgb), -17);
-  // The tables alone, as a TIFF file keeps them: SOI, DQT, DHT, EOI.
-  Bytes tables = {0xFF, 0xD8};
-  for (size_t i = 2; i + 3 < stream.size();) {
-    const int marker = stream[i + 1];
-    const size_t length = static_cast<size_t>(stream[i + 2] << 8 | stream[i + 3]);
-    if (marker == 0xDA) break;
-    if (marker == 0xDB || marker == 0xC4) {
-      tables.insert(tables.end(), stream.begin() + static_cast<long>(i),
-                    stream.begin() + static_cast<long>(i + 2 + length));
-    }
-    i += 2 + length;
-  }
-  tables.insert(tables.end(), {0xFF, 0xD9});
   Reader shared(tables);
   ASSERT_EQ(shared.Read(probe, ZdcColor::kRgb, ZdcIOType::kReadHeaderMemory), 0);
-  shared.properties.jpeg_buffer = abbreviated.data();
+  shared.properties.jpeg_buffer = const_cast<uint8_t*>(abbreviated.data());
   shared.properties.jpeg_buffer_size = static_cast<uint32_t>(abbreviated.size());
   Picture decoded(50, 30, 3);
   ASSERT_EQ(shared.Read(decoded, ZdcColor::kRgb, ZdcIOType::kReadEntropyMemory), 0);
   EXPECT_EQ(decoded, expected);
+}
+
+// One record reads the tables of three streams in turn, each followed by its abbreviated stream:
+// the tables of the stream before, kept for reuse, must give way to a stream's own, and be taken
+// back when a stream repeats them.
+TEST(Segments, EachHeaderReadTakesItsOwnTables) {
+  const Picture picture = TissuePicture(40, 24, 3, 5);
+  const Bytes first = EncodeJpegFixture(picture, {.quality = 90});
+  const Bytes second = EncodeJpegFixture(picture, {.quality = 50, .optimise = true});
+  Reader shared(first);
+  for (const Bytes* stream : {&first, &second, &first}) {
+    Picture expected(40, 24, 3);
+    ASSERT_EQ(Reader(*stream).Read(expected, ZdcColor::kRgb), 0);
+    const auto [tables, abbreviated] = SplitTables(*stream);
+    Picture probe(1, 1, 3);
+    shared.properties.jpeg_buffer = const_cast<uint8_t*>(tables.data());
+    shared.properties.jpeg_buffer_size = static_cast<uint32_t>(tables.size());
+    ASSERT_EQ(shared.Read(probe, ZdcColor::kRgb, ZdcIOType::kReadHeaderMemory), 0);
+    shared.properties.jpeg_buffer = const_cast<uint8_t*>(abbreviated.data());
+    shared.properties.jpeg_buffer_size = static_cast<uint32_t>(abbreviated.size());
+    Picture decoded(40, 24, 3);
+    ASSERT_EQ(shared.Read(decoded, ZdcColor::kRgb, ZdcIOType::kReadEntropyMemory), 0);
+    EXPECT_EQ(decoded, expected) << (stream == &first ? "first" : "second");
+  }
 }
 
 }  // namespace

@@ -45,6 +45,50 @@ TEST(ConvertYCbCrToRgb, EveryTargetEqualsTheScalarRow) {
   }
 }
 
+// The fused conversion of half-width chroma against replicated rows through the scalar
+// conversion: both phases, one row and two, widths around each target's vector steps, and
+// samples of corrupt streams. No byte past the row is written.
+TEST(YccToRgbRowsHalfChroma, EveryTargetEqualsReplicatedRows) {
+  constexpr int kMost = 205;
+  constexpr uint8_t kUntouched = 0xA5;
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> wide(-32768, 32767);
+  std::uniform_int_distribution<int> decoded(-300, 300);
+  for (bool extreme : {false, true}) {
+    auto draw = [&] { return static_cast<int16_t>(extreme ? wide(random) : decoded(random)); };
+    std::vector<int16_t> y0(kMost), y1(kMost), cb(kMost / 2 + 2), cr(kMost / 2 + 2);
+    for (auto* row : {&y0, &y1, &cb, &cr}) std::ranges::generate(*row, draw);
+    for (PixelOrder order : {PixelOrder::kRgb, PixelOrder::kBgr, PixelOrder::kRgbx}) {
+      const int bytes = order == PixelOrder::kRgbx ? 4 : 3;
+      for (int width : {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 66, kMost}) {
+        for (int phase : {0, 1}) {
+          // Chroma replicated as the writer's rows hold it.
+          std::vector<int16_t> blue(width), red(width);
+          for (int x = 0; x < width; ++x) {
+            blue[x] = cb[(x + phase) / 2];
+            red[x] = cr[(x + phase) / 2];
+          }
+          std::vector<uint8_t> want0(width * bytes + 8, kUntouched), want1 = want0;
+          YccToRgbRowScalar(y0.data(), blue.data(), red.data(), want0.data(), width, order);
+          YccToRgbRowScalar(y1.data(), blue.data(), red.data(), want1.data(), width, order);
+          ForEachProcessor([&](kit::Processor processor) {
+            for (bool two : {false, true}) {
+              std::vector<uint8_t> got0(want0.size(), kUntouched), got1 = got0;
+              YccToRgbRowsHalfChroma(y0.data(), two ? y1.data() : nullptr, cb.data(), cr.data(),
+                                     got0.data(), two ? got1.data() : nullptr, width, phase, order);
+              ASSERT_EQ(got0, want0) << static_cast<int>(processor) << " width " << width
+                                     << " phase " << phase << " extreme " << extreme;
+              if (two) {
+                ASSERT_EQ(got1, want1) << static_cast<int>(processor) << " width " << width;
+              }
+            }
+          });
+        }
+      }
+    }
+  }
+}
+
 // Samples of corrupt streams reach the ends of the 16-bit range, where the level shift must clamp
 // rather than wrap.
 TEST(LevelShift, EveryTargetEqualsTheScalarRows) {
