@@ -125,7 +125,6 @@ void qvxJpegDecoder::AllocatePlanes() {
   base += (16 - (reinterpret_cast<uintptr_t>(base) / sizeof(int16_t)) % 16) % 16;
   for (size_t c = 0; c < geometry_.size(); ++c) planes_[c] = base + starts[c];
   const size_t row = static_cast<size_t>(region_.Width()) + 2 * kRowSlack;
-  chroma_rows_.assign(2 * row, 0);
   grey_row_.assign(row, 0);
 }
 
@@ -180,28 +179,29 @@ void qvxJpegDecoder::OutputRow(int32_t mcu_row) {
   // reduced MCU has a conversion of its own, with other rounding (colour_decode.h).
   const bool reduced_rounding = scale_ != 1 && (mcu_width_ != 8 || mcu_height_ != 8);
   const auto convert = reduced_rounding ? kit::jpeg::ConvertYCbCrToRgbRow : kit::jpeg::YccToRgbRow;
-  const size_t row = static_cast<size_t>(width) + 2 * kRowSlack;
-  int16_t* cb_row = chroma_rows_.data();
-  int16_t* cr_row = chroma_rows_.data() + row;
-  for (int32_t y = first; y < end; ++y) {
+  for (int32_t y = first; y < end;) {
     const int32_t ly = y - row_top;
     uint8_t* out = output_ + (y - region_.top + landing_.y) * output_stride_ + landing_.x * 3;
     const int16_t* luma = planes_[0] + ly * plane_strides_[0] + x;
     if (layout_ == qvxJpegLayout::kGrey) {
       GreyToRgbRow(luma, grey_row_.data(), out, width);
+      ++y;
       continue;
     }
     const int64_t cy = ly >> shift_y;
     const int16_t* cb = planes_[1] + cy * plane_strides_[1] + (x >> shift_x);
     const int16_t* cr = planes_[2] + cy * plane_strides_[2] + (x >> shift_x);
     if (shift_x != 0) {
-      const int phase = x & 1;
-      kit::jpeg::ReplicateRow(cb, cb_row, width + phase);
-      kit::jpeg::ReplicateRow(cr, cr_row, width + phase);
-      cb = cb_row + phase;
-      cr = cr_row + phase;
+      // Half-width chroma is replicated as it is converted; in 4:2:0 an even row and the one
+      // below it share their chroma row, and go together.
+      const bool two = shift_y != 0 && (ly & 1) == 0 && y + 1 < end;
+      kit::jpeg::YccToRgbRowsHalfChroma(luma, two ? luma + plane_strides_[0] : nullptr, cb, cr, out,
+                                        two ? out + output_stride_ : nullptr, width, x & 1, order);
+      y += two ? 2 : 1;
+      continue;
     }
     convert(luma, cb, cr, out, width, order);
+    ++y;
   }
 }
 

@@ -93,11 +93,10 @@ class qvxJpegDecoder {
   std::vector<int> lasts_;
   std::vector<kit::jpeg::BlockToDecode> to_decode_;
 
-  // The MCU row's samples, one plane per component, and rows for replicated chroma.
+  // The MCU row's samples, one plane per component, and a row for grey output.
   std::vector<int16_t> samples_;
   std::array<int16_t*, 3> planes_{};
   std::array<int64_t, 3> plane_strides_{};
-  std::vector<int16_t> chroma_rows_;
   std::vector<uint8_t> grey_row_;
 };
 
