@@ -112,8 +112,8 @@ HWY_INLINE VWide MulPairs(V16 pairs, int32_t first, int32_t second, VWide sum) {
   const uint32_t weights =
       (static_cast<uint32_t>(second) << 16) | (static_cast<uint32_t>(first) & 0xFFFFu);
   VWide odd = hn::Zero(d32);
-  sum = hn::ReorderWidenMulAccumulate(d32, pairs, hn::BitCast(D16(), hn::Set(d32, static_cast<int32_t>(weights))),
-                                      sum, odd);
+  sum = hn::ReorderWidenMulAccumulate(
+      d32, pairs, hn::BitCast(D16(), hn::Set(d32, static_cast<int32_t>(weights))), sum, odd);
   return hn::RearrangeToOddPlusEven(sum, odd);
 }
 
