@@ -156,47 +156,83 @@ HWY_INLINE void PassPairsLow(V16 p02, V16 p13, VWide* out) {
   }
 }
 
-// Coefficient rows a and b as pairs (lane v: column v of both), and rows a + 1 and b + 1 the
-// same. A load takes two rows; the interleave works within 128-bit blocks, the concatenations
-// bring columns 0..3 and 4..7 of one pair of rows together.
+// The transforms of a pass run in the lanes in the order kPairLanes of their columns, so that a
+// pack of two outputs of the first pass gives the pairs of columns that the second pass takes.
+// kPairLanes[i] is the column of lane i: 0, 4, 1, 5, 2, 6, 3, 7.
+//
+// Coefficient rows a and b as pairs, lane i holding column kPairLanes[i] of both; the same for
+// rows a + 1 and b + 1. A load takes two rows; the interleaves work within 128-bit blocks, the
+// concatenations bring the halves of one pair of rows together.
 HWY_INLINE void LoadPairs(const int16_t* coefficients, int a, int b, V16& pairs, V16& next) {
   const D16 d;
+  const DWide d32;
   const V16 first = hn::LoadU(d, coefficients + a * 8);
   const V16 second = hn::LoadU(d, coefficients + b * 8);
-  const V16 lower = hn::InterleaveLower(d, first, second);
-  const V16 upper = hn::InterleaveUpper(d, first, second);
-  pairs = hn::ConcatLowerLower(d, upper, lower);
-  next = hn::ConcatUpperUpper(d, upper, lower);
+  // Columns 0..3 and 4..7, in each block one pair of rows.
+  const VWide left = hn::BitCast(d32, hn::InterleaveLower(d, first, second));
+  const VWide right = hn::BitCast(d32, hn::InterleaveUpper(d, first, second));
+  // Columns 0, 4, 1, 5 and 2, 6, 3, 7.
+  const V16 low = hn::BitCast(d, hn::InterleaveLower(d32, left, right));
+  const V16 high = hn::BitCast(d, hn::InterleaveUpper(d32, left, right));
+  pairs = hn::ConcatLowerLower(d, high, low);
+  next = hn::ConcatUpperUpper(d, high, low);
+}
+
+// From the first pass's outputs (out[x], lane i: column kPairLanes[i] of output x, within 16 bits),
+// the second pass's pairs: lane x of p04 holds columns 0 and 4 of output x, and so on. Packing
+// outputs x and x + 2 gives, in 32-bit units, (x: 0 4, 1 5; x + 2: 0 4, 1 5) in the low block and
+// the same for columns 2 6, 3 7 in the high one; two interleaves order the units by x, and the
+// concatenations join x = 0..3 and 4..7.
+HWY_INLINE void PairsOfColumns(const VWide* out, V16& p04, V16& p26, V16& p15, V16& p37) {
+  const D16 d;
+  const DWide d32;
+  const hn::Repartition<int64_t, DWide> d64;
+  hn::Vec<decltype(d64)> even[2];  // Per group of four x: 0 4 (low block), 2 6 (high).
+  hn::Vec<decltype(d64)> odd[2];   // 1 5 and 3 7.
+  for (int group = 0; group < 2; ++group) {
+    const VWide* o = out + 4 * group;
+    const VWide k02 = hn::BitCast(d32, hn::ReorderDemote2To(d, o[0], o[2]));
+    const VWide k13 = hn::BitCast(d32, hn::ReorderDemote2To(d, o[1], o[3]));
+    const auto front = hn::BitCast(d64, hn::InterleaveLower(d32, k02, k13));  // x 0 1
+    const auto back = hn::BitCast(d64, hn::InterleaveUpper(d32, k02, k13));   // x 2 3
+    even[group] = hn::InterleaveLower(d64, front, back);
+    odd[group] = hn::InterleaveUpper(d64, front, back);
+  }
+  p04 = hn::BitCast(d, hn::ConcatLowerLower(d64, even[1], even[0]));
+  p26 = hn::BitCast(d, hn::ConcatUpperUpper(d64, even[1], even[0]));
+  p15 = hn::BitCast(d, hn::ConcatLowerLower(d64, odd[1], odd[0]));
+  p37 = hn::BitCast(d, hn::ConcatUpperUpper(d64, odd[1], odd[0]));
 }
 
 // Lane i holds the low 16 bits of lane i of a, then those of b.
-HWY_INLINE V16 Pair(VWide a, VWide b) {
+HWY_INLINE V16 Pair(V16 a, V16 b) {
   const D16 d;
-  return hn::OddEven(hn::BitCast(d, hn::ShiftLeft<16>(b)), hn::BitCast(d, a));
+  const DWide d32;
+  return hn::OddEven(hn::BitCast(d, hn::ShiftLeft<16>(hn::BitCast(d32, b))), a);
 }
 
 // The 16-bit form, for coefficients that FitsPairs accepts.
 template <bool kLow>
 HWY_INLINE void Transform2DPairs(const int16_t* coefficients, VWide* rows) {
   VWide work[8];
+  V16 p04;
+  V16 p15;
+  V16 p26;
+  V16 p37;
   if (kLow) {
     V16 p02;
     V16 p13;
     LoadPairs(coefficients, 0, 2, p02, p13);
     PassPairsLow<kFirstShift>(p02, p13, work);
-    Transpose8(work);
-    PassPairsLow<kSecondShift>(Pair(work[0], work[2]), Pair(work[1], work[3]), rows);
+    // Columns 4 to 7 are zero: the pairs with them hold the columns 0 to 3 alone.
+    PairsOfColumns(work, p04, p26, p15, p37);
+    PassPairsLow<kSecondShift>(Pair(p04, p26), Pair(p15, p37), rows);
   } else {
-    V16 p04;
-    V16 p15;
-    V16 p26;
-    V16 p37;
     LoadPairs(coefficients, 0, 4, p04, p15);
     LoadPairs(coefficients, 2, 6, p26, p37);
     PassPairs<kFirstShift>(p04, p26, p15, p37, work);
-    Transpose8(work);
-    PassPairs<kSecondShift>(Pair(work[0], work[4]), Pair(work[2], work[6]), Pair(work[1], work[5]),
-                            Pair(work[3], work[7]), rows);
+    PairsOfColumns(work, p04, p26, p15, p37);
+    PassPairs<kSecondShift>(p04, p26, p15, p37, rows);
   }
 }
 
@@ -228,12 +264,25 @@ HWY_INLINE void Transform2D(const int16_t* coefficients, VWide* rows) {
   }
 }
 
+// Two vectors of 32-bit values as 16-bit ones (saturated), a's in the low block and b's in the
+// high one: the pack interleaves their halves, the lookup puts them back in order.
+HWY_INLINE V16 DemoteTwo(VWide a, VWide b) {
+  const DWide d32;
+  alignas(32) static constexpr int32_t kHalves[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  const VWide packed = hn::BitCast(d32, hn::ReorderDemote2To(D16(), a, b));
+  return hn::BitCast(D16(), hn::TableLookupLanes(packed, hn::SetTableIndices(d32, kHalves)));
+}
+
 template <bool kLow, bool kPairs>
 HWY_INLINE void Idct(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
-  const hn::Rebind<int16_t, DWide> d16;
+  const hn::Half<D16> d8;
   VWide rows[8];
   Transform2D<kLow, kPairs>(coefficients, rows);
-  for (int y = 0; y < 8; ++y) hn::StoreU(hn::DemoteTo(d16, rows[y]), d16, samples + y * stride);
+  for (int y = 0; y < 8; y += 2) {
+    const V16 two = DemoteTwo(rows[y], rows[y + 1]);
+    hn::StoreU(hn::LowerHalf(d8, two), d8, samples + y * stride);
+    hn::StoreU(hn::UpperHalf(d8, two), d8, samples + (y + 1) * stride);
+  }
 }
 #else
 template <bool kLow>
@@ -316,42 +365,81 @@ constexpr int kBoxLog = (kBoxW == 1   ? 0
                                       : 3);
 
 #if KIT_JPEG_WIDE
-// Box sums of the samples as 16-bit values (the full transform's saturation), then the quotient
-// rounded toward zero: adding box - 1 to negative sums before the shift. A row of eight samples
-// fills one vector, so each row of means takes one pass; the means of a row sit in every
-// kBoxW-th lane and are gathered into the low ones before they are stored.
-// The 16-bit form's samples need no clamp (see kPairsLimit).
+// Box sums of the samples as 16-bit values (the full transform's saturation; the 16-bit form's
+// samples need no clamp, see kPairsLimit), then the quotient rounded toward zero: adding box - 1
+// to negative sums before the shift. A row of eight samples fills one vector; the sums of its
+// boxes sit in every kBoxW-th lane. Two rows of box sums share a vector, the first in the even
+// lanes and the second in the odd ones, so that one quotient, pack and lookup serve both.
 template <int kBoxW, int kBoxH, bool kLow, bool kPairs>
 HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
   const DWide d32;
-  const hn::Rebind<int16_t, DWide> d16;
   constexpr int kLog = kBoxLog<kBoxW, kBoxH>;
+  constexpr int kRows = 8 / kBoxH;
   VWide rows[8];
   Transform2D<kLow, kPairs>(coefficients, rows);
   const VWide low = hn::Set(d32, -32768);
   const VWide high = hn::Set(d32, 32767);
   auto clamp = [&](VWide v) { return kPairs ? v : hn::Min(hn::Max(v, low), high); };
-  const VWide round = hn::Set(d32, (1 << kLog) - 1);
-  for (int r = 0; r < 8 / kBoxH; ++r) {
+  VWide sums[kRows];
+  for (int r = 0; r < kRows; ++r) {
     VWide sum = clamp(rows[r * kBoxH]);
     for (int y = 1; y < kBoxH; ++y) sum = hn::Add(sum, clamp(rows[r * kBoxH + y]));
     if (kBoxW >= 2) sum = hn::Add(sum, hn::Shuffle2301(sum));
     if (kBoxW >= 4) sum = hn::Add(sum, hn::Shuffle1032(sum));
-    const VWide negative = hn::ShiftRight<31>(sum);
-    const auto mean =
-        hn::DemoteTo(d16, hn::ShiftRight<kLog>(hn::Add(sum, hn::And(negative, round))));
-    int16_t* out = samples + r * stride;
-    if constexpr (kBoxW == 1) {
-      hn::StoreU(mean, d16, out);
-    } else if constexpr (kBoxW == 2) {
-      const auto even = hn::ConcatEven(d16, mean, mean);
-      const hn::Half<decltype(d16)> d4;
-      hn::StoreU(hn::LowerHalf(d4, even), d4, out);
+    sums[r] = sum;
+  }
+  const VWide round = hn::Set(d32, (1 << kLog) - 1);
+  auto quotient = [&](VWide sum) {
+    return hn::ShiftRight<kLog>(hn::Add(sum, hn::And(hn::ShiftRight<31>(sum), round)));
+  };
+  const hn::Half<D16> d8;
+  if constexpr (kBoxW == 1) {
+    for (int r = 0; r < kRows; r += 2) {
+      const V16 two = DemoteTwo(quotient(sums[r]), quotient(sums[r + 1]));
+      hn::StoreU(hn::LowerHalf(d8, two), d8, samples + r * stride);
+      hn::StoreU(hn::UpperHalf(d8, two), d8, samples + (r + 1) * stride);
+    }
+  } else {
+    // The lookup brings each row's means together: lanes (0 2 4 6) (1 3 5 7) for two rows of
+    // four, (0 4) (1 5) for two rows of two.
+    alignas(32) static constexpr int32_t kOrder[8] = {0,
+                                                      kBoxW == 2 ? 2 : 4,
+                                                      kBoxW == 2 ? 4 : 1,
+                                                      kBoxW == 2 ? 6 : 5,
+                                                      kBoxW == 2 ? 1 : 2,
+                                                      kBoxW == 2 ? 3 : 6,
+                                                      kBoxW == 2 ? 5 : 3,
+                                                      7};
+    const auto order = hn::SetTableIndices(d32, kOrder);
+    VWide merged[(kRows + 1) / 2];
+    for (int r = 0; r < kRows; r += 2) {
+      const VWide both = kRows == 1 ? sums[0] : hn::OddEven(sums[r + 1], sums[r]);
+      merged[r / 2] = hn::TableLookupLanes(quotient(both), order);
+    }
+    if constexpr (kBoxW == 2) {
+      // Rows 0 and 2 in the low block, 1 and 3 in the high one (with two rows, each twice).
+      const V16 packed = hn::ReorderDemote2To(D16(), merged[0], merged[kRows == 4 ? 1 : 0]);
+      const hn::Half<decltype(d8)> d4;
+      const auto front = hn::LowerHalf(d8, packed);
+      const auto back = hn::UpperHalf(d8, packed);
+      hn::StoreU(hn::LowerHalf(d4, front), d4, samples);
+      hn::StoreU(hn::LowerHalf(d4, back), d4, samples + stride);
+      if (kRows == 4) {
+        hn::StoreU(hn::UpperHalf(d4, front), d4, samples + 2 * stride);
+        hn::StoreU(hn::UpperHalf(d4, back), d4, samples + 3 * stride);
+      }
     } else {
-      const auto even = hn::ConcatEven(d16, mean, mean);
-      const auto fourth = hn::ConcatEven(d16, even, even);
-      const hn::Half<hn::Half<decltype(d16)>> d2;
-      hn::StoreU(hn::LowerHalf(d2, hn::LowerHalf(fourth)), d2, out);
+      // Lanes 0 1 row 0, lanes 2 3 row 1.
+      const V16 packed = hn::ReorderDemote2To(D16(), merged[0], merged[0]);
+      const auto front = hn::LowerHalf(d8, packed);
+      const hn::Half<hn::Half<decltype(d8)>> d2;
+      hn::StoreU(hn::LowerHalf(d2, hn::LowerHalf(front)), d2, samples);
+      if (kRows == 2) {
+        const hn::Half<decltype(d8)> d4;
+        const hn::Repartition<int32_t, decltype(d8)> d4x32;
+        const auto second = hn::BitCast(d8, hn::Shuffle2301(hn::BitCast(d4x32, front)));
+        hn::StoreU(hn::LowerHalf(d2, hn::LowerHalf(d4, second)), d2, samples + stride);
+      }
     }
   }
 }
