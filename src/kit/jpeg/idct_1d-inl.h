@@ -104,5 +104,6 @@ constexpr int32_t WeightBound() {
   }
   return bound;
 }
-constexpr int32_t kWeightBound = WeightBound();  // 61213
+constexpr int32_t kWeightBound = WeightBound();
+static_assert(kWeightBound == 61214);
 }  // namespace idct
