@@ -156,11 +156,11 @@ HWY_INLINE void PassPairsLow(V16 p02, V16 p13, VWide* out) {
   }
 }
 
-// The transforms of a pass run in the lanes in the order kPairLanes of their columns, so that a
-// pack of two outputs of the first pass gives the pairs of columns that the second pass takes.
-// kPairLanes[i] is the column of lane i: 0, 4, 1, 5, 2, 6, 3, 7.
+// The first pass runs its transforms in the lanes in the order 0, 4, 1, 5, 2, 6, 3, 7 of their
+// columns, so that a pack of two of its outputs gives the pairs of columns that the second pass
+// takes.
 //
-// Coefficient rows a and b as pairs, lane i holding column kPairLanes[i] of both; the same for
+// Coefficient rows a and b as pairs, lane i holding column i of that order of both; the same for
 // rows a + 1 and b + 1. A load takes two rows; the interleaves work within 128-bit blocks, the
 // concatenations bring the halves of one pair of rows together.
 HWY_INLINE void LoadPairs(const int16_t* coefficients, int a, int b, V16& pairs, V16& next) {
@@ -178,11 +178,11 @@ HWY_INLINE void LoadPairs(const int16_t* coefficients, int a, int b, V16& pairs,
   next = hn::ConcatUpperUpper(d, high, low);
 }
 
-// From the first pass's outputs (out[x], lane i: column kPairLanes[i] of output x, within 16 bits),
-// the second pass's pairs: lane x of p04 holds columns 0 and 4 of output x, and so on. Packing
-// outputs x and x + 2 gives, in 32-bit units, (x: 0 4, 1 5; x + 2: 0 4, 1 5) in the low block and
-// the same for columns 2 6, 3 7 in the high one; two interleaves order the units by x, and the
-// concatenations join x = 0..3 and 4..7.
+// From the first pass's outputs (out[x], in the lanes the columns of output x in that order, each
+// within 16 bits), the second pass's pairs: lane x of p04 holds columns 0 and 4 of output x, and so
+// on. Packing outputs x and x + 2 gives, in 32-bit units, (x: 0 4, 1 5; x + 2: 0 4, 1 5) in the low
+// block and the same for columns 2 6, 3 7 in the high one; two interleaves order the units by x,
+// and the concatenations join x = 0..3 and 4..7.
 HWY_INLINE void PairsOfColumns(const VWide* out, V16& p04, V16& p26, V16& p15, V16& p37) {
   const D16 d;
   const DWide d32;
@@ -402,15 +402,9 @@ HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
   } else {
     // The lookup brings each row's means together: lanes (0 2 4 6) (1 3 5 7) for two rows of
     // four, (0 4) (1 5) for two rows of two.
-    alignas(32) static constexpr int32_t kOrder[8] = {0,
-                                                      kBoxW == 2 ? 2 : 4,
-                                                      kBoxW == 2 ? 4 : 1,
-                                                      kBoxW == 2 ? 6 : 5,
-                                                      kBoxW == 2 ? 1 : 2,
-                                                      kBoxW == 2 ? 3 : 6,
-                                                      kBoxW == 2 ? 5 : 3,
-                                                      7};
-    const auto order = hn::SetTableIndices(d32, kOrder);
+    alignas(32) static constexpr int32_t kOrders[2][8] = {{0, 2, 4, 6, 1, 3, 5, 7},
+                                                          {0, 4, 1, 5, 2, 6, 3, 7}};
+    const auto order = hn::SetTableIndices(d32, kOrders[kBoxW / 4]);
     VWide merged[(kRows + 1) / 2];
     for (int r = 0; r < kRows; r += 2) {
       const VWide both = kRows == 1 ? sums[0] : hn::OddEven(sums[r + 1], sums[r]);
