@@ -73,8 +73,172 @@ HWY_INLINE void Transpose4(V32& a, V32& b, V32& c, V32& d) {
 // With kLow, every coefficient outside the top-left 4x4 is zero: the terms they feed are zero
 // exactly (a descaled zero is zero), so leaving them out changes no sample.
 #if KIT_JPEG_WIDE
+// The 16-bit form: both passes as sums of products of pairs of 16-bit inputs with 16-bit weights
+// (idct::kEvenWeights, kOddWeights), one multiply-add per pair, eight transforms at a time. The
+// products and sums are those of the 32-bit form modulo 2^32, so the form gives its bits as long
+// as the inputs of the second pass, the first pass's outputs, fit 16 bits.
+//
+// A first-pass output is (s + 2^10) >> 11 with |s| <= M * kWeightBound for coefficients of
+// magnitude at most M. With M * kWeightBound <= 2^26 - 1025 it lies in [-2^15, 2^15 - 1]; the
+// largest such M is kPairsLimit. The second pass's sums then stay below 2^15 * kWeightBound + 2^17
+// < 2^31 and its samples below 7653 in magnitude, so the 16-bit clamp of the samples never acts.
+constexpr int kPairsLimit = ((1 << 26) - 1025) / idct::kWeightBound;
+static_assert(kPairsLimit == 1096);
+static_assert((int64_t{1} << 15) * idct::kWeightBound + (1 << 17) < int64_t{1} << 31);
+static_assert(((int64_t{1} << 15) * idct::kWeightBound + (1 << 17)) >> 18 < 32767);
+
+using D16 = hn::Repartition<int16_t, DWide>;
+using V16 = hn::Vec<D16>;
+
+// Whether every coefficient's magnitude is at most kPairsLimit. With kLow only the first four rows
+// can hold any other than zero. The magnitudes compare as unsigned, so that -32768, whose
+// absolute value wraps to itself, counts as 32768.
 template <bool kLow>
-HWY_INLINE void Transform2D(const int16_t* coefficients, VWide* rows) {
+HWY_INLINE bool FitsPairs(const int16_t* coefficients) {
+  const D16 d;
+  const hn::RebindToUnsigned<D16> du;
+  auto magnitude = [&](int row) {
+    return hn::BitCast(du, hn::Abs(hn::LoadU(d, coefficients + row * 8)));
+  };
+  auto largest = hn::Max(magnitude(0), magnitude(2));
+  if (!kLow) largest = hn::Max(largest, hn::Max(magnitude(4), magnitude(6)));
+  const auto excess = hn::SaturatedSub(largest, hn::Set(du, uint16_t{kPairsLimit}));
+  return hn::AllTrue(du, hn::Eq(excess, hn::Zero(du)));
+}
+
+// sum + first * pairs[2 i] + second * pairs[2 i + 1] in lane i.
+HWY_INLINE VWide MulPairs(V16 pairs, int32_t first, int32_t second, VWide sum) {
+  const DWide d32;
+  const uint32_t weights =
+      (static_cast<uint32_t>(second) << 16) | (static_cast<uint32_t>(first) & 0xFFFFu);
+  VWide odd = hn::Zero(d32);
+  sum = hn::ReorderWidenMulAccumulate(
+      d32, pairs, hn::BitCast(D16(), hn::Set(d32, static_cast<int32_t>(weights))), sum, odd);
+  return hn::RearrangeToOddPlusEven(sum, odd);
+}
+
+HWY_INLINE VWide MulPairs(V16 pairs, int32_t first, int32_t second) {
+  return MulPairs(pairs, first, second, hn::Zero(DWide()));
+}
+
+// Lane i of p04 holds inputs 0 and 4 of transform i, and so on; outputs descaled by kShift. The
+// rounding joins the even parts, which each output takes once.
+template <int kShift>
+HWY_INLINE void PassPairs(V16 p04, V16 p26, V16 p15, V16 p37, VWide* out) {
+  using idct::kEvenWeights;
+  using idct::kOddWeights;
+  const VWide round = hn::Set(DWide(), 1 << (kShift - 1));
+  const VWide sum = MulPairs(p04, kEvenWeights[0][0], kEvenWeights[0][2], round);
+  const VWide difference = MulPairs(p04, kEvenWeights[1][0], kEvenWeights[1][2], round);
+  const VWide turn0 = MulPairs(p26, kEvenWeights[0][1], kEvenWeights[0][3]);
+  const VWide turn1 = MulPairs(p26, kEvenWeights[1][1], kEvenWeights[1][3]);
+  const VWide even[4] = {hn::Add(sum, turn0), hn::Add(difference, turn1),
+                         hn::Sub(difference, turn1), hn::Sub(sum, turn0)};
+  for (int k = 0; k < 4; ++k) {
+    const VWide odd = MulPairs(p37, kOddWeights[k][1], kOddWeights[k][3],
+                               MulPairs(p15, kOddWeights[k][0], kOddWeights[k][2]));
+    out[k] = hn::ShiftRight<kShift>(hn::Add(even[k], odd));
+    out[7 - k] = hn::ShiftRight<kShift>(hn::Sub(even[k], odd));
+  }
+}
+
+// The same with inputs 4 to 7 zero: lane i of p02 holds inputs 0 and 2, of p13 inputs 1 and 3.
+template <int kShift>
+HWY_INLINE void PassPairsLow(V16 p02, V16 p13, VWide* out) {
+  using idct::kEvenWeights;
+  using idct::kOddWeights;
+  const VWide round = hn::Set(DWide(), 1 << (kShift - 1));
+  for (int k = 0; k < 4; ++k) {
+    const VWide even = MulPairs(p02, kEvenWeights[k][0], kEvenWeights[k][1], round);
+    const VWide odd = MulPairs(p13, kOddWeights[k][0], kOddWeights[k][1]);
+    out[k] = hn::ShiftRight<kShift>(hn::Add(even, odd));
+    out[7 - k] = hn::ShiftRight<kShift>(hn::Sub(even, odd));
+  }
+}
+
+// The first pass runs its transforms in the lanes in the order 0, 4, 1, 5, 2, 6, 3, 7 of their
+// columns, so that a pack of two of its outputs gives the pairs of columns that the second pass
+// takes.
+//
+// Coefficient rows a and b as pairs, lane i holding column i of that order of both; the same for
+// rows a + 1 and b + 1. A load takes two rows; the interleaves work within 128-bit blocks, the
+// concatenations bring the halves of one pair of rows together.
+HWY_INLINE void LoadPairs(const int16_t* coefficients, int a, int b, V16& pairs, V16& next) {
+  const D16 d;
+  const DWide d32;
+  const V16 first = hn::LoadU(d, coefficients + a * 8);
+  const V16 second = hn::LoadU(d, coefficients + b * 8);
+  // Columns 0..3 and 4..7, in each block one pair of rows.
+  const VWide left = hn::BitCast(d32, hn::InterleaveLower(d, first, second));
+  const VWide right = hn::BitCast(d32, hn::InterleaveUpper(d, first, second));
+  // Columns 0, 4, 1, 5 and 2, 6, 3, 7.
+  const V16 low = hn::BitCast(d, hn::InterleaveLower(d32, left, right));
+  const V16 high = hn::BitCast(d, hn::InterleaveUpper(d32, left, right));
+  pairs = hn::ConcatLowerLower(d, high, low);
+  next = hn::ConcatUpperUpper(d, high, low);
+}
+
+// From the first pass's outputs (out[x], in the lanes the columns of output x in that order, each
+// within 16 bits), the second pass's pairs: lane x of p04 holds columns 0 and 4 of output x, and so
+// on. Packing outputs x and x + 2 gives, in 32-bit units, (x: 0 4, 1 5; x + 2: 0 4, 1 5) in the low
+// block and the same for columns 2 6, 3 7 in the high one; two interleaves order the units by x,
+// and the concatenations join x = 0..3 and 4..7.
+HWY_INLINE void PairsOfColumns(const VWide* out, V16& p04, V16& p26, V16& p15, V16& p37) {
+  const D16 d;
+  const DWide d32;
+  const hn::Repartition<int64_t, DWide> d64;
+  hn::Vec<decltype(d64)> even[2];  // Per group of four x: 0 4 (low block), 2 6 (high).
+  hn::Vec<decltype(d64)> odd[2];   // 1 5 and 3 7.
+  for (int group = 0; group < 2; ++group) {
+    const VWide* o = out + 4 * group;
+    const VWide k02 = hn::BitCast(d32, hn::ReorderDemote2To(d, o[0], o[2]));
+    const VWide k13 = hn::BitCast(d32, hn::ReorderDemote2To(d, o[1], o[3]));
+    const auto front = hn::BitCast(d64, hn::InterleaveLower(d32, k02, k13));  // x 0 1
+    const auto back = hn::BitCast(d64, hn::InterleaveUpper(d32, k02, k13));   // x 2 3
+    even[group] = hn::InterleaveLower(d64, front, back);
+    odd[group] = hn::InterleaveUpper(d64, front, back);
+  }
+  p04 = hn::BitCast(d, hn::ConcatLowerLower(d64, even[1], even[0]));
+  p26 = hn::BitCast(d, hn::ConcatUpperUpper(d64, even[1], even[0]));
+  p15 = hn::BitCast(d, hn::ConcatLowerLower(d64, odd[1], odd[0]));
+  p37 = hn::BitCast(d, hn::ConcatUpperUpper(d64, odd[1], odd[0]));
+}
+
+// Lane i holds the low 16 bits of lane i of a, then those of b.
+HWY_INLINE V16 Pair(V16 a, V16 b) {
+  const D16 d;
+  const DWide d32;
+  return hn::OddEven(hn::BitCast(d, hn::ShiftLeft<16>(hn::BitCast(d32, b))), a);
+}
+
+// The 16-bit form, for coefficients that FitsPairs accepts.
+template <bool kLow>
+HWY_INLINE void Transform2DPairs(const int16_t* coefficients, VWide* rows) {
+  VWide work[8];
+  V16 p04;
+  V16 p15;
+  V16 p26;
+  V16 p37;
+  if (kLow) {
+    V16 p02;
+    V16 p13;
+    LoadPairs(coefficients, 0, 2, p02, p13);
+    PassPairsLow<kFirstShift>(p02, p13, work);
+    // Columns 4 to 7 are zero: the pairs with them hold the columns 0 to 3 alone.
+    PairsOfColumns(work, p04, p26, p15, p37);
+    PassPairsLow<kSecondShift>(Pair(p04, p26), Pair(p15, p37), rows);
+  } else {
+    LoadPairs(coefficients, 0, 4, p04, p15);
+    LoadPairs(coefficients, 2, 6, p26, p37);
+    PassPairs<kFirstShift>(p04, p26, p15, p37, work);
+    PairsOfColumns(work, p04, p26, p15, p37);
+    PassPairs<kSecondShift>(p04, p26, p15, p37, rows);
+  }
+}
+
+// The 32-bit form, for any coefficients.
+template <bool kLow>
+HWY_INLINE void Transform2DWide(const int16_t* coefficients, VWide* rows) {
   const DWide d32;
   const hn::Rebind<int16_t, DWide> d16;
   VWide in[8];
@@ -91,22 +255,34 @@ HWY_INLINE void Transform2D(const int16_t* coefficients, VWide* rows) {
   Pass<kSecondShift>(work, rows);
 }
 
-template <bool kLow>
-HWY_INLINE void Transform2D(const int16_t* coefficients, V32 (*halves)[8]) {
-  VWide rows[8];
-  Transform2D<kLow>(coefficients, rows);
-  for (int y = 0; y < 8; ++y) {
-    halves[0][y] = hn::LowerHalf(D32(), rows[y]);
-    halves[1][y] = hn::UpperHalf(D32(), rows[y]);
+template <bool kLow, bool kPairs>
+HWY_INLINE void Transform2D(const int16_t* coefficients, VWide* rows) {
+  if (kPairs) {
+    Transform2DPairs<kLow>(coefficients, rows);
+  } else {
+    Transform2DWide<kLow>(coefficients, rows);
   }
 }
 
-template <bool kLow>
+// Two vectors of 32-bit values as 16-bit ones (saturated), a's in the low block and b's in the
+// high one: the pack interleaves their halves, the lookup puts them back in order.
+HWY_INLINE V16 DemoteTwo(VWide a, VWide b) {
+  const DWide d32;
+  alignas(32) static constexpr int32_t kHalves[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  const VWide packed = hn::BitCast(d32, hn::ReorderDemote2To(D16(), a, b));
+  return hn::BitCast(D16(), hn::TableLookupLanes(packed, hn::SetTableIndices(d32, kHalves)));
+}
+
+template <bool kLow, bool kPairs>
 HWY_INLINE void Idct(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
-  const hn::Rebind<int16_t, DWide> d16;
+  const hn::Half<D16> d8;
   VWide rows[8];
-  Transform2D<kLow>(coefficients, rows);
-  for (int y = 0; y < 8; ++y) hn::StoreU(hn::DemoteTo(d16, rows[y]), d16, samples + y * stride);
+  Transform2D<kLow, kPairs>(coefficients, rows);
+  for (int y = 0; y < 8; y += 2) {
+    const V16 two = DemoteTwo(rows[y], rows[y + 1]);
+    hn::StoreU(hn::LowerHalf(d8, two), d8, samples + y * stride);
+    hn::StoreU(hn::UpperHalf(d8, two), d8, samples + (y + 1) * stride);
+  }
 }
 #else
 template <bool kLow>
@@ -148,8 +324,9 @@ HWY_INLINE void Transform2D(const int16_t* coefficients, V32 (*halves)[8]) {
   for (int xhalf = 0; xhalf < 2; ++xhalf) Pass<kSecondShift>(rows[xhalf], halves[xhalf]);
 }
 
-template <bool kLow>
+template <bool kLow, bool kPairs>
 HWY_INLINE void Idct(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  static_assert(!kPairs, "the 16-bit form needs 256-bit vectors");
   const hn::Rebind<int16_t, D32> d16;
   V32 halves[2][8];
   Transform2D<kLow>(coefficients, halves);
@@ -161,12 +338,21 @@ HWY_INLINE void Idct(const int16_t* coefficients, int16_t* samples, ptrdiff_t st
 }
 #endif
 
+// The 16-bit form where the target has it and the coefficients allow it, else the 32-bit one.
+template <bool kLow>
+HWY_INLINE void IdctOf(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+#if KIT_JPEG_WIDE
+  if (FitsPairs<kLow>(coefficients)) return Idct<kLow, true>(coefficients, samples, stride);
+#endif
+  Idct<kLow, false>(coefficients, samples, stride);
+}
+
 void InverseDctTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
-  Idct<false>(coefficients, samples, stride);
+  IdctOf<false>(coefficients, samples, stride);
 }
 
 void InverseDctLowTarget(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
-  Idct<true>(coefficients, samples, stride);
+  IdctOf<true>(coefficients, samples, stride);
 }
 
 // log2 of a box's samples.
@@ -179,50 +365,84 @@ constexpr int kBoxLog = (kBoxW == 1   ? 0
                                       : 3);
 
 #if KIT_JPEG_WIDE
-// Box sums of the samples as 16-bit values (the full transform's saturation), then the quotient
-// rounded toward zero: adding box - 1 to negative sums before the shift. A row of eight samples
-// fills one vector, so each row of means takes one pass; the means of a row sit in every
-// kBoxW-th lane and are gathered into the low ones before they are stored.
-template <int kBoxW, int kBoxH, bool kLow>
+// Box sums of the samples as 16-bit values (the full transform's saturation; the 16-bit form's
+// samples need no clamp, see kPairsLimit), then the quotient rounded toward zero: adding box - 1
+// to negative sums before the shift. A row of eight samples fills one vector; the sums of its
+// boxes sit in every kBoxW-th lane. Two rows of box sums share a vector, the first in the even
+// lanes and the second in the odd ones, so that one quotient, pack and lookup serve both.
+template <int kBoxW, int kBoxH, bool kLow, bool kPairs>
 HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
   const DWide d32;
-  const hn::Rebind<int16_t, DWide> d16;
   constexpr int kLog = kBoxLog<kBoxW, kBoxH>;
+  constexpr int kRows = 8 / kBoxH;
   VWide rows[8];
-  Transform2D<kLow>(coefficients, rows);
+  Transform2D<kLow, kPairs>(coefficients, rows);
   const VWide low = hn::Set(d32, -32768);
   const VWide high = hn::Set(d32, 32767);
-  const VWide round = hn::Set(d32, (1 << kLog) - 1);
-  for (int r = 0; r < 8 / kBoxH; ++r) {
-    VWide sum = hn::Min(hn::Max(rows[r * kBoxH], low), high);
-    for (int y = 1; y < kBoxH; ++y) {
-      sum = hn::Add(sum, hn::Min(hn::Max(rows[r * kBoxH + y], low), high));
-    }
+  auto clamp = [&](VWide v) { return kPairs ? v : hn::Min(hn::Max(v, low), high); };
+  VWide sums[kRows];
+  for (int r = 0; r < kRows; ++r) {
+    VWide sum = clamp(rows[r * kBoxH]);
+    for (int y = 1; y < kBoxH; ++y) sum = hn::Add(sum, clamp(rows[r * kBoxH + y]));
     if (kBoxW >= 2) sum = hn::Add(sum, hn::Shuffle2301(sum));
     if (kBoxW >= 4) sum = hn::Add(sum, hn::Shuffle1032(sum));
-    const VWide negative = hn::ShiftRight<31>(sum);
-    const auto mean =
-        hn::DemoteTo(d16, hn::ShiftRight<kLog>(hn::Add(sum, hn::And(negative, round))));
-    int16_t* out = samples + r * stride;
-    if constexpr (kBoxW == 1) {
-      hn::StoreU(mean, d16, out);
-    } else if constexpr (kBoxW == 2) {
-      const auto even = hn::ConcatEven(d16, mean, mean);
-      const hn::Half<decltype(d16)> d4;
-      hn::StoreU(hn::LowerHalf(d4, even), d4, out);
+    sums[r] = sum;
+  }
+  const VWide round = hn::Set(d32, (1 << kLog) - 1);
+  auto quotient = [&](VWide sum) {
+    return hn::ShiftRight<kLog>(hn::Add(sum, hn::And(hn::ShiftRight<31>(sum), round)));
+  };
+  const hn::Half<D16> d8;
+  if constexpr (kBoxW == 1) {
+    for (int r = 0; r < kRows; r += 2) {
+      const V16 two = DemoteTwo(quotient(sums[r]), quotient(sums[r + 1]));
+      hn::StoreU(hn::LowerHalf(d8, two), d8, samples + r * stride);
+      hn::StoreU(hn::UpperHalf(d8, two), d8, samples + (r + 1) * stride);
+    }
+  } else {
+    // The lookup brings each row's means together: lanes (0 2 4 6) (1 3 5 7) for two rows of
+    // four, (0 4) (1 5) for two rows of two.
+    alignas(32) static constexpr int32_t kOrders[2][8] = {{0, 2, 4, 6, 1, 3, 5, 7},
+                                                          {0, 4, 1, 5, 2, 6, 3, 7}};
+    const auto order = hn::SetTableIndices(d32, kOrders[kBoxW / 4]);
+    VWide merged[(kRows + 1) / 2];
+    for (int r = 0; r < kRows; r += 2) {
+      const VWide both = kRows == 1 ? sums[0] : hn::OddEven(sums[r + 1], sums[r]);
+      merged[r / 2] = hn::TableLookupLanes(quotient(both), order);
+    }
+    if constexpr (kBoxW == 2) {
+      // Rows 0 and 2 in the low block, 1 and 3 in the high one (with two rows, each twice).
+      const V16 packed = hn::ReorderDemote2To(D16(), merged[0], merged[kRows == 4 ? 1 : 0]);
+      const hn::Half<decltype(d8)> d4;
+      const auto front = hn::LowerHalf(d8, packed);
+      const auto back = hn::UpperHalf(d8, packed);
+      hn::StoreU(hn::LowerHalf(d4, front), d4, samples);
+      hn::StoreU(hn::LowerHalf(d4, back), d4, samples + stride);
+      if (kRows == 4) {
+        hn::StoreU(hn::UpperHalf(d4, front), d4, samples + 2 * stride);
+        hn::StoreU(hn::UpperHalf(d4, back), d4, samples + 3 * stride);
+      }
     } else {
-      const auto even = hn::ConcatEven(d16, mean, mean);
-      const auto fourth = hn::ConcatEven(d16, even, even);
-      const hn::Half<hn::Half<decltype(d16)>> d2;
-      hn::StoreU(hn::LowerHalf(d2, hn::LowerHalf(fourth)), d2, out);
+      // Lanes 0 1 row 0, lanes 2 3 row 1.
+      const V16 packed = hn::ReorderDemote2To(D16(), merged[0], merged[0]);
+      const auto front = hn::LowerHalf(d8, packed);
+      const hn::Half<hn::Half<decltype(d8)>> d2;
+      hn::StoreU(hn::LowerHalf(d2, hn::LowerHalf(front)), d2, samples);
+      if (kRows == 2) {
+        const hn::Half<decltype(d8)> d4;
+        const hn::Repartition<int32_t, decltype(d8)> d4x32;
+        const auto second = hn::BitCast(d8, hn::Shuffle2301(hn::BitCast(d4x32, front)));
+        hn::StoreU(hn::LowerHalf(d2, hn::LowerHalf(d4, second)), d2, samples + stride);
+      }
     }
   }
 }
 #else
 // Box sums of the samples as 16-bit values (the full transform's saturation), then the quotient
 // rounded toward zero: adding box - 1 to negative sums before the shift.
-template <int kBoxW, int kBoxH, bool kLow>
+template <int kBoxW, int kBoxH, bool kLow, bool kPairs>
 HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride) {
+  static_assert(!kPairs, "the 16-bit form needs 256-bit vectors");
   const D32 d32;
   const hn::Rebind<int16_t, D32> d16;
   constexpr int kLog = kBoxLog<kBoxW, kBoxH>;
@@ -259,23 +479,34 @@ HWY_INLINE void Means(const int16_t* coefficients, int16_t* samples, ptrdiff_t s
 }
 #endif
 
-template <bool kLow>
+template <bool kLow, bool kPairs>
 HWY_INLINE void MeansOf(const int16_t* coefficients, int box_w, int box_h, int16_t* samples,
                         ptrdiff_t stride) {
   switch (box_w * 16 + box_h) {
     case 1 * 16 + 2:
-      return Means<1, 2, kLow>(coefficients, samples, stride);
+      return Means<1, 2, kLow, kPairs>(coefficients, samples, stride);
     case 2 * 16 + 2:
-      return Means<2, 2, kLow>(coefficients, samples, stride);
+      return Means<2, 2, kLow, kPairs>(coefficients, samples, stride);
     case 2 * 16 + 4:
-      return Means<2, 4, kLow>(coefficients, samples, stride);
+      return Means<2, 4, kLow, kPairs>(coefficients, samples, stride);
     case 4 * 16 + 4:
-      return Means<4, 4, kLow>(coefficients, samples, stride);
+      return Means<4, 4, kLow, kPairs>(coefficients, samples, stride);
     case 4 * 16 + 8:
-      return Means<4, 8, kLow>(coefficients, samples, stride);
+      return Means<4, 8, kLow, kPairs>(coefficients, samples, stride);
     default:
       return InverseDctMeansScalar(coefficients, box_w, box_h, samples, stride);
   }
+}
+
+template <bool kLow>
+HWY_INLINE void MeansOf(const int16_t* coefficients, int box_w, int box_h, int16_t* samples,
+                        ptrdiff_t stride) {
+#if KIT_JPEG_WIDE
+  if (FitsPairs<kLow>(coefficients)) {
+    return MeansOf<kLow, true>(coefficients, box_w, box_h, samples, stride);
+  }
+#endif
+  MeansOf<kLow, false>(coefficients, box_w, box_h, samples, stride);
 }
 
 void InverseDctMeansTarget(const int16_t* coefficients, bool low, int box_w, int box_h,

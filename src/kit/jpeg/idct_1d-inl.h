@@ -65,4 +65,45 @@ inline void Transform(const T* in, T* out, Mul mul, Descale descale) {
   out[3] = descale(tmp13 + tmp0);
   out[4] = descale(tmp13 - tmp0);
 }
+
+// The same transform as sums of products, each sample a weighted sum of the eight inputs: the
+// even samples' part from inputs 0, 2, 4, 6, the odd part from 1, 3, 5, 7, with the weights that
+// the steps above multiply out to. kEvenWeights[k] gives the even part of outputs k and 7 - k
+// (weights of inputs 0, 2, 4, 6), kOddWeights[k] the odd part, added for output k and subtracted
+// for 7 - k (weights of inputs 1, 3, 5, 7). Integer sums and products are the same modulo 2^32
+// however they are grouped, so these give the bits of Transform, wrapping included, and each
+// weight fits 16 bits, as paired 16-bit multiply-adds take them.
+constexpr int32_t kEvenWeights[4][4] = {
+    {1 << kConstBits, k0541196100 + k0765366865, 1 << kConstBits, k0541196100},
+    {1 << kConstBits, k0541196100, -(1 << kConstBits), k0541196100 - k1847759065},
+    {1 << kConstBits, -k0541196100, -(1 << kConstBits), k1847759065 - k0541196100},
+    {1 << kConstBits, -k0541196100 - k0765366865, 1 << kConstBits, -k0541196100},
+};
+constexpr int32_t kOddWeights[4][4] = {
+    {k1501321110 - k0899976223 - k0390180644 + k1175875602, k1175875602, k1175875602 - k0390180644,
+     k1175875602 - k0899976223},
+    {k1175875602, k3072711026 - k2562915447 - k1961570560 + k1175875602, k1175875602 - k2562915447,
+     k1175875602 - k1961570560},
+    {k1175875602 - k0390180644, k1175875602 - k2562915447,
+     k2053119869 - k2562915447 - k0390180644 + k1175875602, k1175875602},
+    {k1175875602 - k0899976223, k1175875602 - k1961570560, k1175875602,
+     k0298631336 - k0899976223 - k1961570560 + k1175875602},
+};
+
+// The largest sum of the weights' magnitudes over the eight outputs: no output's sum of products
+// exceeds it times the largest input magnitude.
+constexpr int32_t WeightBound() {
+  int32_t bound = 0;
+  for (int k = 0; k < 4; ++k) {
+    int32_t sum = 0;
+    for (int i = 0; i < 4; ++i) {
+      sum += (kEvenWeights[k][i] < 0 ? -kEvenWeights[k][i] : kEvenWeights[k][i]) +
+             (kOddWeights[k][i] < 0 ? -kOddWeights[k][i] : kOddWeights[k][i]);
+    }
+    bound = sum > bound ? sum : bound;
+  }
+  return bound;
+}
+constexpr int32_t kWeightBound = WeightBound();
+static_assert(kWeightBound == 61214);
 }  // namespace idct

@@ -191,6 +191,86 @@ TEST(InverseDctMeans, EveryTargetEqualsTheScalarMeans) {
   });
 }
 
+// Blocks whose coefficients from zig-zag index `last` on are zero, for every `last`, at
+// magnitudes from those of 8-bit samples to the whole 16-bit range; and blocks whose coefficients
+// take the signs of one output's basis function in both directions, so that the first pass's
+// sums and the samples come as near to the 16-bit limits as magnitude `m` allows, for magnitudes
+// on both sides of where they pass them. Every transform that the kit chooses per block must give
+// the scalar one's samples.
+TEST(InverseDct, EveryFormEqualsTheScalarOneForEveryLastAndExtremeCoefficients) {
+  struct Case {
+    std::array<int16_t, 64> block;
+    int last;
+  };
+  std::vector<Case> cases;
+  std::mt19937 random(21);
+  for (int last = 1; last <= 64; ++last) {
+    for (const int range : {255, 1024, 1096, 1097, 1500, 32767}) {
+      std::uniform_int_distribution<int> value(-range, range);
+      for (int n = 0; n < 12; ++n) {
+        Case c{{}, last};
+        for (int k = 0; k < last; ++k)
+          c.block[kZigZagTransposed[k]] = static_cast<int16_t>(value(random));
+        // A coefficient at the bound or beyond it, anywhere among the coded ones.
+        if (n % 3 == 0) {
+          const int k = std::uniform_int_distribution<int>(0, last - 1)(random);
+          c.block[kZigZagTransposed[k]] = static_cast<int16_t>(n % 2 == 0 ? -range : range);
+        }
+        cases.push_back(c);
+      }
+    }
+  }
+  const double pi = std::acos(-1.0);
+  auto sign = [&](int position, int frequency) {
+    return std::cos((2 * position + 1) * frequency * pi / 16) < 0 ? -1 : 1;
+  };
+  for (const int m : {1024, 1090, 1094, 1095, 1096, 1097, 1098, 1100, 1200, 4096, 32767}) {
+    for (int x = 0; x < 8; ++x) {
+      for (int y = 0; y < 8; ++y) {
+        for (const int polarity : {1, -1}) {
+          Case c{{}, 64};
+          for (int u = 0; u < 8; ++u) {
+            for (int v = 0; v < 8; ++v) {
+              c.block[u * 8 + v] = static_cast<int16_t>(polarity * m * sign(x, u) * sign(y, v));
+            }
+          }
+          cases.push_back(c);
+          // The same restricted to the top-left 4x4, as a low-frequency block.
+          Case low{{}, 10};
+          for (int k = 0; k < 10; ++k)
+            low.block[kZigZagTransposed[k]] = c.block[kZigZagTransposed[k]];
+          cases.push_back(low);
+        }
+      }
+    }
+  }
+  const std::pair<int, int> boxes[] = {{1, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 8}};
+  ForEachProcessor([&](kit::Processor processor) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      int16_t expected[64];
+      int16_t actual[64];
+      InverseDctScalar(c.block.data(), expected, 8);
+      InverseDct(c.block.data(), actual, 8);
+      ASSERT_TRUE(std::equal(expected, expected + 64, actual))
+          << static_cast<int>(processor) << " case " << i;
+      if (IsLowFrequency(c.last)) {
+        InverseDctLow(c.block.data(), actual, 8);
+        ASSERT_TRUE(std::equal(expected, expected + 64, actual))
+            << static_cast<int>(processor) << " low case " << i;
+      }
+      for (const auto& [w, h] : boxes) {
+        int16_t means[64] = {};
+        int16_t scalar_means[64] = {};
+        InverseDctMeansScalar(c.block.data(), w, h, scalar_means, 8);
+        InverseDctMeans(c.block.data(), c.last, w, h, means, 8);
+        ASSERT_TRUE(std::equal(means, means + 64, scalar_means))
+            << static_cast<int>(processor) << " case " << i << " box " << w << "x" << h;
+      }
+    }
+  });
+}
+
 TEST(ReduceBlock, RoundsAsSpecifiedForFlatBlocks) {
   int16_t block[64] = {80};  // Flat 10 after the transform.
   int16_t out[64];
