@@ -33,15 +33,15 @@ HWY_INLINE void CodeBlock(BitWriter& writer, const int16_t* coefficients, uint64
     writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra,
                static_cast<int>(dc.length[size] + size));
   }
-  // Bit i of `mask` stands for the coefficient i + 1 places after the last one coded, so that each
-  // step's trailing zeros are the run of zeros before the next.
-  uint64_t mask = nonzero >> 1;
-  size_t position = 0;
+  // Each step takes the lowest position left: clearing it is the only work that one step must
+  // finish before the next can start.
+  uint64_t mask = nonzero & ~uint64_t{1};
+  uint32_t position = 0;
   while (mask != 0) {
-    uint32_t run = static_cast<uint32_t>(std::countr_zero(mask));
-    position += run + 1;
-    // The last coefficient would shift by 64, which is undefined: two shifts empty the mask.
-    mask = (mask >> run) >> 1;
+    const auto next = static_cast<uint32_t>(std::countr_zero(mask));
+    mask &= mask - 1;
+    uint32_t run = next - position - 1;
+    position = next;
     if (run > 15) [[unlikely]] {
       for (; run > 15; run -= 16) writer.Put(ac.code[0xF0], ac.length[0xF0]);
     }
