@@ -139,7 +139,7 @@ std::vector<std::array<int16_t, 64>> CoderBlocks() {
   std::vector<std::array<int16_t, 64>> blocks;
   const Picture tissue = TissuePicture(64, 64, 3, 8);
   std::vector<int16_t> luma(64 * 64);
-  for (int y = 0; y < 64; ++y) RgbToLumaRow(tissue.At(0, y), 64, false, &luma[y * 64]);
+  for (int y = 0; y < 64; ++y) RgbToLumaRowScalar(tissue.At(0, y), 64, false, &luma[y * 64]);
   for (int scale : {1, 4, 40}) {
     std::array<uint16_t, 64> values;
     for (int k = 0; k < 64; ++k)

@@ -248,6 +248,8 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
   std::vector<uint8_t> rgb(kWidth * 3 + 64);
   std::uniform_int_distribution<int> byte(0, 255);
   for (uint8_t& value : rgb) value = static_cast<uint8_t>(byte(random));
+  // Runs of white and black pixels reach the ends of every sum.
+  for (int i = 0; i < 96; ++i) rgb[i] = (i / 12) % 2 == 0 ? 255 : 0;
   for (PixelOrder order : {PixelOrder::kRgb, PixelOrder::kBgr, PixelOrder::kRgbx}) {
     std::vector<uint8_t> expected(kWidth * 4);
     YccToRgbRowScalar(y.data(), cb.data(), cr.data(), expected.data(), kWidth, order);
@@ -257,35 +259,34 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
       ASSERT_EQ(actual, expected);
     });
   }
-  // Every sampling of the chroma rows, from RGB and BGR, over widths that leave each vector
-  // width's tail to the narrower loops.
-  struct Chroma {
-    int across, down, count;
+  // Every sampling, from RGB and BGR, over widths that leave each vector width's tail to the
+  // scalar rows, and odd widths whose last pixel belongs to no whole group.
+  struct Sampling {
+    int across, down, width;
     bool bgr;
   };
-  const Chroma chroma[] = {{2, 2, kWidth / 2 - 1, true},  {2, 2, kWidth / 2, false},
-                           {2, 1, kWidth / 2 - 7, false}, {2, 1, 64, true},
-                           {1, 1, kWidth - 1, false},     {1, 2, kWidth - 5, true}};
-  std::vector<int16_t> luma_expected(kWidth);
-  std::vector<std::vector<int16_t>> cb_expected, cr_expected;
-  RgbToLumaRowScalar(rgb.data(), kWidth, false, luma_expected.data());
-  for (const Chroma& c : chroma) {
-    cb_expected.emplace_back(kWidth);
-    cr_expected.emplace_back(kWidth);
-    RgbToChromaRowScalar(rgb.data(), rgb.data() + 3, c.count, c.across, c.down, c.bgr,
-                         cb_expected.back().data(), cr_expected.back().data());
+  const Sampling samplings[] = {{2, 2, kWidth - 1, true}, {2, 2, kWidth, false},
+                                {2, 2, 128, false},       {2, 1, kWidth - 14, false},
+                                {2, 1, 64, true},         {1, 1, kWidth - 1, false},
+                                {1, 2, kWidth - 5, true}, {1, 1, 7, true}};
+  const uint8_t* second_row = rgb.data() + 3;
+  std::vector<std::array<std::vector<int16_t>, 4>> expected_ycc;
+  for (const Sampling& s : samplings) {
+    auto& planes = expected_ycc.emplace_back();
+    for (auto& plane : planes) plane.assign(kWidth, 0);
+    RgbToLumaRowScalar(rgb.data(), s.width, s.bgr, planes[0].data());
+    if (s.down == 2) RgbToLumaRowScalar(second_row, s.width, s.bgr, planes[1].data());
+    RgbToChromaRowScalar(rgb.data(), s.down == 2 ? second_row : rgb.data(), s.width / s.across,
+                         s.across, s.down, s.bgr, planes[2].data(), planes[3].data());
   }
-  ForEachProcessor([&](kit::Processor) {
-    std::vector<int16_t> luma(kWidth);
-    RgbToLumaRow(rgb.data(), kWidth, false, luma.data());
-    ASSERT_EQ(luma, luma_expected);
-    for (size_t k = 0; k < std::size(chroma); ++k) {
-      const Chroma& c = chroma[k];
-      std::vector<int16_t> blue(kWidth), red(kWidth);
-      RgbToChromaRow(rgb.data(), rgb.data() + 3, c.count, c.across, c.down, c.bgr, blue.data(),
-                     red.data());
-      ASSERT_EQ(blue, cb_expected[k]) << k;
-      ASSERT_EQ(red, cr_expected[k]) << k;
+  ForEachProcessor([&](kit::Processor processor) {
+    for (size_t k = 0; k < std::size(samplings); ++k) {
+      const Sampling& s = samplings[k];
+      std::array<std::vector<int16_t>, 4> planes;
+      for (auto& plane : planes) plane.assign(kWidth, 0);
+      RgbToYccRows(rgb.data(), s.down == 2 ? second_row : rgb.data(), s.width, s.across, s.down,
+                   s.bgr, planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data());
+      ASSERT_EQ(planes, expected_ycc[k]) << static_cast<int>(processor) << " sampling " << k;
     }
     std::vector<uint8_t> shifted(kWidth);
     LevelShiftRow(y.data(), shifted.data(), kWidth);
@@ -300,8 +301,7 @@ TEST(Colour, KnownPixels) {
   // White, black and pure blue and red through the encoder's equations, rounded to nearest.
   const uint8_t pixels[] = {255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 0, 0};
   int16_t y[4], cb[4], cr[4];
-  RgbToLumaRow(pixels, 4, false, y);
-  RgbToChromaRow(pixels, pixels, 4, 1, 1, false, cb, cr);
+  RgbToYccRows(pixels, pixels, 4, 1, 1, false, y, nullptr, cb, cr);
   EXPECT_EQ(y[0], 127);
   EXPECT_EQ(y[1], -128);
   EXPECT_EQ(y[2], -99);
