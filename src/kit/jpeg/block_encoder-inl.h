@@ -3,14 +3,21 @@
 // instruction sets count zeros, shift and mask in one instruction each. Included inside the
 // namespace of each target; no include guard.
 
+// The bit count of the magnitude of `value`, which lies within 16 bits of either sign.
+HWY_INLINE uint32_t SizeOf(int32_t value) {
+  const auto index = static_cast<uint32_t>(value + kSizedRange);
+  if (index < kValueSizes.size.size()) [[likely]]
+    return kValueSizes.size[index];
+  const auto magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+  return static_cast<uint32_t>(32 - std::countl_zero(magnitude));
+}
+
 // A value as coded (T.81 F.1.2.1), `code` of `length` bits before its size's extra bits, which
 // for a negative value are the ones' complement of its magnitude. `value` is not zero.
 HWY_INLINE void PutCoded(BitWriter& writer, int32_t value, const HuffmanEncodeTable& table,
                          uint32_t run) {
   const int32_t sign = value >> 31;
-  const uint32_t magnitude = static_cast<uint32_t>((value ^ sign) - sign);
-  // The index of the highest set bit, plus one.
-  const uint32_t size = static_cast<uint32_t>(__builtin_clz(magnitude) ^ 31) + 1;
+  const uint32_t size = SizeOf(value);
   const uint32_t extra = static_cast<uint32_t>(value + sign) & ((1u << size) - 1);
   const uint32_t symbol = (run << 4) | size;
   writer.Put((static_cast<uint32_t>(table.code[symbol]) << size) | extra,
@@ -26,9 +33,7 @@ HWY_INLINE void CodeBlock(BitWriter& writer, const int16_t* coefficients, uint64
     const int32_t difference = coefficients[0] - dc_predictor;
     dc_predictor = coefficients[0];
     const int32_t sign = difference >> 31;
-    const uint32_t magnitude = static_cast<uint32_t>((difference ^ sign) - sign);
-    // The index of the highest set bit of 2 m + 1 is the size of m, 0 included.
-    const uint32_t size = static_cast<uint32_t>(__builtin_clz((magnitude << 1) | 1) ^ 31);
+    const uint32_t size = SizeOf(difference);
     const uint32_t extra = static_cast<uint32_t>(difference + sign) & ((1u << size) - 1);
     writer.Put((static_cast<uint32_t>(dc.code[size]) << size) | extra,
                static_cast<int>(dc.length[size] + size));

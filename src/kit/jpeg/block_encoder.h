@@ -13,6 +13,26 @@
 
 namespace kit::jpeg {
 
+// The size of each value v from -kSizedRange to kSizedRange - 1 at v + kSizedRange: the bit count
+// of its magnitude (T.81 F.1.2.1). Every coefficient and DC difference of a block transformed from
+// 8-bit samples lies in this range; the leading-zero count that would replace the table is an
+// instruction of no target that the coders are compiled for.
+inline constexpr int kSizedRange = 4096;
+struct ValueSizes {
+  std::array<uint8_t, 2 * kSizedRange> size;
+};
+constexpr ValueSizes MakeValueSizes() {
+  ValueSizes sizes{};
+  for (int v = -kSizedRange; v < kSizedRange; ++v) {
+    uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+    uint8_t size = 0;
+    for (; magnitude != 0; magnitude >>= 1) ++size;
+    sizes.size[static_cast<size_t>(v + kSizedRange)] = size;
+  }
+  return sizes;
+}
+inline constexpr ValueSizes kValueSizes = MakeValueSizes();
+
 // `nonzero` has bit k set for each non-zero coefficient at zig-zag position k (as
 // ForwardDctQuantise and NonZeroMask return it).
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,

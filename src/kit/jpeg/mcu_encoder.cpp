@@ -9,6 +9,7 @@
 #include <hwy/highway.h>
 
 #include "kit/dispatch.h"
+#include "kit/jpeg/block_encoder.h"
 #include "kit/jpeg/tables.h"
 
 HWY_BEFORE_NAMESPACE();

@@ -164,6 +164,12 @@ std::vector<std::array<int16_t, 64>> CoderBlocks() {
     }
     if (n % 7 == 0) block[kZigZagTransposed[63]] = -1;
     if (n % 11 == 0) block[0] = static_cast<int16_t>(n % 2 == 0 ? 32767 : -32768);
+    // Around the end of the coders' table of sizes, and the ends of the range, which it leaves to
+    // the bit count.
+    if (n % 13 == 0) {
+      const int16_t edges[] = {4095, -4096, 4096, -4097, 32767, -32767, -32768};
+      block[kZigZagTransposed[1 + n % 50]] = edges[n / 13 % std::size(edges)];
+    }
   }
   return blocks;
 }
