@@ -205,21 +205,37 @@ TEST(ReduceBlock, RoundsAsSpecifiedForFlatBlocks) {
   EXPECT_EQ(out[0], -1);
 }
 
+// Samples of 8 bits, and samples of the whole 16-bit range as a caller's sample planes may hold,
+// whose coefficients saturate; with a fine and a coarse table.
 TEST(ForwardDct, EveryTargetEqualsTheScalarTransform) {
-  std::array<uint16_t, 64> values{};
-  for (int k = 0; k < 64; ++k) values[k] = static_cast<uint16_t>(1 + k % 13);
-  const ForwardQuantTable table = PrepareForwardQuant(values.data());
-  const auto blocks = RandomBlocks(2000, 128, 9);
-  ForEachProcessor([&](kit::Processor processor) {
-    for (const auto& block : blocks) {
-      int16_t expected[64];
-      int16_t actual[64];
-      const uint64_t expected_mask = ForwardDctQuantiseScalar(block.data(), 8, table, expected);
-      const uint64_t mask = ForwardDctQuantise(block.data(), 8, table, actual);
-      ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
-      ASSERT_EQ(mask, expected_mask);
-    }
-  });
+  std::array<uint16_t, 64> varied{};
+  std::array<uint16_t, 64> ones{};
+  for (int k = 0; k < 64; ++k) varied[k] = static_cast<uint16_t>(1 + k % 13);
+  ones.fill(1);
+  auto blocks = RandomBlocks(2000, 128, 9);
+  const auto wide = RandomBlocks(300, 32767, 21);
+  blocks.insert(blocks.end(), wide.begin(), wide.end());
+  for (const int16_t value : {int16_t{32767}, int16_t{-32768}}) {
+    std::array<int16_t, 64> flat;
+    flat.fill(value);
+    std::array<int16_t, 64> checkered;
+    for (int i = 0; i < 64; ++i) checkered[i] = (i + i / 8) % 2 == 0 ? value : int16_t{-32767};
+    blocks.push_back(flat);
+    blocks.push_back(checkered);
+  }
+  for (const auto* values : {&varied, &ones}) {
+    const ForwardQuantTable table = PrepareForwardQuant(values->data());
+    ForEachProcessor([&](kit::Processor processor) {
+      for (const auto& block : blocks) {
+        int16_t expected[64];
+        int16_t actual[64];
+        const uint64_t expected_mask = ForwardDctQuantiseScalar(block.data(), 8, table, expected);
+        const uint64_t mask = ForwardDctQuantise(block.data(), 8, table, actual);
+        ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
+        ASSERT_EQ(mask, expected_mask);
+      }
+    });
+  }
 }
 
 TEST(ForwardDct, InverseRecoversTheSamples) {
