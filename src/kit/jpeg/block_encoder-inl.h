@@ -17,6 +17,16 @@ HWY_INLINE uint32_t SizeOf(int32_t value) {
 HWY_INLINE void PutCoded(BitWriter& writer, int32_t value, const HuffmanEncodeTable& table,
                          uint32_t run) {
   const int32_t sign = value >> 31;
+  const auto index = static_cast<uint32_t>(value + kSizedRange);
+  if (index < kValueSizes.size.size()) [[likely]] {
+    const uint32_t size = kValueSizes.size[index];
+    const uint32_t extra = static_cast<uint32_t>(value + sign) & ((1u << size) - 1);
+    const uint32_t symbol = (run << 4) | size;
+    writer.Put(table.sized_code[symbol] | extra, table.sized_length[symbol]);
+    return;
+  }
+  // Only the whole range's end has a size of 16, which spills into the run's bits of the symbol as
+  // in the reference coder.
   const uint32_t size = SizeOf(value);
   const uint32_t extra = static_cast<uint32_t>(value + sign) & ((1u << size) - 1);
   const uint32_t symbol = (run << 4) | size;
@@ -41,16 +51,16 @@ HWY_INLINE void CodeBlock(BitWriter& writer, const int16_t* coefficients, uint64
   // Each step takes the lowest position left: clearing it is the only work that one step must
   // finish before the next can start.
   uint64_t mask = nonzero & ~uint64_t{1};
-  uint32_t position = 0;
+  uint32_t after = 1;  // One past the last position coded.
   while (mask != 0) {
-    const auto next = static_cast<uint32_t>(std::countr_zero(mask));
+    const auto position = static_cast<uint32_t>(std::countr_zero(mask));
     mask &= mask - 1;
-    uint32_t run = next - position - 1;
-    position = next;
+    uint32_t run = position - after;
+    after = position + 1;
     if (run > 15) [[unlikely]] {
       for (; run > 15; run -= 16) writer.Put(ac.code[0xF0], ac.length[0xF0]);
     }
     PutCoded(writer, coefficients[kZigZagTransposed[position]], ac, run);
   }
-  if (position != 63) writer.Put(ac.code[0], ac.length[0]);
+  if (after != 64) writer.Put(ac.code[0], ac.length[0]);
 }
