@@ -23,11 +23,12 @@ struct ValueSizes {
 };
 constexpr ValueSizes MakeValueSizes() {
   ValueSizes sizes{};
-  for (int v = -kSizedRange; v < kSizedRange; ++v) {
-    uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+  for (size_t index = 0; index < sizes.size.size(); ++index) {
+    const int v = static_cast<int>(index) - kSizedRange;
+    auto magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
     uint8_t size = 0;
     for (; magnitude != 0; magnitude >>= 1) ++size;
-    sizes.size[static_cast<size_t>(v + kSizedRange)] = size;
+    sizes.size[index] = size;
   }
   return sizes;
 }
