@@ -238,6 +238,25 @@ TEST(ForwardDct, EveryTargetEqualsTheScalarTransform) {
   }
 }
 
+// Sparse blocks of every density with values whose low byte is zero, which only saturation keeps
+// non-zero in the bytes the vector targets compare.
+TEST(ForwardDct, NonZeroMaskOfEveryTargetEqualsTheScalarOne) {
+  std::mt19937 random(17);
+  const int16_t values[] = {1, -1, 256, -256, 0x4000, 32767, -32768, 7};
+  std::vector<std::array<int16_t, 64>> blocks(1000);
+  for (size_t n = 0; n < blocks.size(); ++n) {
+    blocks[n].fill(0);
+    const auto density = static_cast<int>(n % 65);
+    for (int k = 0; k < density; ++k) blocks[n][random() % 64] = values[random() % 8];
+  }
+  ForEachProcessor([&](kit::Processor processor) {
+    for (const auto& block : blocks) {
+      ASSERT_EQ(NonZeroMask(block.data()), NonZeroMaskScalar(block.data()))
+          << static_cast<int>(processor);
+    }
+  });
+}
+
 TEST(ForwardDct, InverseRecoversTheSamples) {
   std::array<uint16_t, 64> ones{};
   ones.fill(1);
