@@ -1,7 +1,7 @@
 // The sequential block coder for each target (see block_encoder.h), inline so that a caller
 // compiled for the same target can fuse it with the transform. Scalar code: the newer
-// instruction sets count zeros, shift and mask in one instruction each. Included inside the
-// namespace of each target; no include guard.
+// instruction sets count trailing zeros, shift and mask in one instruction each, and the sizes of
+// values come from kValueSizes. Included inside the namespace of each target; no include guard.
 
 // The bit count of the magnitude of `value`, which lies within 16 bits of either sign.
 HWY_INLINE uint32_t SizeOf(int32_t value) {
