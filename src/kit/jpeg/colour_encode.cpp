@@ -20,18 +20,19 @@ using V8 = hn::Vec<D8>;
 using V16 = hn::Vec<D16>;
 using V32 = hn::Vec<D32>;
 
-// The 16-bit lanes a and b interleaved, each pair multiplied by the two 16-bit halves of
-// `weights` and summed in 32 bits, for the lower and the upper half of each block of lanes. A
-// product of a sample sum below 2^10 and a weight below 2^15 leaves the sums far inside 32 bits.
-struct Pairs {
-  V32 lower, upper;
-};
+// Products of the neighbouring 16-bit lanes of `pairs` with those of `weights`, summed by pair.
 HWY_INLINE V32 MulPairs(V16 pairs, V16 weights) {
   const D32 d32;
   auto odd = hn::Zero(d32);
   const auto even = hn::ReorderWidenMulAccumulate(d32, pairs, weights, hn::Zero(d32), odd);
   return hn::RearrangeToOddPlusEven(even, odd);
 }
+// The lanes of a and b interleaved and weighed, weight_a a + weight_b b in 32 bits, for the lower
+// and the upper half of each block of lanes. A sample sum below 2^10 times a weight below 2^15
+// leaves the sums far inside 32 bits.
+struct Pairs {
+  V32 lower, upper;
+};
 HWY_INLINE Pairs WeighPairs(V16 a, V16 b, int16_t weight_a, int16_t weight_b) {
   const D16 d16;
   const D32 d32;
