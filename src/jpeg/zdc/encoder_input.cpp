@@ -143,20 +143,20 @@ void ZdcEncoderInput::FillRowFast(int row) {
   auto line = [&](int y) { return image_ + std::min(y, height_ - 1) * line_bytes_; };
   int16_t* luma = strips_[0].data();
   const int luma_stride = strides_[0];
-  for (int j = 0; j < mcu_height_; ++j) {
-    int16_t* out = luma + static_cast<size_t>(j) * luma_stride;
-    kit::jpeg::RgbToLumaRow(line(row * mcu_height_ + j), width_, bgr_, out);
-    std::fill(out + width_, out + luma_stride - kRowPadding, out[width_ - 1]);
-  }
   const int chroma_stride = strides_[1];
   const int full = width_ / across;
   for (int j = 0; j < 8; ++j) {
     const int y = row * mcu_height_ + j * down;
     const uint8_t* first = line(y);
     const uint8_t* second = line(y + down - 1);
+    int16_t* luma0 = luma + static_cast<size_t>(j * down) * luma_stride;
+    int16_t* luma1 = luma0 + (down - 1) * luma_stride;
     int16_t* cb = strips_[1].data() + static_cast<size_t>(j) * chroma_stride;
     int16_t* cr = strips_[2].data() + static_cast<size_t>(j) * chroma_stride;
-    kit::jpeg::RgbToChromaRow(first, second, full, across, down, bgr_, cb, cr);
+    kit::jpeg::RgbToYccRows(first, second, width_, across, down, bgr_, luma0, luma1, cb, cr);
+    for (int16_t* out = luma0; out <= luma1; out += luma_stride) {
+      std::fill(out + width_, out + luma_stride - kRowPadding, out[width_ - 1]);
+    }
     for (int i = full; i < chroma_stride - kRowPadding; ++i) {
       // Groups at the right edge take the last pixel for those past it.
       uint8_t pixels[2][6];

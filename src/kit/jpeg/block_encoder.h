@@ -13,6 +13,27 @@
 
 namespace kit::jpeg {
 
+// The size of each value v from -kSizedRange to kSizedRange - 1 at v + kSizedRange: the bit count
+// of its magnitude (T.81 F.1.2.1). Every coefficient and DC difference of a block transformed from
+// 8-bit samples lies in this range; the leading-zero count that would replace the table is an
+// instruction of no target that the coders are compiled for.
+inline constexpr int kSizedRange = 4096;
+struct ValueSizes {
+  std::array<uint8_t, 2 * kSizedRange> size;
+};
+constexpr ValueSizes MakeValueSizes() {
+  ValueSizes sizes{};
+  for (size_t index = 0; index < sizes.size.size(); ++index) {
+    const int v = static_cast<int>(index) - kSizedRange;
+    auto magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+    uint8_t size = 0;
+    for (; magnitude != 0; magnitude >>= 1) ++size;
+    sizes.size[index] = size;
+  }
+  return sizes;
+}
+inline constexpr ValueSizes kValueSizes = MakeValueSizes();
+
 // `nonzero` has bit k set for each non-zero coefficient at zig-zag position k (as
 // ForwardDctQuantise and NonZeroMask return it).
 void EncodeBlock(BitWriter& output, const int16_t* coefficients, uint64_t nonzero,

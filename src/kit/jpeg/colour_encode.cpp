@@ -12,179 +12,163 @@ namespace kit::jpeg {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-using D32 = hn::ScalableTag<int32_t>;
-using D8 = hn::Rebind<uint8_t, D32>;
-using D16 = hn::Rebind<int16_t, D32>;
+#if HWY_TARGET != HWY_SCALAR
+using D8 = hn::ScalableTag<uint8_t>;
+using D16 = hn::Repartition<int16_t, D8>;
+using D32 = hn::Repartition<int32_t, D8>;
+using V8 = hn::Vec<D8>;
+using V16 = hn::Vec<D16>;
+using V32 = hn::Vec<D32>;
 
-HWY_INLINE void Load(const uint8_t* pixels, bool bgr, hn::Vec<D32>& r, hn::Vec<D32>& g,
-                     hn::Vec<D32>& b) {
+// Products of the neighbouring 16-bit lanes of `pairs` with those of `weights`, summed by pair.
+HWY_INLINE V32 MulPairs(V16 pairs, V16 weights) {
   const D32 d32;
-  const D8 d8;
-  hn::Vec<D8> v0, v1, v2;
-  hn::LoadInterleaved3(d8, pixels, v0, v1, v2);
-  r = hn::PromoteTo(d32, bgr ? v2 : v0);
-  g = hn::PromoteTo(d32, v1);
-  b = hn::PromoteTo(d32, bgr ? v0 : v2);
+  auto odd = hn::Zero(d32);
+  const auto even = hn::ReorderWidenMulAccumulate(d32, pairs, weights, hn::Zero(d32), odd);
+  return hn::RearrangeToOddPlusEven(even, odd);
+}
+// The lanes of a and b interleaved and weighed, weight_a a + weight_b b in 32 bits, for the lower
+// and the upper half of each block of lanes. A sample sum below 2^10 times a weight below 2^15
+// leaves the sums far inside 32 bits.
+struct Pairs {
+  V32 lower, upper;
+};
+HWY_INLINE Pairs WeighPairs(V16 a, V16 b, int16_t weight_a, int16_t weight_b) {
+  const D16 d16;
+  const D32 d32;
+  const auto weights = hn::BitCast(
+      d16, hn::Set(d32, static_cast<int32_t>(
+                            static_cast<uint16_t>(weight_a) |
+                            (static_cast<uint32_t>(static_cast<uint16_t>(weight_b)) << 16))));
+  return {MulPairs(hn::InterleaveLower(d16, a, b), weights),
+          MulPairs(hn::InterleaveUpper(d16, a, b), weights)};
 }
 
-void LumaTarget(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
-  const D32 d32;
+// Sums of two pairs shifted right and narrowed back: the block-wise interleaving of WeighPairs
+// and the block-wise narrowing undo each other, so the lanes come back in the order of a and b.
+HWY_INLINE V16 Narrow(const Pairs& first, const Pairs& second, int32_t rounding, int shift) {
   const D16 d16;
-  const int n = static_cast<int>(hn::Lanes(d32));
+  const D32 d32;
+  const auto bias = hn::Set(d32, rounding);
+  const auto lower = hn::ShiftRightSame(hn::Add(hn::Add(first.lower, second.lower), bias), shift);
+  const auto upper = hn::ShiftRightSame(hn::Add(hn::Add(first.upper, second.upper), bias), shift);
+  return hn::ReorderDemote2To(d16, lower, upper);
+}
+
+// Y - 128 of one vector of 16-bit samples: 38470 G is too large for a 16-bit weight, so G is
+// weighed half in each pair, and the level shift joins the rounding.
+HWY_INLINE V16 Luma(V16 r, V16 g, V16 b) {
+  return Narrow(WeighPairs(r, g, 19595, 19235), WeighPairs(b, g, 7471, 19235),
+                kLumaRounding - (128 << 16), 16);
+}
+
+// Cb and Cr from sums of R, G and B; 32768 is too large as well and is split the same way.
+HWY_INLINE void Chroma(V16 r, V16 g, V16 b, int shift, int16_t* cb, int16_t* cr) {
+  const D16 d16;
+  const int32_t rounding = ChromaRounding(shift);
+  hn::StoreU(
+      Narrow(WeighPairs(r, b, -11059, 16384), WeighPairs(g, b, -21709, 16384), rounding, shift),
+      d16, cb);
+  hn::StoreU(
+      Narrow(WeighPairs(r, g, 16384, -27439), WeighPairs(r, b, 16384, -5329), rounding, shift), d16,
+      cr);
+}
+
+// The lower or upper half of a vector of bytes as 16-bit samples.
+HWY_INLINE V16 Widen(V8 v, int half) {
+  const D16 d16;
+  const hn::Half<D8> d8h;
+  const hn::Rebind<uint16_t, decltype(d8h)> du16;
+  return hn::BitCast(
+      d16, hn::PromoteTo(du16, half == 0 ? hn::LowerHalf(d8h, v) : hn::UpperHalf(d8h, v)));
+}
+
+// Sums of horizontally neighbouring bytes, in the order of the pairs.
+HWY_INLINE V16 PairSums(V8 v) {
+  const D16 d16;
+  const hn::RebindToUnsigned<D16> du16;
+  const auto wide = hn::BitCast(du16, v);
+  return hn::BitCast(d16, hn::Add(hn::And(wide, hn::Set(du16, 0xFF)), hn::ShiftRight<8>(wide)));
+}
+
+template <bool kBgr, int kAcross, int kDown>
+void RowsTarget(const uint8_t* rgb0, const uint8_t* rgb1, int width, int16_t* y0, int16_t* y1,
+                int16_t* cb, int16_t* cr) {
+  const D8 d8;
+  const D16 d16;
+  const int lanes = static_cast<int>(hn::Lanes(d8));
+  const int half_lanes = static_cast<int>(hn::Lanes(d16));
+  constexpr int kShift = 16 + (kAcross == 2 ? 1 : 0) + (kDown == 2 ? 1 : 0);
   int x = 0;
-#if HWY_TARGET != HWY_SCALAR
-  // A whole vector of pixels at a time in 16-bit lanes: 19595 R + 38470 G + 7471 B is formed from
-  // the high and low halves of unsigned 16-bit products, which cannot overflow 32 bits.
-  {
-    const hn::ScalableTag<uint8_t> d8;
-    const hn::Half<decltype(d8)> d8h;
-    const hn::Rebind<uint16_t, decltype(d8h)> du;
-    const hn::Rebind<int16_t, decltype(du)> ds;
-    const int lanes = static_cast<int>(hn::Lanes(d8));
-    const int half_lanes = static_cast<int>(hn::Lanes(du));
-    for (; x + lanes <= width; x += lanes) {
-      hn::Vec<decltype(d8)> v0, v1, v2;
-      hn::LoadInterleaved3(d8, rgb + 3 * x, v0, v1, v2);
-      const auto& red = bgr ? v2 : v0;
-      const auto& blue = bgr ? v0 : v2;
+  for (; x + lanes <= width; x += lanes) {
+    V8 pixels[kDown][3];
+    for (int row = 0; row < kDown; ++row) {
+      V8 first, middle, last;
+      hn::LoadInterleaved3(d8, (row == 0 ? rgb0 : rgb1) + 3 * x, first, middle, last);
+      pixels[row][0] = kBgr ? last : first;
+      pixels[row][1] = middle;
+      pixels[row][2] = kBgr ? first : last;
+      int16_t* luma = (row == 0 ? y0 : y1) + x;
       for (int half = 0; half < 2; ++half) {
-        const auto r =
-            hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, red) : hn::UpperHalf(d8h, red));
-        const auto g =
-            hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, v1) : hn::UpperHalf(d8h, v1));
-        const auto b =
-            hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, blue) : hn::UpperHalf(d8h, blue));
-        // The sum is below 2^24: its high 16 bits are the high halves plus the carries of the
-        // low halves.
-        const auto cr = hn::Set(du, 19595);
-        const auto cg = hn::Set(du, 38470);
-        const auto cb = hn::Set(du, 7471);
-        const auto low_r = hn::Mul(r, cr);
-        const auto low_g = hn::Mul(g, cg);
-        const auto low_b = hn::Mul(b, cb);
-        auto high = hn::Add(hn::Add(hn::MulHigh(r, cr), hn::MulHigh(g, cg)), hn::MulHigh(b, cb));
-        const auto sum1 = hn::Add(low_r, low_g);
-        high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum1, low_r)));
-        const auto sum2 = hn::Add(sum1, low_b);
-        high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum2, sum1)));
-        const auto sum3 = hn::Add(sum2, hn::Set(du, kLumaRounding));
-        high = hn::Sub(high, hn::VecFromMask(du, hn::Lt(sum3, sum2)));
-        const auto value = hn::Sub(hn::BitCast(ds, high), hn::Set(ds, 128));
-        hn::StoreU(value, ds, y + x + half * half_lanes);
+        hn::StoreU(Luma(Widen(pixels[row][0], half), Widen(pixels[row][1], half),
+                        Widen(pixels[row][2], half)),
+                   d16, luma + half * half_lanes);
+      }
+    }
+    if constexpr (kAcross == 2) {
+      V16 sums[3];
+      for (int c = 0; c < 3; ++c) {
+        sums[c] = PairSums(pixels[0][c]);
+        if constexpr (kDown == 2) sums[c] = hn::Add(sums[c], PairSums(pixels[1][c]));
+      }
+      Chroma(sums[0], sums[1], sums[2], kShift, cb + x / 2, cr + x / 2);
+    } else {
+      for (int half = 0; half < 2; ++half) {
+        V16 sums[3];
+        for (int c = 0; c < 3; ++c) {
+          sums[c] = Widen(pixels[0][c], half);
+          if constexpr (kDown == 2) sums[c] = hn::Add(sums[c], Widen(pixels[1][c], half));
+        }
+        Chroma(sums[0], sums[1], sums[2], kShift, cb + x + half * half_lanes,
+               cr + x + half * half_lanes);
       }
     }
   }
-#endif
-  for (; x + n <= width; x += n) {
-    hn::Vec<D32> r, g, b;
-    Load(rgb + 3 * x, bgr, r, g, b);
-    auto sum = hn::Add(hn::Mul(r, hn::Set(d32, 19595)), hn::Set(d32, kLumaRounding));
-    sum = hn::Add(sum, hn::Mul(g, hn::Set(d32, 38470)));
-    sum = hn::Add(sum, hn::Mul(b, hn::Set(d32, 7471)));
-    const auto value = hn::Sub(hn::ShiftRight<16>(sum), hn::Set(d32, 128));
-    hn::StoreU(hn::DemoteTo(d16, value), d16, y + x);
-  }
-  if (x < width) RgbToLumaRowScalar(rgb + 3 * x, width - x, bgr, y + x);
+  RgbToLumaRowScalar(rgb0 + 3 * x, width - x, kBgr, y0 + x);
+  if (kDown == 2) RgbToLumaRowScalar(rgb1 + 3 * x, width - x, kBgr, y1 + x);
+  const int done = x / kAcross;
+  RgbToChromaRowScalar(rgb0 + 3 * x, rgb1 + 3 * x, width / kAcross - done, kAcross, kDown, kBgr,
+                       cb + done, cr + done);
 }
 
-#if HWY_TARGET == HWY_SCALAR
-void ChromaTarget(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across, int down,
-                  bool bgr, int16_t* cb, int16_t* cr) {
-  RgbToChromaRowScalar(rgb0, rgb1, count, across, down, bgr, cb, cr);
+template <bool kBgr>
+void RowsOfOrder(const uint8_t* rgb0, const uint8_t* rgb1, int width, int across, int down,
+                 int16_t* y0, int16_t* y1, int16_t* cb, int16_t* cr) {
+  if (across == 2 && down == 2) {
+    RowsTarget<kBgr, 2, 2>(rgb0, rgb1, width, y0, y1, cb, cr);
+  } else if (across == 2) {
+    RowsTarget<kBgr, 2, 1>(rgb0, rgb1, width, y0, y1, cb, cr);
+  } else if (down == 2) {
+    RowsTarget<kBgr, 1, 2>(rgb0, rgb1, width, y0, y1, cb, cr);
+  } else {
+    RowsTarget<kBgr, 1, 1>(rgb0, rgb1, width, y0, y1, cb, cr);
+  }
+}
+
+void YccRowsTarget(const uint8_t* rgb0, const uint8_t* rgb1, int width, int across, int down,
+                   bool bgr, int16_t* y0, int16_t* y1, int16_t* cb, int16_t* cr) {
+  if (bgr) {
+    RowsOfOrder<true>(rgb0, rgb1, width, across, down, y0, y1, cb, cr);
+  } else {
+    RowsOfOrder<false>(rgb0, rgb1, width, across, down, y0, y1, cb, cr);
+  }
 }
 #else
-void ChromaTarget(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across, int down,
-                  bool bgr, int16_t* cb, int16_t* cr) {
-  const D32 d32;
-  const D16 d16;
-  const int n = static_cast<int>(hn::Lanes(d32));
-  const int shift = 16 + (across == 2 ? 1 : 0) + (down == 2 ? 1 : 0);
-  const auto rounding = hn::Set(d32, ChromaRounding(shift));
-  int i = 0;
-  if (across == 2) {
-    // Pairs of whole vectors of pixels: each row's bytes widened to 16 bits and the rows added,
-    // then each pair of adjacent lanes summed in the 32-bit lane that holds them.
-    const hn::ScalableTag<uint8_t> d8;
-    const hn::Half<decltype(d8)> d8h;
-    const hn::Rebind<uint16_t, decltype(d8h)> du;
-    const hn::RepartitionToWide<decltype(du)> dw;
-    const int pixels = static_cast<int>(hn::Lanes(d8));
-    const int samples = static_cast<int>(hn::Lanes(dw));
-    auto pairs = [&](hn::Vec<decltype(du)> sum) {
-      const auto wide = hn::BitCast(dw, sum);
-      return hn::BitCast(d32,
-                         hn::Add(hn::And(wide, hn::Set(dw, 0xFFFF)), hn::ShiftRight<16>(wide)));
-    };
-    for (; 2 * i + pixels <= 2 * count; i += pixels / 2) {
-      hn::Vec<decltype(d8)> top[3], bottom[3];
-      hn::LoadInterleaved3(d8, rgb0 + 6 * i, top[0], top[1], top[2]);
-      if (down == 2) hn::LoadInterleaved3(d8, rgb1 + 6 * i, bottom[0], bottom[1], bottom[2]);
-      for (int half = 0; half < 2; ++half) {
-        hn::Vec<D32> sums[3];
-        for (int k = 0; k < 3; ++k) {
-          auto widen = [&](hn::Vec<decltype(d8)> v) {
-            return hn::PromoteTo(du, half == 0 ? hn::LowerHalf(d8h, v) : hn::UpperHalf(d8h, v));
-          };
-          auto sum = widen(top[k]);
-          if (down == 2) sum = hn::Add(sum, widen(bottom[k]));
-          sums[k] = pairs(sum);
-        }
-        const auto& r = sums[bgr ? 2 : 0];
-        const auto& g = sums[1];
-        const auto& b = sums[bgr ? 0 : 2];
-        auto blue = hn::Add(hn::Mul(r, hn::Set(d32, -11059)), rounding);
-        blue = hn::Add(blue, hn::Mul(g, hn::Set(d32, -21709)));
-        blue = hn::Add(blue, hn::ShiftLeft<15>(b));
-        auto red = hn::Add(hn::ShiftLeft<15>(r), rounding);
-        red = hn::Add(red, hn::Mul(g, hn::Set(d32, -27439)));
-        red = hn::Add(red, hn::Mul(b, hn::Set(d32, -5329)));
-        hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(blue, shift)), d16,
-                   cb + i + half * samples);
-        hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(red, shift)), d16, cr + i + half * samples);
-      }
-    }
-  }
-  for (; i + n <= count; i += n) {
-    hn::Vec<D32> r, g, b;
-    Load(rgb0 + 3 * i * across, bgr, r, g, b);
-    if (across == 2) {
-      hn::Vec<D32> r2, g2, b2;
-      Load(rgb0 + 3 * (i * 2 + n), bgr, r2, g2, b2);
-      if (down == 2) {
-        hn::Vec<D32> r3, g3, b3, r4, g4, b4;
-        Load(rgb1 + 3 * i * 2, bgr, r3, g3, b3);
-        Load(rgb1 + 3 * (i * 2 + n), bgr, r4, g4, b4);
-        r = hn::Add(r, r3);
-        g = hn::Add(g, g3);
-        b = hn::Add(b, b3);
-        r2 = hn::Add(r2, r4);
-        g2 = hn::Add(g2, g4);
-        b2 = hn::Add(b2, b4);
-      }
-      // Adjacent pixels are adjacent lanes: even plus odd lanes gives the pairs.
-      r = hn::Add(hn::ConcatEven(d32, r2, r), hn::ConcatOdd(d32, r2, r));
-      g = hn::Add(hn::ConcatEven(d32, g2, g), hn::ConcatOdd(d32, g2, g));
-      b = hn::Add(hn::ConcatEven(d32, b2, b), hn::ConcatOdd(d32, b2, b));
-    } else if (down == 2) {
-      hn::Vec<D32> r3, g3, b3;
-      Load(rgb1 + 3 * i, bgr, r3, g3, b3);
-      r = hn::Add(r, r3);
-      g = hn::Add(g, g3);
-      b = hn::Add(b, b3);
-    }
-    auto blue = hn::Add(hn::Mul(r, hn::Set(d32, -11059)), rounding);
-    blue = hn::Add(blue, hn::Mul(g, hn::Set(d32, -21709)));
-    blue = hn::Add(blue, hn::ShiftLeft<15>(b));
-    auto red = hn::Add(hn::ShiftLeft<15>(r), rounding);
-    red = hn::Add(red, hn::Mul(g, hn::Set(d32, -27439)));
-    red = hn::Add(red, hn::Mul(b, hn::Set(d32, -5329)));
-    hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(blue, shift)), d16, cb + i);
-    hn::StoreU(hn::DemoteTo(d16, hn::ShiftRightSame(red, shift)), d16, cr + i);
-  }
-  if (i < count) {
-    RgbToChromaRowScalar(rgb0 + 3 * i * across, rgb1 + 3 * i * across, count - i, across, down, bgr,
-                         cb + i, cr + i);
-  }
+void YccRowsTarget(const uint8_t* rgb0, const uint8_t* rgb1, int width, int across, int down,
+                   bool bgr, int16_t* y0, int16_t* y1, int16_t* cb, int16_t* cr) {
+  RgbToLumaRowScalar(rgb0, width, bgr, y0);
+  if (down == 2) RgbToLumaRowScalar(rgb1, width, bgr, y1);
+  RgbToChromaRowScalar(rgb0, rgb1, width / across, across, down, bgr, cb, cr);
 }
 #endif
 
@@ -195,16 +179,11 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kit::jpeg {
 
-HWY_EXPORT(LumaTarget);
-HWY_EXPORT(ChromaTarget);
+HWY_EXPORT(YccRowsTarget);
 
-void RgbToLumaRow(const uint8_t* rgb, int width, bool bgr, int16_t* y) {
-  KIT_DISPATCH(LumaTarget)(rgb, width, bgr, y);
-}
-
-void RgbToChromaRow(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across, int down,
-                    bool bgr, int16_t* cb, int16_t* cr) {
-  KIT_DISPATCH(ChromaTarget)(rgb0, rgb1, count, across, down, bgr, cb, cr);
+void RgbToYccRows(const uint8_t* rgb0, const uint8_t* rgb1, int width, int across, int down,
+                  bool bgr, int16_t* y0, int16_t* y1, int16_t* cb, int16_t* cr) {
+  KIT_DISPATCH(YccRowsTarget)(rgb0, rgb1, width, across, down, bgr, y0, y1, cb, cr);
 }
 
 void RgbToLumaRowScalar(const uint8_t* rgb, int width, bool bgr, int16_t* y) {

@@ -18,13 +18,15 @@ constexpr int32_t kLumaRounding = 1 << 15;
 // For a chroma sum shifted right by `shift` (16 to 18).
 constexpr int32_t ChromaRounding(int shift) { return (1 << (shift - 1)) - 1; }
 
-// `width` pixels of three bytes, R first unless `bgr`.
-void RgbToLumaRow(const uint8_t* rgb, int width, bool bgr, int16_t* y);
+// One row of chroma samples and the `down` (1 or 2) rows of pixels it comes from, in one pass:
+// the luma of `width` pixels of three bytes (R first unless `bgr`) of `rgb0` into `y0` and, when
+// `down` is 2, of `rgb1` into `y1`; and the chroma of the `width / across` whole groups of
+// `across` x `down` pixels into `cb` and `cr`.
+void RgbToYccRows(const uint8_t* rgb0, const uint8_t* rgb1, int width, int across, int down,
+                  bool bgr, int16_t* y0, int16_t* y1, int16_t* cb, int16_t* cr);
 
-// `count` chroma samples from rows `rgb0` and `rgb1` (the same row when `down` is 1).
-void RgbToChromaRow(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across, int down,
-                    bool bgr, int16_t* cb, int16_t* cr);
-
+// The references: `width` pixels' luma, and `count` chroma samples from rows `rgb0` and `rgb1`
+// (the same row when `down` is 1).
 void RgbToLumaRowScalar(const uint8_t* rgb, int width, bool bgr, int16_t* y);
 void RgbToChromaRowScalar(const uint8_t* rgb0, const uint8_t* rgb1, int count, int across, int down,
                           bool bgr, int16_t* cb, int16_t* cr);

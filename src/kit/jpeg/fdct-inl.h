@@ -15,13 +15,14 @@ HWY_INLINE uint64_t ForwardDctBlock(const int16_t* samples, ptrdiff_t stride,
 #else
 
 // Divides by the quantiser, rounding half away from zero, for 8 or 4 coefficients left in 32-bit
-// lanes. The truncation is symmetric, so the sign can be given back before the conversion.
+// lanes. Rounding to nearest and truncation are both symmetric, so adding a half of the product's
+// sign and truncating gives what the magnitude would, with the sign given back.
 template <class DF>
 HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> value,
                                                     const float* reciprocal) {
   const hn::RebindToSigned<DF> d32;
-  const auto scaled = hn::Mul(hn::Abs(value), hn::Load(df, reciprocal));
-  return hn::ConvertTo(d32, hn::CopySignToAbs(hn::Add(scaled, hn::Set(df, 0.5f)), value));
+  const auto scaled = hn::Mul(value, hn::Load(df, reciprocal));
+  return hn::ConvertTo(d32, hn::Add(scaled, hn::CopySignToAbs(hn::Set(df, 0.5f), scaled)));
 }
 
 // The mask of the stored coefficients in zig-zag order (see NonZeroMask).

@@ -23,6 +23,14 @@ uint64_t ForwardDctTarget(const int16_t* samples, ptrdiff_t stride, const Forwar
   return ForwardDctBlock(samples, stride, table, coefficients);
 }
 
+uint64_t NonZeroMaskTarget(const int16_t* coefficients) {
+#if HWY_TARGET == HWY_SCALAR
+  return NonZeroMaskScalar(coefficients);
+#else
+  return ZigZagMask(coefficients);
+#endif
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace kit::jpeg
 HWY_AFTER_NAMESPACE();
@@ -35,6 +43,7 @@ namespace scalar {
 }  // namespace scalar
 
 HWY_EXPORT(ForwardDctTarget);
+HWY_EXPORT(NonZeroMaskTarget);
 
 ForwardQuantTable PrepareForwardQuant(const uint16_t* values) {
   // The scale of each output of the transform (see fdct_1d-inl.h).
@@ -58,6 +67,10 @@ uint64_t ForwardDctQuantise(const int16_t* samples, ptrdiff_t stride,
 ForwardDctFunction ChosenForwardDct() { return KIT_DISPATCH(ForwardDctTarget); }
 
 uint64_t NonZeroMask(const int16_t* coefficients) {
+  return KIT_DISPATCH(NonZeroMaskTarget)(coefficients);
+}
+
+uint64_t NonZeroMaskScalar(const int16_t* coefficients) {
   uint64_t mask = 0;
   for (int k = 0; k < 64; ++k) {
     mask |= static_cast<uint64_t>(coefficients[kZigZagTransposed[k]] != 0) << k;
@@ -90,7 +103,7 @@ uint64_t ForwardDctQuantiseScalar(const int16_t* samples, ptrdiff_t stride,
       coefficients[index] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
     }
   }
-  return NonZeroMask(coefficients);
+  return NonZeroMaskScalar(coefficients);
 }
 
 }  // namespace kit::jpeg

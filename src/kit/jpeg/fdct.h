@@ -33,5 +33,6 @@ ForwardDctFunction ChosenForwardDct();
 
 // The same mask for coefficients from elsewhere.
 uint64_t NonZeroMask(const int16_t* coefficients);
+uint64_t NonZeroMaskScalar(const int16_t* coefficients);
 
 }  // namespace kit::jpeg

@@ -132,6 +132,11 @@ Status BuildEncodeTable(std::span<const uint8_t, 16> counts, std::span<const uin
     table.code[symbols[k]] = codes[k];
     table.length[symbols[k]] = lengths[k];
   }
+  for (size_t symbol = 0; symbol < 256; ++symbol) {
+    const uint32_t size = symbol & 15;
+    table.sized_code[symbol] = static_cast<uint32_t>(table.code[symbol]) << size;
+    table.sized_length[symbol] = static_cast<uint8_t>(table.length[symbol] + size);
+  }
   return Status::kOk;
 }
 

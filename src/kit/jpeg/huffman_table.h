@@ -42,6 +42,10 @@ struct HuffmanDecodeTable {
 struct HuffmanEncodeTable {
   std::array<uint16_t, 256> code{};
   std::array<uint8_t, 256> length{};  // 0: the symbol has no code.
+  // For an AC symbol, whose low four bits are the size of its coefficient: the code shifted left
+  // by that size and the length with it added, ready for the coefficient's extra bits.
+  std::array<uint32_t, 256> sized_code{};
+  std::array<uint8_t, 256> sized_length{};
 };
 
 // Both take the 16 code-length counts and the symbols in code order.

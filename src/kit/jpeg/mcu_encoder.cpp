@@ -1,5 +1,6 @@
 #include "kit/jpeg/mcu_encoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include <hwy/highway.h>
 
 #include "kit/dispatch.h"
+#include "kit/jpeg/block_encoder.h"
 #include "kit/jpeg/tables.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -24,13 +26,24 @@ void EncodeMcusTarget(BitWriter& output, const McuBlock* blocks, size_t block_co
   BitWriter writer = output;
   int32_t predictors[4];
   std::memcpy(predictors, dc_predictors, sizeof(predictors));
-  alignas(32) int16_t coefficients[64];
+  // The blocks of an MCU are all transformed before any is coded: the transforms, each a chain of
+  // dependent vector operations, then overlap one another instead of waiting behind the coder.
+  constexpr size_t kGroup = 16;
+  alignas(32) int16_t coefficients[kGroup][64];
+  uint64_t nonzero[kGroup];
   for (int mcu = first; mcu < first + count; ++mcu) {
-    for (size_t b = 0; b < block_count; ++b) {
-      const McuBlock& block = blocks[b];
-      const uint64_t nonzero = ForwardDctBlock(block.samples + mcu * block.step, block.stride,
-                                               *block.quant, coefficients);
-      CodeBlock(writer, coefficients, nonzero, predictors[block.component], *block.dc, *block.ac);
+    for (size_t start = 0; start < block_count; start += kGroup) {
+      const size_t end = std::min(block_count, start + kGroup);
+      for (size_t b = start; b < end; ++b) {
+        const McuBlock& block = blocks[b];
+        nonzero[b - start] = ForwardDctBlock(block.samples + mcu * block.step, block.stride,
+                                             *block.quant, coefficients[b - start]);
+      }
+      for (size_t b = start; b < end; ++b) {
+        const McuBlock& block = blocks[b];
+        CodeBlock(writer, coefficients[b - start], nonzero[b - start], predictors[block.component],
+                  *block.dc, *block.ac);
+      }
     }
   }
   std::memcpy(dc_predictors, predictors, sizeof(predictors));

@@ -139,7 +139,7 @@ std::vector<std::array<int16_t, 64>> CoderBlocks() {
   std::vector<std::array<int16_t, 64>> blocks;
   const Picture tissue = TissuePicture(64, 64, 3, 8);
   std::vector<int16_t> luma(64 * 64);
-  for (int y = 0; y < 64; ++y) RgbToLumaRow(tissue.At(0, y), 64, false, &luma[y * 64]);
+  for (int y = 0; y < 64; ++y) RgbToLumaRowScalar(tissue.At(0, y), 64, false, &luma[y * 64]);
   for (int scale : {1, 4, 40}) {
     std::array<uint16_t, 64> values;
     for (int k = 0; k < 64; ++k)
@@ -164,6 +164,12 @@ std::vector<std::array<int16_t, 64>> CoderBlocks() {
     }
     if (n % 7 == 0) block[kZigZagTransposed[63]] = -1;
     if (n % 11 == 0) block[0] = static_cast<int16_t>(n % 2 == 0 ? 32767 : -32768);
+    // Around the end of the coders' table of sizes, and the ends of the range, which it leaves to
+    // the bit count.
+    if (n % 13 == 0) {
+      const int16_t edges[] = {4095, -4096, 4096, -4097, 32767, -32767, -32768};
+      block[kZigZagTransposed[1 + n % 50]] = edges[n / 13 % std::size(edges)];
+    }
   }
   return blocks;
 }

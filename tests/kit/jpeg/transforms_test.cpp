@@ -285,19 +285,54 @@ TEST(ReduceBlock, RoundsAsSpecifiedForFlatBlocks) {
   EXPECT_EQ(out[0], -1);
 }
 
+// Samples of 8 bits, and samples of the whole 16-bit range as a caller's sample planes may hold,
+// whose coefficients saturate; with a fine and a coarse table.
 TEST(ForwardDct, EveryTargetEqualsTheScalarTransform) {
-  std::array<uint16_t, 64> values{};
-  for (int k = 0; k < 64; ++k) values[k] = static_cast<uint16_t>(1 + k % 13);
-  const ForwardQuantTable table = PrepareForwardQuant(values.data());
-  const auto blocks = RandomBlocks(2000, 128, 9);
+  std::array<uint16_t, 64> varied{};
+  std::array<uint16_t, 64> ones{};
+  for (int k = 0; k < 64; ++k) varied[k] = static_cast<uint16_t>(1 + k % 13);
+  ones.fill(1);
+  auto blocks = RandomBlocks(2000, 128, 9);
+  const auto wide = RandomBlocks(300, 32767, 21);
+  blocks.insert(blocks.end(), wide.begin(), wide.end());
+  for (const int16_t value : {int16_t{32767}, int16_t{-32768}}) {
+    std::array<int16_t, 64> flat;
+    flat.fill(value);
+    std::array<int16_t, 64> checkered;
+    for (int i = 0; i < 64; ++i) checkered[i] = (i + i / 8) % 2 == 0 ? value : int16_t{-32767};
+    blocks.push_back(flat);
+    blocks.push_back(checkered);
+  }
+  for (const auto* values : {&varied, &ones}) {
+    const ForwardQuantTable table = PrepareForwardQuant(values->data());
+    ForEachProcessor([&](kit::Processor processor) {
+      for (const auto& block : blocks) {
+        int16_t expected[64];
+        int16_t actual[64];
+        const uint64_t expected_mask = ForwardDctQuantiseScalar(block.data(), 8, table, expected);
+        const uint64_t mask = ForwardDctQuantise(block.data(), 8, table, actual);
+        ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
+        ASSERT_EQ(mask, expected_mask);
+      }
+    });
+  }
+}
+
+// Sparse blocks of every density with values whose low byte is zero, which only saturation keeps
+// non-zero in the bytes the vector targets compare.
+TEST(ForwardDct, NonZeroMaskOfEveryTargetEqualsTheScalarOne) {
+  std::mt19937 random(17);
+  const int16_t values[] = {1, -1, 256, -256, 0x4000, 32767, -32768, 7};
+  std::vector<std::array<int16_t, 64>> blocks(1000);
+  for (size_t n = 0; n < blocks.size(); ++n) {
+    blocks[n].fill(0);
+    const auto density = static_cast<int>(n % 65);
+    for (int k = 0; k < density; ++k) blocks[n][random() % 64] = values[random() % 8];
+  }
   ForEachProcessor([&](kit::Processor processor) {
     for (const auto& block : blocks) {
-      int16_t expected[64];
-      int16_t actual[64];
-      const uint64_t expected_mask = ForwardDctQuantiseScalar(block.data(), 8, table, expected);
-      const uint64_t mask = ForwardDctQuantise(block.data(), 8, table, actual);
-      ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << static_cast<int>(processor);
-      ASSERT_EQ(mask, expected_mask);
+      ASSERT_EQ(NonZeroMask(block.data()), NonZeroMaskScalar(block.data()))
+          << static_cast<int>(processor);
     }
   });
 }
@@ -328,6 +363,8 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
   std::vector<uint8_t> rgb(kWidth * 3 + 64);
   std::uniform_int_distribution<int> byte(0, 255);
   for (uint8_t& value : rgb) value = static_cast<uint8_t>(byte(random));
+  // Runs of white and black pixels reach the ends of every sum.
+  for (int i = 0; i < 96; ++i) rgb[i] = (i / 12) % 2 == 0 ? 255 : 0;
   for (PixelOrder order : {PixelOrder::kRgb, PixelOrder::kBgr, PixelOrder::kRgbx}) {
     std::vector<uint8_t> expected(kWidth * 4);
     YccToRgbRowScalar(y.data(), cb.data(), cr.data(), expected.data(), kWidth, order);
@@ -337,35 +374,34 @@ TEST(Colour, EveryTargetEqualsTheScalarRows) {
       ASSERT_EQ(actual, expected);
     });
   }
-  // Every sampling of the chroma rows, from RGB and BGR, over widths that leave each vector
-  // width's tail to the narrower loops.
-  struct Chroma {
-    int across, down, count;
+  // Every sampling, from RGB and BGR, over widths that leave each vector width's tail to the
+  // scalar rows, and odd widths whose last pixel belongs to no whole group.
+  struct Sampling {
+    int across, down, width;
     bool bgr;
   };
-  const Chroma chroma[] = {{2, 2, kWidth / 2 - 1, true},  {2, 2, kWidth / 2, false},
-                           {2, 1, kWidth / 2 - 7, false}, {2, 1, 64, true},
-                           {1, 1, kWidth - 1, false},     {1, 2, kWidth - 5, true}};
-  std::vector<int16_t> luma_expected(kWidth);
-  std::vector<std::vector<int16_t>> cb_expected, cr_expected;
-  RgbToLumaRowScalar(rgb.data(), kWidth, false, luma_expected.data());
-  for (const Chroma& c : chroma) {
-    cb_expected.emplace_back(kWidth);
-    cr_expected.emplace_back(kWidth);
-    RgbToChromaRowScalar(rgb.data(), rgb.data() + 3, c.count, c.across, c.down, c.bgr,
-                         cb_expected.back().data(), cr_expected.back().data());
+  const Sampling samplings[] = {{2, 2, kWidth - 1, true}, {2, 2, kWidth, false},
+                                {2, 2, 128, false},       {2, 1, kWidth - 14, false},
+                                {2, 1, 64, true},         {1, 1, kWidth - 1, false},
+                                {1, 2, kWidth - 5, true}, {1, 1, 7, true}};
+  const uint8_t* second_row = rgb.data() + 3;
+  std::vector<std::array<std::vector<int16_t>, 4>> expected_ycc;
+  for (const Sampling& s : samplings) {
+    auto& planes = expected_ycc.emplace_back();
+    for (auto& plane : planes) plane.assign(kWidth, 0);
+    RgbToLumaRowScalar(rgb.data(), s.width, s.bgr, planes[0].data());
+    if (s.down == 2) RgbToLumaRowScalar(second_row, s.width, s.bgr, planes[1].data());
+    RgbToChromaRowScalar(rgb.data(), s.down == 2 ? second_row : rgb.data(), s.width / s.across,
+                         s.across, s.down, s.bgr, planes[2].data(), planes[3].data());
   }
-  ForEachProcessor([&](kit::Processor) {
-    std::vector<int16_t> luma(kWidth);
-    RgbToLumaRow(rgb.data(), kWidth, false, luma.data());
-    ASSERT_EQ(luma, luma_expected);
-    for (size_t k = 0; k < std::size(chroma); ++k) {
-      const Chroma& c = chroma[k];
-      std::vector<int16_t> blue(kWidth), red(kWidth);
-      RgbToChromaRow(rgb.data(), rgb.data() + 3, c.count, c.across, c.down, c.bgr, blue.data(),
-                     red.data());
-      ASSERT_EQ(blue, cb_expected[k]) << k;
-      ASSERT_EQ(red, cr_expected[k]) << k;
+  ForEachProcessor([&](kit::Processor processor) {
+    for (size_t k = 0; k < std::size(samplings); ++k) {
+      const Sampling& s = samplings[k];
+      std::array<std::vector<int16_t>, 4> planes;
+      for (auto& plane : planes) plane.assign(kWidth, 0);
+      RgbToYccRows(rgb.data(), s.down == 2 ? second_row : rgb.data(), s.width, s.across, s.down,
+                   s.bgr, planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data());
+      ASSERT_EQ(planes, expected_ycc[k]) << static_cast<int>(processor) << " sampling " << k;
     }
     std::vector<uint8_t> shifted(kWidth);
     LevelShiftRow(y.data(), shifted.data(), kWidth);
@@ -380,8 +416,7 @@ TEST(Colour, KnownPixels) {
   // White, black and pure blue and red through the encoder's equations, rounded to nearest.
   const uint8_t pixels[] = {255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 0, 0};
   int16_t y[4], cb[4], cr[4];
-  RgbToLumaRow(pixels, 4, false, y);
-  RgbToChromaRow(pixels, pixels, 4, 1, 1, false, cb, cr);
+  RgbToYccRows(pixels, pixels, 4, 1, 1, false, y, nullptr, cb, cr);
   EXPECT_EQ(y[0], 127);
   EXPECT_EQ(y[1], -128);
   EXPECT_EQ(y[2], -99);
