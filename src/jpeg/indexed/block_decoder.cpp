@@ -139,13 +139,7 @@ void qvxReduceBlock(qvxBlockKind kind, const int16_t* coefficients, int last, in
     return;
   }
   if (kind == qvxBlockKind::k8x8) {
-    if (last <= 1) {
-      kit::jpeg::InverseDctDc(coefficients[0], out, stride);
-    } else if (kit::jpeg::IsLowFrequency(last)) {
-      kit::jpeg::InverseDctLow(coefficients, out, stride);
-    } else {
-      kit::jpeg::InverseDct(coefficients, out, stride);
-    }
+    kit::jpeg::InverseDctUpTo(coefficients, last, out, stride);
     return;
   }
   const int width = OutputWidth(kind);

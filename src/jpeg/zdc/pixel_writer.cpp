@@ -32,17 +32,6 @@ ByteRgb ConvertSamples(int32_t y, int32_t cb, int32_t cr) {
           Clamp(y + ((116130 * cb) >> 16))};
 }
 
-// An 8 x 8 block by the transform that its last coefficient allows.
-void TransformFull(const int16_t* coefficients, int last, int16_t* target, ptrdiff_t stride) {
-  if (last <= 1) {
-    kit::jpeg::InverseDctDc(coefficients[0], target, stride);
-  } else if (kit::jpeg::IsLowFrequency(last)) {
-    kit::jpeg::InverseDctLow(coefficients, target, stride);
-  } else {
-    kit::jpeg::InverseDct(coefficients, target, stride);
-  }
-}
-
 // The light that a sample's ink lets through, as a byte: 255 for no ink.
 uint8_t Light(uint8_t ink, bool inverted) {
   return inverted ? ink : static_cast<uint8_t>(255 - ink);
@@ -170,7 +159,7 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
                     (static_cast<ptrdiff_t>(column) * plane.h + h) * plane.block;
   // Whole blocks, the common case, without the call.
   if (plane.block == 8) {
-    TransformFull(coefficients, last, target, plane.stride);
+    kit::jpeg::InverseDctUpTo(coefficients, last, target, plane.stride);
     return;
   }
   Transform(plane, block_row, coefficients, last, target, plane.stride);
@@ -179,7 +168,7 @@ void ZdcPixelWriter::PutBlock(int c, int column, int h, int v, const int16_t* co
 void ZdcPixelWriter::Transform(const Plane& plane, int block_row, const int16_t* coefficients,
                                int last, int16_t* target, ptrdiff_t stride) {
   if (plane.block == 8) {
-    TransformFull(coefficients, last, target, stride);
+    kit::jpeg::InverseDctUpTo(coefficients, last, target, stride);
     return;
   }
   // Rows of the block below the component's last row are not averaged in.

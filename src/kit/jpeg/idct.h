@@ -30,6 +30,18 @@ constexpr bool IsLowFrequency(int last) { return last <= 10; }
 // The full transform of such a block, with the same samples as InverseDct, faster.
 void InverseDctLow(const int16_t* coefficients, int16_t* samples, ptrdiff_t stride);
 
+// The full transform by the quickest of the three forms that `last` allows.
+inline void InverseDctUpTo(const int16_t* coefficients, int last, int16_t* samples,
+                           ptrdiff_t stride) {
+  if (last <= 1) {
+    InverseDctDc(coefficients[0], samples, stride);
+  } else if (IsLowFrequency(last)) {
+    InverseDctLow(coefficients, samples, stride);
+  } else {
+    InverseDct(coefficients, samples, stride);
+  }
+}
+
 // The means of the full transform's samples over boxes `box_w` wide (1, 2 or 4) and `box_h` high
 // (2, 4 or 8), rounded toward zero, one sample per box. `last` as for IsLowFrequency.
 void InverseDctMeans(const int16_t* coefficients, int last, int box_w, int box_h, int16_t* samples,
