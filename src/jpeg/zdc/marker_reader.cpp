@@ -116,13 +116,6 @@ ZdcStatus ReadSof(JPEG_PROPERTIES& properties, ZdcCodecState& state, int marker)
   return ZdcStatus::kSuccess;
 }
 
-// Whether a table that was built holds this definition, so that it need not be built again.
-bool Holds(const kit::jpeg::HuffmanDecodeTable& table, std::span<const uint8_t> counts,
-           std::span<const uint8_t> symbols, bool is_ac) {
-  return table.is_ac == is_ac && std::ranges::equal(counts, table.counts) &&
-         std::ranges::equal(symbols, std::span(table.symbols).first(symbols.size()));
-}
-
 ZdcStatus ReadDht(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
   std::vector<uint8_t> contents;
   if (ZdcStatus status = ReadSegment(state.input, contents); status != ZdcStatus::kSuccess) {
@@ -147,7 +140,9 @@ ZdcStatus ReadDht(JPEG_PROPERTIES& properties, ZdcCodecState& state) {
     auto& table = table_class == 0 ? state.dc_tables[id] : state.ac_tables[id];
     const bool set_aside =
         std::exchange(table_class == 0 ? state.dc_set_aside[id] : state.ac_set_aside[id], false);
-    if (set_aside && Holds(table, counts, symbols, table_class == 1)) {
+    if (set_aside &&
+        kit::jpeg::HoldsDefinition(table, std::span<const uint8_t, 16>(counts.data(), 16), symbols,
+                                   table_class == 1)) {
       table.defined = true;
     } else if (kit::jpeg::BuildDecodeTable(std::span<const uint8_t, 16>(counts.data(), 16), symbols,
                                            table_class == 1, table) != kit::jpeg::Status::kOk) {

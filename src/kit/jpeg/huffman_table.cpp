@@ -33,17 +33,20 @@ int32_t Extend(uint32_t bits, int size) {
 
 }  // namespace
 
+bool HoldsDefinition(const HuffmanDecodeTable& table, std::span<const uint8_t, 16> counts,
+                     std::span<const uint8_t> symbols, bool is_ac) {
+  size_t total = 0;
+  for (uint8_t count : counts) total += count;
+  return table.is_ac == is_ac && total <= symbols.size() && total <= 256 &&
+         std::equal(counts.begin(), counts.end(), table.counts.begin()) &&
+         std::equal(symbols.begin(), symbols.begin() + static_cast<ptrdiff_t>(total),
+                    table.symbols.begin());
+}
+
 Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uint8_t> symbols,
                         bool is_ac, HuffmanDecodeTable& table) {
   // Tiles of one image repeat the same tables: a definition that the table holds already is kept.
-  size_t total = 0;
-  for (uint8_t count : counts) total += count;
-  if (table.defined && table.is_ac == is_ac && total <= symbols.size() && total <= 256 &&
-      std::equal(counts.begin(), counts.end(), table.counts.begin()) &&
-      std::equal(symbols.begin(), symbols.begin() + static_cast<ptrdiff_t>(total),
-                 table.symbols.begin())) {
-    return Status::kOk;
-  }
+  if (table.defined && HoldsDefinition(table, counts, symbols, is_ac)) return Status::kOk;
   std::array<uint16_t, 256> codes{};
   std::array<uint8_t, 256> lengths{};
   table.defined = false;

@@ -48,7 +48,10 @@ struct HuffmanEncodeTable {
   std::array<uint8_t, 256> sized_length{};
 };
 
-// Both take the 16 code-length counts and the symbols in code order.
+// These take the 16 code-length counts and the symbols in code order. HoldsDefinition tells
+// whether the table was last built from this definition, whether or not it is marked defined.
+bool HoldsDefinition(const HuffmanDecodeTable& table, std::span<const uint8_t, 16> counts,
+                     std::span<const uint8_t> symbols, bool is_ac);
 Status BuildDecodeTable(std::span<const uint8_t, 16> counts, std::span<const uint8_t> symbols,
                         bool is_ac, HuffmanDecodeTable& table);
 Status BuildEncodeTable(std::span<const uint8_t, 16> counts, std::span<const uint8_t> symbols,
