@@ -103,19 +103,6 @@ HWY_INLINE uint64_t ForwardDctBlock(const int16_t* samples, ptrdiff_t stride,
 using DF = hn::FixedTag<float, 4>;
 using VF = hn::Vec<DF>;
 
-HWY_INLINE void Transpose4(VF& a, VF& b, VF& c, VF& d) {
-  const DF df;
-  const hn::Repartition<double, DF> d64;
-  const VF t0 = hn::InterleaveLower(df, a, b);
-  const VF t1 = hn::InterleaveLower(df, c, d);
-  const VF t2 = hn::InterleaveUpper(df, a, b);
-  const VF t3 = hn::InterleaveUpper(df, c, d);
-  a = hn::BitCast(df, hn::InterleaveLower(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
-  b = hn::BitCast(df, hn::InterleaveUpper(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
-  c = hn::BitCast(df, hn::InterleaveLower(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
-  d = hn::BitCast(df, hn::InterleaveUpper(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
-}
-
 HWY_INLINE uint64_t ForwardDctBlock(const int16_t* samples, ptrdiff_t stride,
                                     const ForwardQuantTable& table, int16_t* coefficients) {
   const DF df;

@@ -55,20 +55,6 @@ HWY_INLINE void Pass(const V* in, V* out) {
       [](V v) { return Descale<kShift>(v); });
 }
 
-// Rows a, b, c, d of a 4x4 square become its columns.
-HWY_INLINE void Transpose4(V32& a, V32& b, V32& c, V32& d) {
-  const D32 d32;
-  const hn::Repartition<int64_t, D32> d64;
-  const V32 t0 = hn::InterleaveLower(d32, a, b);
-  const V32 t1 = hn::InterleaveLower(d32, c, d);
-  const V32 t2 = hn::InterleaveUpper(d32, a, b);
-  const V32 t3 = hn::InterleaveUpper(d32, c, d);
-  a = hn::BitCast(d32, hn::InterleaveLower(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
-  b = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
-  c = hn::BitCast(d32, hn::InterleaveLower(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
-  d = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
-}
-
 // The two passes, leaving 32-bit samples in halves[xhalf][y]: row y, columns 4 xhalf + 0..3.
 // With kLow, every coefficient outside the top-left 4x4 is zero: the terms they feed are zero
 // exactly (a descaled zero is zero), so leaving them out changes no sample.

@@ -1,5 +1,6 @@
-// An 8x8 transposition of 32-bit lanes for targets with 256-bit vectors, shared by the forward and
-// inverse transforms. Included inside the namespace of each target; no include guard.
+// Transpositions of 32-bit lanes, shared by the forward and inverse transforms: 8x8 for targets
+// with 256-bit vectors, 4x4 for the others. Included inside the namespace of each target; no
+// include guard.
 
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 #undef KIT_JPEG_WIDE
@@ -35,4 +36,21 @@ HWY_INLINE void Transpose8(VWide* v) {
 #else
 #undef KIT_JPEG_WIDE
 #define KIT_JPEG_WIDE 0
+#if HWY_TARGET != HWY_SCALAR
+
+// Rows a, b, c, d of a 4x4 square become its columns.
+template <class V>
+HWY_INLINE void Transpose4(V& a, V& b, V& c, V& d) {
+  const hn::DFromV<V> d32;
+  const hn::Repartition<int64_t, decltype(d32)> d64;
+  const V t0 = hn::InterleaveLower(d32, a, b);
+  const V t1 = hn::InterleaveLower(d32, c, d);
+  const V t2 = hn::InterleaveUpper(d32, a, b);
+  const V t3 = hn::InterleaveUpper(d32, c, d);
+  a = hn::BitCast(d32, hn::InterleaveLower(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
+  b = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t1)));
+  c = hn::BitCast(d32, hn::InterleaveLower(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
+  d = hn::BitCast(d32, hn::InterleaveUpper(d64, hn::BitCast(d64, t2), hn::BitCast(d64, t3)));
+}
+#endif
 #endif
